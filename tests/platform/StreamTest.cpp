@@ -1,0 +1,75 @@
+#include "platform/Exceptions.h"
+#include "platform/Stream.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+void ExerciseSeekableStream(TStream& stream)
+{
+    stream.WriteBuffer("GIF89a", 6);
+    EXPECT_EQ(stream.Position(), 6);
+    EXPECT_EQ(stream.Size(), 6);
+
+    // The reader steps back one byte after peeking.
+    stream.Seek(-1, TSeekOrigin::soCurrent);
+    char last = 0;
+    EXPECT_EQ(stream.Read(&last, 1), 1);
+    EXPECT_EQ(last, 'a');
+
+    // Reading at the end gives nothing; ReadBuffer insists and raises.
+    char buffer[8] = {};
+    EXPECT_EQ(stream.Read(buffer, 4), 0);
+    EXPECT_THROW(stream.ReadBuffer(buffer, 1), EReadError);
+
+    stream.SetPosition(0);
+    EXPECT_EQ(stream.Read(buffer, 8), 6);
+    EXPECT_EQ(std::memcmp(buffer, "GIF89a", 6), 0);
+
+    // Seeking before the start lands on the start.
+    stream.Seek(-100, TSeekOrigin::soCurrent);
+    EXPECT_EQ(stream.Position(), 0);
+}
+
+} // namespace
+
+TEST(Streams, MemoryStreamReadsWritesAndSeeks)
+{
+    TMemoryStream stream;
+    ExerciseSeekableStream(stream);
+}
+
+TEST(Streams, FileStreamReadsWritesAndSeeks)
+{
+    TempDir dir;
+    TFileStream stream(dir.File("a.bin"), TFileMode::fmCreate);
+    ExerciseSeekableStream(stream);
+}
+
+TEST(Streams, FileErrorsNameTheFile)
+{
+    try {
+        TFileStream stream("/nonexistent/folder/x.gif", TFileMode::fmOpenRead);
+        FAIL() << "opened a missing file";
+    } catch (const EFOpenError& e) {
+        EXPECT_NE(e.Message().find("/nonexistent/folder/x.gif"), std::string::npos);
+    }
+    EXPECT_THROW(TFileStream("/nonexistent/folder/x.gif", TFileMode::fmCreate), EFCreateError);
+}
+
+TEST(Streams, MemoryStreamRoundTripsThroughAFile)
+{
+    TempDir dir;
+    TMemoryStream out;
+    out.WriteBuffer("hello", 5);
+    out.SaveToFile(dir.File("h.txt"));
+
+    TMemoryStream in;
+    in.LoadFromFile(dir.File("h.txt"));
+    ASSERT_EQ(in.Size(), 5);
+    EXPECT_EQ(std::memcmp(in.Memory(), "hello", 5), 0);
+    EXPECT_EQ(in.Position(), 0);
+}
