@@ -10,6 +10,8 @@
 
 class TCanvas;
 class TStream;
+struct TClipboardData;
+using TClipboardFormat = uint16_t;
 
 enum class TProgressStage { psStarting, psRunning, psEnding };
 
@@ -44,6 +46,15 @@ public:
     virtual void SaveToStream(TStream& stream) = 0;
     virtual void LoadFromFile(const std::string& fileName);
     virtual void SaveToFile(const std::string& fileName);
+
+    // Clipboard form (platform/Clipboard.h). Save fills in the format, data and palette that the
+    // clipboard places for this picture (by default a bitmap of it) and may place further formats
+    // of its own first. Load rebuilds the picture from such data, taking it from the clipboard
+    // when data is empty; by default a CF_BITMAP is assigned to the picture through a TBitmap,
+    // and other formats fail with "Unsupported clipboard format".
+    virtual void SaveToClipboardFormat(TClipboardFormat& format, TClipboardData& data, HPALETTE& palette);
+    virtual void LoadFromClipboardFormat(TClipboardFormat format, const TClipboardData& data,
+                                         const HPALETTE& palette);
 
     bool Modified = false;
     bool PaletteModified = false;
