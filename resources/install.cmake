@@ -1,0 +1,16 @@
+# Installation: the two programs, the user guide, the desktop entry and the icon, laid out as the
+# freedesktop.org menus and icon themes expect, so that the editor appears in the desktop's menu.
+#   bin/flipvane, bin/flipvane-cli
+#   share/flipvane/help/html01/...            (found by platform/ui/HelpLocation from bin/../share)
+#   share/applications/flipvane.desktop
+#   share/icons/hicolor/scalable/apps/flipvane.svg
+include(GNUInstallDirs)
+
+install(TARGETS flipvane flipvane-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/help/
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/flipvane/help)
+install(FILES ${CMAKE_SOURCE_DIR}/resources/flipvane.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# OPTIONAL: the logo is drawn separately; an install without it still gives a working menu entry.
+install(FILES ${CMAKE_SOURCE_DIR}/resources/flipvane.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps OPTIONAL)
