@@ -1,0 +1,3 @@
+#include "gif/GIFRegistration.h"
+
+bool PalettedDisplay = false;

@@ -1,0 +1,61 @@
+#include "gif/GIFStreamHelpers.h"
+
+#include "gif/GIFException.h"
+#include "platform/Stream.h"
+
+#include <cstring>
+
+void ReadExactly(TStream& stream, void* buffer, int64_t count)
+{
+    if (count > 0 && stream.Read(buffer, count) != count) {
+        throw GIFException("Premature end of data");
+    }
+}
+
+int ReadByteOrEnd(TStream& stream)
+{
+    uint8_t b = 0;
+    return stream.Read(&b, 1) == 1 ? b : -1;
+}
+
+uint8_t ReadByteOrZero(TStream& stream)
+{
+    const int b = ReadByteOrEnd(stream);
+    return b < 0 ? 0 : static_cast<uint8_t>(b);
+}
+
+void ReadSubBlocks(TStream& stream, std::vector<std::string>& lines)
+{
+    lines.clear();
+    uint8_t data[255];
+    for (uint8_t length = ReadByteOrZero(stream); length != 0; length = ReadByteOrZero(stream)) {
+        ReadExactly(stream, data, length);
+        // Comments are text: a writer that padded its sub-block with zeroes meant the text to end there.
+        const void* zero = std::memchr(data, 0, length);
+        const size_t size = zero != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - data) : length;
+        lines.emplace_back(reinterpret_cast<const char*>(data), size);
+    }
+}
+
+void WriteSubBlocks(TStream& stream, const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines) {
+        size_t offset = 0;
+        while (offset < line.size()) {
+            const size_t piece = std::min<size_t>(255, line.size() - offset);
+            const uint8_t length = static_cast<uint8_t>(piece);
+            stream.WriteBuffer(&length, 1);
+            stream.WriteBuffer(line.data() + offset, static_cast<int64_t>(piece));
+            offset += piece;
+        }
+    }
+    const uint8_t terminator = 0;
+    stream.WriteBuffer(&terminator, 1);
+}
+
+void SkipSubBlocks(TStream& stream)
+{
+    for (int length = ReadByteOrEnd(stream); length > 0; length = ReadByteOrEnd(stream)) {
+        stream.Seek(length, TSeekOrigin::soCurrent);
+    }
+}

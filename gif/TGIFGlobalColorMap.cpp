@@ -1,0 +1,82 @@
+#include "gif/TGIFGlobalColorMap.h"
+
+#include "gif/TGIFGraphicControlExtension.h"
+#include "gif/TGIFHeader.h"
+#include "gif/TGIFImage.h"
+#include "gif/TGIFSubImage.h"
+
+namespace {
+
+TGIFImage* ImageOf(const TGIFHeader* header)
+{
+    return header != nullptr ? header->OwnerImage() : nullptr;
+}
+
+}  // namespace
+
+void TGIFGlobalColorMap::ReportWarning(uint8_t severity, const std::string& message) const
+{
+    if (TGIFImage* image = ImageOf(ownerHeader_)) {
+        image->ReportWarning(const_cast<TGIFGlobalColorMap*>(this), severity, message);
+    }
+}
+
+void TGIFGlobalColorMap::CountUsage(TUsageRecords& records)
+{
+    for (int i = 0; i < EntryCount(); ++i) {
+        records[static_cast<size_t>(i)] = TUsageRecord{0, i};
+    }
+    TGIFImage* image = ImageOf(ownerHeader_);
+    if (image == nullptr) {
+        return;
+    }
+    for (int f = 0; f < image->FrameList().ItemCount(); ++f) {
+        TGIFSubImage* frame = image->FrameList().FrameAt(f);
+        if (&frame->ActiveTable() != this || frame->PixelBuffer() == nullptr) {
+            continue;
+        }
+        const uint8_t* p = frame->PixelBuffer();
+        const size_t n = frame->PixelBufferSize();
+        for (size_t i = 0; i < n; ++i) {
+            ++records[p[i]].Count;
+        }
+    }
+}
+
+void TGIFGlobalColorMap::RemapPixels(const TColorMapping& map)
+{
+    TGIFImage* image = ImageOf(ownerHeader_);
+    if (image == nullptr) {
+        return;
+    }
+    for (int f = 0; f < image->FrameList().ItemCount(); ++f) {
+        TGIFSubImage* frame = image->FrameList().FrameAt(f);
+        if (&frame->ActiveTable() != this) {
+            continue;
+        }
+        uint8_t* p = frame->PixelBuffer();
+        for (size_t i = 0; p != nullptr && i < frame->PixelBufferSize(); ++i) {
+            p[i] = map[p[i]];
+        }
+        if (frame->HasTransparency() && frame->ControlExtension() != nullptr) {
+            TGIFGraphicControlExtension* control = frame->ControlExtension();
+            control->SetTransparentColorIndex(map[static_cast<size_t>(control->TransparentColorIndex())]);
+        }
+    }
+}
+
+bool TGIFGlobalColorMap::SortByUsage()
+{
+    TGIFImage* image = ImageOf(ownerHeader_);
+    if (image == nullptr || image->FrameList().ItemCount() == 0) {
+        return false;
+    }
+    return SortEntriesByUsage();
+}
+
+void TGIFGlobalColorMap::TableChanged()
+{
+    if (TGIFImage* image = ImageOf(ownerHeader_)) {
+        image->SetPalette(nullptr);
+    }
+}

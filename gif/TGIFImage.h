@@ -1,0 +1,146 @@
+#pragma once
+
+#include "gif/PlaybackOptions.h"
+#include "gif/ReductionKinds.h"
+#include "gif/StreamVersion.h"
+#include "gif/TGIFHeader.h"
+#include "gif/TGIFImageList.h"
+#include "platform/TGraphic.h"
+#include "platform/TThread.h"
+#include "platform/TThreadList.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class TBitmap;
+class TGIFGlobalColorMap;
+class TGIFPainter;
+class TGIFSubImage;
+
+using TGIFWarning = std::function<void(TObject* sender, uint8_t severity, const std::string& message)>;
+using TGIFPainterEvent = std::function<void(TGIFPainter* painter)>;
+
+// The animation document: logical screen and global colour table (ScreenHeader), the frames in
+// display order (FrameList), and the settings used when pictures become frames and when the
+// document is played.
+class TGIFImage : public TGraphic {
+public:
+    TGIFImage();
+    ~TGIFImage() override;
+    const char* ClassName() const override { return "TGIFImage"; }
+
+    // --- TGraphic ---
+    void Assign(const TPersistent* source) override;
+    void Draw(TCanvas& canvas, const TRect& rect) override;
+    bool GetEmpty() const override;
+    int GetWidth() const override;
+    int GetHeight() const override;
+    void SetWidth(int value) override;
+    void SetHeight(int value) override;
+    HPALETTE GetPalette() override;
+    void SetPalette(HPALETTE palette) override;
+    void LoadFromStream(TStream& stream) override;
+    void SaveToStream(TStream& stream) override;
+    bool Equals(const TObject* other) const { return other == this; }
+
+    // --- structure ---
+    TGIFImageList& FrameList() { return *frames_; }
+    const TGIFImageList& FrameList() const { return *frames_; }
+    TGIFHeader& ScreenHeader() { return *header_; }
+    const TGIFHeader& ScreenHeader() const { return *header_; }
+    TGIFGlobalColorMap& GlobalTable() { return header_->ColorTable(); }
+    const TGIFGlobalColorMap& GlobalTable() const { return header_->ColorTable(); }
+
+    void ClearDocument();
+    // Appends a frame: a TGIFSubImage is taken over as it is, a graphic is converted into a new frame.
+    int AddFrameFrom(TPersistent* source);
+
+    StreamVersion RequiredVersion() const;
+    int MaxBitsPerPixel() const;
+    int MaxColorResolution() const;
+    TColor BackgroundColorValue() const { return header_->BackgroundColorValue(); }
+
+    // --- conversion settings ---
+    TReductionKind ReductionMethod() const { return reductionMethod_; }
+    void SetReductionMethod(TReductionKind value) { reductionMethod_ = value; }
+    TDitherKind DitherMethod() const { return ditherMethod_; }
+    void SetDitherMethod(TDitherKind value) { ditherMethod_ = value; }
+    int ReductionDepth() const { return reductionDepth_; }
+    void SetReductionDepth(int bits);
+
+    // --- warnings ---
+    virtual void ReportWarning(TObject* sender, uint8_t severity, const std::string& message);
+    TGIFWarning OnWarningMessage;
+
+    // --- rendering and playback state ---
+    TPlaybackOptions PlaybackOptions() const { return playbackOptions_; }
+    void SetPlaybackOptions(TPlaybackOptions options);
+    bool UsesDisplayDither() const;
+    int PlaybackSpeed() const { return playbackSpeed_; }
+    void SetPlaybackSpeed(int value) { playbackSpeed_ = value; }
+    int StillFrameIndex() const { return stillFrameIndex_; }
+    void SetStillFrameIndex(int value) { stillFrameIndex_ = value; }
+    TColor PaintBackground() const { return paintBackground_; }
+    void SetPaintBackground(TColor value) { paintBackground_ = value; }
+    // Thread priority of asynchronous painters.
+    TThreadPriority PainterPriority() const { return painterPriority_; }
+    void SetPainterPriority(TThreadPriority value) { painterPriority_ = value; }
+    bool IsPainting() const { return isPainting_; }
+    void SetIsPainting(bool value) { isPainting_ = value; }
+
+    TThreadList<TGIFPainter*>& PainterList() { return painters_; }
+    TGIFPainter* DrawPainter() const { return drawPainter_; }
+    void SetDrawPainter(TGIFPainter* painter) { drawPainter_ = painter; }
+    std::unique_ptr<TBitmap>& CachedBitmap() { return cachedBitmap_; }
+    HPALETTE& GlobalPaletteHandle() { return globalPaletteHandle_; }
+
+    TGIFPainterEvent OnPlayStart;
+    TGIFPainterEvent OnFrameShow;
+    TGIFPainterEvent OnFrameShown;
+    TGIFPainterEvent OnPlayRepeat;
+    TGIFPainterEvent OnPlayEnd;
+
+    // Loading refuses files whose frames would need more pixel memory than this, in bytes, in all
+    // (default 4 GiB): a few bytes of header can ask for gigabytes.
+    static uint64_t LoadAllocationLimit();
+    static void SetLoadAllocationLimit(uint64_t bytes);
+    // Counts a frame's pixel buffer against the limit while loading; raises when it would pass it.
+    void ReservePixelBytes(uint64_t bytes);
+
+    // Stops the painter of Draw and drops the composite picture.
+    void InvalidateRendering();
+    // Stops every painter of the document and waits for threaded ones.
+    void StopAllPainters();
+    // Drops every rendering cache, as when the way frames are rendered changes.
+    void ResetRendering();
+
+protected:
+    void AssignTo(TPersistent* dest) const override;
+
+private:
+    void CopyDocument(const TGIFImage& source);
+    // Tells painters still listed that the document is going away.
+    void DetachPainters();
+    // Draws one frame, unmasked, scaled from the logical screen into rect.
+    void DrawFrameScaled(TGIFSubImage& frame, TCanvas& canvas, const TRect& rect);
+
+    bool isPainting_ = false;
+    bool inGetPalette_ = false;
+    uint64_t loadedPixelBytes_ = 0;
+    std::unique_ptr<TGIFImageList> frames_;
+    std::unique_ptr<TGIFHeader> header_;
+    HPALETTE globalPaletteHandle_;
+    TThreadList<TGIFPainter*> painters_;
+    TPlaybackOptions playbackOptions_ = DefaultPlaybackOptions;
+    TReductionKind reductionMethod_ = crWebSafe216;
+    int reductionDepth_ = 8;
+    TDitherKind ditherMethod_ = dtNearest;
+    std::unique_ptr<TBitmap> cachedBitmap_;
+    TGIFPainter* drawPainter_ = nullptr;
+    TThreadPriority painterPriority_ = TThreadPriority::tpNormal;
+    int playbackSpeed_ = 100;
+    int stillFrameIndex_ = -1;
+    TColor paintBackground_ = clNone;
+};

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "gif/TGIFExtensionList.h"
+#include "gif/TGIFItem.h"
+#include "gif/TGIFLocalColorMap.h"
+#include "platform/Geometry.h"
+#include "platform/Palette.h"
+
+#include <cstdint>
+#include <memory>
+
+class TBitmap;
+class TGraphic;
+class TGIFColorMap;
+class TGIFGraphicControlExtension;
+
+// The image descriptor, field for field as in the stream.
+struct TGIFImageDescriptor {
+    uint8_t ImageSeparator = 0x2C;
+    uint16_t ImageLeftPosition = 0;
+    uint16_t ImageTopPosition = 0;
+    uint16_t ImageWidth = 0;
+    uint16_t ImageHeight = 0;
+    uint8_t PackedFields = 0;
+};
+
+// Packed fields of the image descriptor.
+constexpr uint8_t idLocalColorTable = 0x80;
+constexpr uint8_t idInterlaced = 0x40;
+constexpr uint8_t idSort = 0x20;
+constexpr uint8_t idReserved = 0x18;
+constexpr uint8_t idColorTableSize = 0x07;
+
+// One frame: its place on the logical screen, its local colour table, its pixels (one colour index
+// per byte, rows from the top) and the extension blocks that precede it in the stream.
+class TGIFSubImage : public TGIFItem {
+public:
+    explicit TGIFSubImage(TGIFImage* ownerImage);
+    ~TGIFSubImage() override;
+    const char* ClassName() const override { return "TGIFSubImage"; }
+
+    void Assign(const TPersistent* source) override;
+    StreamVersion RequiredVersion() const override;
+    void LoadFromStream(TStream& stream) override;
+    void SaveToStream(TStream& stream) override;
+
+    // Bounds: 1 left, 2 top, 3 width, 4 height.
+    int FrameBound(int which) const;
+    void SetFrameBound(int which, int value);
+    int FrameLeft() const { return descriptor_.ImageLeftPosition; }
+    int FrameTop() const { return descriptor_.ImageTopPosition; }
+    int FrameWidth() const { return descriptor_.ImageWidth; }
+    int FrameHeight() const { return descriptor_.ImageHeight; }
+    void SetFrameLeft(int value) { SetFrameBound(1, value); }
+    void SetFrameTop(int value) { SetFrameBound(2, value); }
+    void SetFrameWidth(int value) { SetFrameBound(3, value); }
+    void SetFrameHeight(int value) { SetFrameBound(4, value); }
+    // Moves and sizes the frame; a new size replaces the pixels with zeroes, and a frame that
+    // leaves the logical screen enlarges it.
+    void SetFrameBounds(int left, int top, int width, int height);
+    TRect FrameRect() const;
+
+    TGIFImageDescriptor& ImageDescriptor() { return descriptor_; }
+    const TGIFImageDescriptor& ImageDescriptor() const { return descriptor_; }
+    bool IsInterlaced() const { return (descriptor_.PackedFields & idInterlaced) != 0; }
+    void PreparePackedFields();
+
+    TGIFLocalColorMap& LocalTable() { return *localTable_; }
+    const TGIFLocalColorMap& LocalTable() const { return *localTable_; }
+    // The table the pixels index: the global one when this frame has none of its own.
+    TGIFColorMap& ActiveTable() const;
+
+    TGIFExtensionList& ExtensionItems() { return *extensions_; }
+    const TGIFExtensionList& ExtensionItems() const { return *extensions_; }
+    TGIFGraphicControlExtension* ControlExtension() const { return controlExtension_; }
+    void SetControlExtension(TGIFGraphicControlExtension* extension) { controlExtension_ = extension; }
+    bool HasTransparency() const { return hasTransparency_; }
+    void SetHasTransparency(bool value) { hasTransparency_ = value; }
+
+    // Pixels.
+    bool IsBlank() const;
+    uint8_t* PixelBuffer() const { return pixels_.get(); }
+    size_t PixelBufferSize() const { return pixelBufferSize_; }
+    void AllocatePixels();
+    void FreePixels();
+    void EnsurePixels();
+    uint8_t* PixelRow(int y);
+    uint8_t PixelAt(int x, int y);
+
+    void ClearFrame();
+
+    // Rendering caches; rendering builds them, every change that alters what they show drops them.
+    HPALETTE FramePalette();
+    void SetFramePalette(HPALETTE palette);
+    HPALETTE& FramePaletteHandle() { return framePaletteHandle_; }
+    std::unique_ptr<TBitmap>& FrameBitmap() { return frameBitmap_; }
+    std::unique_ptr<TBitmap>& TransparencyMask() { return transparencyMask_; }
+    bool MaskStale() const { return maskStale_; }
+    void SetMaskStale(bool value) { maskStale_ = value; }
+    void FreeFrameBitmap();
+    void FreeTransparencyMask();
+    void ReplaceBitmap(TGraphic* graphic);
+
+private:
+    void CopyFrame(const TGIFSubImage& source);
+    void DecodeImageData(TStream& stream);
+    void EncodeImageData(TStream& stream);
+
+    std::unique_ptr<TBitmap> frameBitmap_;
+    std::unique_ptr<TBitmap> transparencyMask_;  // 1 bit per pixel
+    bool maskStale_ = true;
+    HPALETTE framePaletteHandle_;
+    std::unique_ptr<uint8_t[]> pixels_;
+    size_t pixelBufferSize_ = 0;
+    std::unique_ptr<TGIFLocalColorMap> localTable_;
+    TGIFImageDescriptor descriptor_;
+    std::unique_ptr<TGIFExtensionList> extensions_;
+    bool hasTransparency_ = false;
+    TGIFGraphicControlExtension* controlExtension_ = nullptr;
+};

@@ -1,0 +1,51 @@
+// Copying into a frame. Conversion of pictures (bitmaps and other graphics) into frames lives
+// with the colour reduction code; this file covers the copy of one frame from another.
+
+#include "gif/TGIFSubImage.h"
+
+#include "gif/TGIFExtension.h"
+#include "platform/Stream.h"
+#include "platform/TBitmap.h"
+
+#include <algorithm>
+#include <cstring>
+
+void TGIFSubImage::Assign(const TPersistent* source)
+{
+    if (source == this) {
+        return;
+    }
+    if (source == nullptr) {
+        ClearFrame();
+        return;
+    }
+    if (const auto* frame = dynamic_cast<const TGIFSubImage*>(source)) {
+        CopyFrame(*frame);
+        return;
+    }
+    TGIFItem::Assign(source);
+}
+
+void TGIFSubImage::CopyFrame(const TGIFSubImage& source)
+{
+    ClearFrame();
+    if (source.IsBlank()) {
+        return;
+    }
+    descriptor_ = source.descriptor_;
+    hasTransparency_ = source.hasTransparency_;
+    AllocatePixels();
+    std::memcpy(pixels_.get(), source.pixels_.get(), std::min(pixelBufferSize_, source.pixelBufferSize_));
+    localTable_->Assign(source.localTable_.get());
+
+    // Extensions are copied through their stream form, which every extension class has.
+    TMemoryStream stream;
+    source.extensions_->SaveToStream(stream);
+    stream.SetPosition(0);
+    extensions_->LoadFromStream(stream, this);
+
+    if (source.frameBitmap_) {
+        frameBitmap_ = std::make_unique<TBitmap>();
+        frameBitmap_->Assign(source.frameBitmap_.get());
+    }
+}

@@ -1,0 +1,46 @@
+#include "gif/GIFException.h"
+#include "gif/GIFStreamHelpers.h"
+#include "gif/TGIFImage.h"
+#include "gif/TGIFSubImage.h"
+#include "gif/TLZWDecoder.h"
+#include "platform/Stream.h"
+
+void TGIFSubImage::LoadFromStream(TStream& stream)
+{
+    ClearFrame();
+    extensions_->LoadFromStream(stream, this);
+
+    const int next = ReadByteOrEnd(stream);
+    if (next < 0) {
+        return;
+    }
+    stream.Seek(-1, TSeekOrigin::soCurrent);
+    // Extensions after the last image (a closing comment, say) form a frame without an image, so
+    // that they survive loading and saving in their place.
+    if (next == 0x3B || next == 0) {
+        return;
+    }
+
+    uint8_t d[10];
+    ReadExactly(stream, d, 10);
+    descriptor_ = TGIFImageDescriptor{d[0], GetLE16(d + 1), GetLE16(d + 3), GetLE16(d + 5), GetLE16(d + 7), d[9]};
+    if (descriptor_.ImageWidth == 0 || descriptor_.ImageHeight == 0) {
+        // Some writers leave the size out of full-screen frames.
+        if (OwnerImage() != nullptr) {
+            descriptor_.ImageHeight = static_cast<uint16_t>(OwnerImage()->Height());
+            descriptor_.ImageWidth = static_cast<uint16_t>(OwnerImage()->Width());
+        }
+        ReportWarning(1, "Image exceeds Logical Screen size");
+    }
+    if ((descriptor_.PackedFields & idLocalColorTable) != 0) {
+        const int count = 2 << (descriptor_.PackedFields & idColorTableSize);
+        if (count < 2 || count > 256) {
+            throw GIFException("Invalid number of colors specified in Image Descriptor");
+        }
+        localTable_->ReadTable(stream, count);
+    }
+    if (OwnerImage() != nullptr) {
+        OwnerImage()->ReservePixelBytes(static_cast<uint64_t>(FrameWidth()) * static_cast<uint64_t>(FrameHeight()));
+    }
+    TLZWDecoder(stream, *this).Decode();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+class TStream;
+class TGIFSubImage;
+
+// Decodes one frame's table-based image data (minimum code size byte, data sub-blocks,
+// terminator) into its pixel buffer. Damaged data is survived: pixels the data does not reach keep
+// a fill value, short data warns, and only a table that refers to itself in a loop is an error.
+class TLZWDecoder {
+public:
+    TLZWDecoder(TStream& stream, TGIFSubImage& frame);
+    TLZWDecoder(const TLZWDecoder&) = delete;
+    TLZWDecoder& operator=(const TLZWDecoder&) = delete;
+
+    // The frame's ImageDescriptor must be complete; its pixel buffer is replaced.
+    void Decode();
+
+private:
+    static constexpr int TableSize = 4096;
+    // The longest string a valid table can hold, plus the pixel pushed for a code being defined.
+    static constexpr int MaxStringLength = TableSize + 1;
+
+    int ReadCode();
+    int NextCode();
+    void ResetTable();
+    void SkipRemainingData();
+    void Warn(const char* message);
+    // Decodes into rows; returns false when the data stopped before the last pixel.
+    bool FillRows(uint8_t* pixels, int width, int height, bool interlaced, int& rowsDone, int& pixelsInRow);
+
+    TStream& stream_;
+    TGIFSubImage& frame_;
+
+    int minCodeSize_ = 0;
+    int clearCode_ = 0;
+    int endCode_ = 0;
+    int codeSize_ = 0;
+    int nextCode_ = 0;
+    int codeLimit_ = 0;
+    int firstPixel_ = 0;
+    int previousCode_ = 0;
+
+    std::array<uint16_t, TableSize> prefix_{};
+    // Pixels are stored as bytes, so suffixes only need their low 8 bits.
+    std::array<uint8_t, TableSize> suffix_{};
+    std::array<uint8_t, 2 * TableSize> stack_{};
+    int stackTop_ = 0;
+
+    // Two bytes carried over from the previous sub-block, up to 255 of the current one, and room
+    // to load four bytes at any position without reading past the end.
+    std::array<uint8_t, 258 + 8> bits_{};
+    int byteCount_ = 2;
+    int bitPosition_ = 0;
+    int bitLimit_ = 0;
+    bool firstCall_ = true;
+    bool terminatorSeen_ = false;
+    bool dataDone_ = false;
+};

@@ -1,0 +1,216 @@
+#include "gif/TLZWEncoder.h"
+
+#include "gif/GIFException.h"
+#include "gif/TGIFWriter.h"
+#include "platform/Stream.h"
+
+#include <cstring>
+
+namespace {
+constexpr int MaxCode = 4095;
+constexpr int MaxCodeSize = 12;
+}  // namespace
+
+// --- THashTable ----------------------------------------------------------------------------
+
+void THashTable::ClearTableKeys()
+{
+    std::memset(slots_.data(), 0xFF, sizeof slots_);
+}
+
+void THashTable::InsertKey(uint32_t key, int code)
+{
+    int slot = Hash(key);
+    while ((slots_[static_cast<size_t>(slot)] >> 12) != EmptyKey) {
+        slot = NextSlot(slot);
+    }
+    slots_[static_cast<size_t>(slot)] = (key << 12) | (static_cast<uint32_t>(code) & 0xFFF);
+}
+
+int THashTable::LookupKey(uint32_t key) const
+{
+    int slot = Hash(key);
+    for (;;) {
+        const uint32_t entry = slots_[static_cast<size_t>(slot)];
+        const uint32_t stored = entry >> 12;
+        if (stored == key) {
+            return static_cast<int>(entry & 0xFFF);
+        }
+        if (stored == EmptyKey) {
+            return -1;
+        }
+        slot = NextSlot(slot);
+    }
+}
+
+// --- TGIFEncoder ---------------------------------------------------------------------------
+
+TGIFEncoder::TGIFEncoder() = default;
+TGIFEncoder::~TGIFEncoder() = default;
+
+void TGIFEncoder::EncodeImage(TStream& stream, int bitsPerPixel, int width, int height, bool interlaced,
+                              const uint8_t* pixels, int limit)
+{
+    pixelValueLimit_ = limit;
+    // The format cannot describe a minimum code size below 2.
+    minCodeSize_ = bitsPerPixel < 2 ? 2 : bitsPerPixel;
+    outputStream_ = &stream;
+    areaWidth_ = width;
+    areaHeight_ = height;
+    interlaced_ = interlaced;
+    pixelData_ = pixels;
+
+    const uint8_t minCodeSize = static_cast<uint8_t>(minCodeSize_);
+    stream.WriteBuffer(&minCodeSize, 1);
+
+    initialCodeSize_ = codeSize_ = minCodeSize_ + 1;
+    codeSizeLimit_ = CodeMask(codeSize_);
+    clearCode_ = 1 << minCodeSize_;
+    endCode_ = clearCode_ + 1;
+    firstFreeCode_ = clearCode_ + 2;
+    bitAccumulator_ = 0;
+    bitCount_ = 0;
+    pixelPointer_ = pixels;
+    pixelsLeft_ = interlaced ? width : static_cast<int64_t>(width) * height;
+    currentRow_ = 0;
+    currentPass_ = 0;
+
+    blockWriter_ = std::make_unique<TGIFWriter>(stream);
+    try {
+        if (pixels != nullptr && height > 0 && width > 0) {
+            EncodePixels();
+        }
+        EmitCode(endCode_);
+    } catch (...) {
+        // What was encoded stays in the stream, without a block terminator.
+        try {
+            if (blockWriter_->OutputPending()) {
+                blockWriter_->FlushSubBlock();
+            }
+        } catch (...) {
+        }
+        blockWriter_.reset();
+        throw;
+    }
+    // Only a partly filled sub-block is pending; flushing an empty one would write a terminator.
+    if (blockWriter_->OutputPending()) {
+        blockWriter_->FlushSubBlock();
+    }
+    blockWriter_.reset();
+    const uint8_t terminator = 0;
+    stream.WriteBuffer(&terminator, 1);
+}
+
+void TGIFEncoder::EmitCode(int code)
+{
+    if (bitCount_ > 0) {
+        bitAccumulator_ = (static_cast<uint32_t>(code) << bitCount_) | (bitAccumulator_ & static_cast<uint32_t>(CodeMask(bitCount_)));
+    } else {
+        bitAccumulator_ = static_cast<uint32_t>(code);
+    }
+    bitCount_ += codeSize_;
+    while (bitCount_ >= 8) {
+        blockWriter_->WriteOneByte(static_cast<uint8_t>(bitAccumulator_ & 0xFF));
+        bitAccumulator_ >>= 8;
+        bitCount_ -= 8;
+    }
+    if (code == endCode_) {
+        // The last partial byte goes out with its spare high bits 0.
+        while (bitCount_ > 0) {
+            blockWriter_->WriteOneByte(static_cast<uint8_t>(bitAccumulator_ & 0xFF));
+            bitAccumulator_ >>= 8;
+            bitCount_ -= 8;
+        }
+    }
+}
+
+void TGIFEncoder::EmitClearCode()
+{
+    justCleared_ = true;
+    EmitCode(clearCode_);
+}
+
+bool TGIFEncoder::AdvancePixel()
+{
+    if (--pixelsLeft_ > 0) {
+        return true;
+    }
+    if (!interlaced_) {
+        return false;
+    }
+    pixelsLeft_ = areaWidth_;
+    currentRow_ += currentPass_ < 2 ? 8 : currentPass_ == 2 ? 4 : 2;
+    while (currentRow_ >= areaHeight_ && currentPass_ < 3) {
+        ++currentPass_;
+        static constexpr int FirstRowOfPass[4] = {0, 4, 2, 1};
+        currentRow_ = FirstRowOfPass[currentPass_];
+    }
+    if (currentRow_ >= areaHeight_) {
+        return false;
+    }
+    pixelPointer_ = pixelData_ + static_cast<size_t>(currentRow_) * static_cast<size_t>(areaWidth_);
+    return true;
+}
+
+int TGIFEncoder::TakePixel()
+{
+    const int pixel = *pixelPointer_++;
+    if (pixel >= pixelValueLimit_) {
+        throw GIFException("Color not in color table");
+    }
+    return pixel;
+}
+
+// --- TLZWEncoder ---------------------------------------------------------------------------
+
+TLZWEncoder::TLZWEncoder() = default;
+TLZWEncoder::~TLZWEncoder() = default;
+
+void TLZWEncoder::EmitCode(int code)
+{
+    TGIFEncoder::EmitCode(code);
+    if (nextFreeCode_ > codeSizeLimit_ || justCleared_) {
+        if (justCleared_) {
+            // The clear code itself went out in the old width; the width falls back after it.
+            codeSize_ = initialCodeSize_;
+            codeSizeLimit_ = CodeMask(codeSize_);
+            justCleared_ = false;
+        } else {
+            ++codeSize_;
+            codeSizeLimit_ = codeSize_ == MaxCodeSize ? MaxCode + 1 : CodeMask(codeSize_);
+        }
+    }
+}
+
+void TLZWEncoder::EmitClearCode()
+{
+    TGIFEncoder::EmitClearCode();
+    codeTable_->ClearTableKeys();
+    nextFreeCode_ = clearCode_ + 2;
+}
+
+void TLZWEncoder::EncodePixels()
+{
+    codeTable_ = std::make_unique<THashTable>();
+    EmitClearCode();
+    prefixCode_ = TakePixel();
+    while (AdvancePixel()) {
+        const int pixel = TakePixel();
+        const uint32_t key = (static_cast<uint32_t>(prefixCode_) << 8) | static_cast<uint32_t>(pixel);
+        const int code = codeTable_->LookupKey(key);
+        if (code >= 0) {
+            prefixCode_ = code;
+            continue;
+        }
+        EmitCode(prefixCode_);
+        prefixCode_ = pixel;
+        if (nextFreeCode_ < MaxCode) {
+            codeTable_->InsertKey(key, nextFreeCode_);
+            ++nextFreeCode_;
+        } else {
+            EmitClearCode();
+        }
+    }
+    EmitCode(prefixCode_);
+    codeTable_.reset();
+}
