@@ -1,0 +1,228 @@
+#include "GifTestHelpers.h"
+
+#include "platform/Stream.h"
+#include "tests/support/GifBytes.h"
+
+#include <memory>
+
+namespace {
+
+using Codes = std::vector<std::pair<int, int>>;
+
+// Codes that place each pixel as its own root code, with the widths a decoder expects (each
+// code after the first adds a table entry and may widen the next code).
+Codes RootCodes(int minCodeSize, const std::vector<int>& pixels, bool endCode = true)
+{
+    const int clear = 1 << minCodeSize;
+    int width = minCodeSize + 1;
+    int next = clear + 2;
+    int limit = 2 * clear;
+    Codes codes = {{clear, width}};
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        codes.emplace_back(pixels[i], width);
+        if (i > 0 && next < 4096) {
+            ++next;
+            if (next >= limit && limit < 4096) {
+                limit *= 2;
+                ++width;
+            }
+        }
+    }
+    if (endCode) {
+        codes.emplace_back(clear + 1, width);
+    }
+    return codes;
+}
+
+struct Decoded {
+    std::unique_ptr<TGIFImage> Image = std::make_unique<TGIFImage>();
+    WarningLog Log;
+    std::string Error;
+
+    TGIFSubImage* Frame(int i = 0) const { return Image->FrameList().FrameAt(i); }
+    std::vector<uint8_t> Pixels(int i = 0) const
+    {
+        TGIFSubImage* f = Frame(i);
+        return std::vector<uint8_t>(f->PixelBuffer(), f->PixelBuffer() + f->PixelBufferSize());
+    }
+};
+
+Decoded Decode(const std::vector<uint8_t>& bytes)
+{
+    Decoded d;
+    d.Log.Attach(*d.Image);
+    TReadOnlyMemoryStream stream(bytes.data(), static_cast<int64_t>(bytes.size()));
+    d.Error = GifErrorOf([&] { d.Image->LoadFromStream(stream); });
+    return d;
+}
+
+GifBytes Screen(int width, int height, int tableBits = 1)
+{
+    return GifBytes().Header(width, height, 0x80 | (tableBits - 1)).Table(1 << tableBits);
+}
+
+TEST(LzwDecoder, DataWithoutLeadingClearCode)
+{
+    Decoded d = Decode(Screen(2, 2).Descriptor(0, 0, 2, 2).Codes(2, {{0, 3}, {1, 3}, {1, 3}, {0, 4}, {5, 4}}).Trailer());
+    EXPECT_EQ(d.Error, "");
+    EXPECT_EQ(d.Pixels(), (std::vector<uint8_t>{0, 1, 1, 0}));
+    EXPECT_TRUE(d.Log.Entries.empty());
+}
+
+TEST(LzwDecoder, RunsOfClearCodesAreSkipped)
+{
+    Decoded d = Decode(
+        Screen(2, 2).Descriptor(0, 0, 2, 2).Codes(2, {{4, 3}, {4, 3}, {4, 3}, {0, 3}, {1, 3}, {1, 3}, {0, 4}, {5, 4}}).Trailer());
+    EXPECT_EQ(d.Pixels(), (std::vector<uint8_t>{0, 1, 1, 0}));
+}
+
+TEST(LzwDecoder, CodeBeingDefinedRepeatsPreviousString)
+{
+    // 6 is the next free code: the previous string "1" plus its own first pixel.
+    Decoded d = Decode(Screen(3, 1).Descriptor(0, 0, 3, 1).Codes(2, {{4, 3}, {1, 3}, {6, 3}, {5, 3}}).Trailer());
+    EXPECT_EQ(d.Pixels(), (std::vector<uint8_t>{1, 1, 1}));
+}
+
+TEST(LzwDecoder, FullTableKeepsTwelveBitCodes)
+{
+    // Enough codes to fill the table, then more 12-bit codes that add nothing.
+    std::vector<int> pixels(4200, 0);
+    pixels.back() = 1;
+    pixels[4100] = 3;
+    const int count = static_cast<int>(pixels.size());
+    Decoded d = Decode(Screen(count, 1, 2).Descriptor(0, 0, count, 1).Codes(2, RootCodes(2, pixels)).Trailer());
+    ASSERT_EQ(d.Error, "");
+    std::vector<uint8_t> expected(pixels.begin(), pixels.end());
+    EXPECT_EQ(d.Pixels(), expected);
+    EXPECT_TRUE(d.Log.Entries.empty());
+}
+
+TEST(LzwDecoder, MinimumCodeSizesUpToEleven)
+{
+    for (int m : {0, 1, 8, 11}) {
+        const std::vector<int> pixels = {0, 0, 0};
+        Decoded d = Decode(Screen(3, 1).Descriptor(0, 0, 3, 1).Codes(m, RootCodes(m, pixels)).Trailer());
+        EXPECT_EQ(d.Error, "") << "minimum code size " << m;
+        EXPECT_EQ(d.Pixels(), (std::vector<uint8_t>{0, 0, 0})) << "minimum code size " << m;
+    }
+}
+
+class InterlacedRows : public ::testing::TestWithParam<std::pair<int, std::vector<int>>> {};
+
+TEST_P(InterlacedRows, FillInInterlaceOrder)
+{
+    const int height = GetParam().first;
+    const std::vector<int>& order = GetParam().second;
+    std::vector<int> streamPixels;
+    for (int i = 0; i < height; ++i) {
+        streamPixels.push_back(i);
+    }
+    Decoded d = Decode(Screen(1, height, 3).Descriptor(0, 0, 1, height, 0x40).Codes(3, RootCodes(3, streamPixels)).Trailer());
+    ASSERT_EQ(d.Error, "");
+    std::vector<uint8_t> expected(static_cast<size_t>(height));
+    for (int i = 0; i < height; ++i) {
+        expected[static_cast<size_t>(order[static_cast<size_t>(i)])] = static_cast<uint8_t>(i);
+    }
+    EXPECT_EQ(d.Pixels(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(LzwDecoder, InterlacedRows,
+                         ::testing::Values(std::make_pair(1, std::vector<int>{0}), std::make_pair(2, std::vector<int>{0, 1}),
+                                           std::make_pair(3, std::vector<int>{0, 2, 1}),
+                                           std::make_pair(4, std::vector<int>{0, 2, 1, 3}),
+                                           std::make_pair(5, std::vector<int>{0, 4, 2, 1, 3}),
+                                           std::make_pair(8, std::vector<int>{0, 4, 2, 6, 1, 3, 5, 7})),
+                         [](const auto& info) { return "Height" + std::to_string(info.param.first); });
+
+TEST(LzwDecoder, CutOffDataKeepsFillValue)
+{
+    // The stream ends where the next length byte should be: no warning, the rest keeps the fill.
+    const std::vector<uint8_t> data = GifBytes::PackCodes({{4, 3}, {1, 3}});
+    Decoded plain = Decode(Screen(4, 1, 2).Descriptor(0, 0, 4, 1).Raw({2, static_cast<int>(data.size())}).Raw(data));
+    EXPECT_EQ(plain.Pixels(), (std::vector<uint8_t>{1, 0, 0, 0}));
+    EXPECT_TRUE(plain.Log.Entries.empty());
+
+    Decoded transparent =
+        Decode(Screen(4, 1, 2).Control(0, 0, true, 3).Descriptor(0, 0, 4, 1).Raw({2, static_cast<int>(data.size())}).Raw(data));
+    EXPECT_EQ(transparent.Pixels(), (std::vector<uint8_t>{1, 3, 3, 3}));
+}
+
+TEST(LzwDecoder, MissingDataAfterTerminatorUnderRuns)
+{
+    // The terminator comes before the pixels are complete. A last code is made of the carried
+    // bits and stale buffer bytes; the next one finds no bits and reports the under-run.
+    Decoded d = Decode(Screen(4, 1, 2).Control(0, 0, true, 3).Descriptor(0, 0, 4, 1).Codes(2, {{4, 3}, {1, 3}}).Trailer());
+    EXPECT_EQ(d.Error, "");
+    EXPECT_EQ(d.Pixels(), (std::vector<uint8_t>{1, 0, 3, 3}));
+    EXPECT_EQ(d.Log.Messages(), std::vector<std::string>{"Decoder bit buffer under-run"});
+}
+
+TEST(LzwDecoder, StreamEndsBeforeMinimumCodeSize)
+{
+    Decoded d = Decode(Screen(2, 1).Control(0, 0, true, 1).Descriptor(0, 0, 2, 1));
+    EXPECT_EQ(d.Error, "");
+    EXPECT_EQ(d.Pixels(), (std::vector<uint8_t>{1, 1}));
+}
+
+TEST(LzwDecoder, EarlyEndCodeSkipsRestOfData)
+{
+    Decoded d = Decode(Screen(4, 1)
+                           .Descriptor(0, 0, 4, 1)
+                           .Raw({2})
+                           .SubBlocks(GifBytes::PackCodes({{4, 3}, {1, 3}, {1, 3}, {5, 3}}), false)
+                           .SubBlocks({0xAA, 0xBB, 0xCC})  // data after the end code
+                           .Descriptor(0, 0, 2, 1)
+                           .Codes(2, {{4, 3}, {1, 3}, {0, 3}, {5, 3}})
+                           .Trailer());
+    EXPECT_EQ(d.Error, "");
+    ASSERT_EQ(d.Image->FrameList().ItemCount(), 2);
+    EXPECT_EQ(d.Pixels(0), (std::vector<uint8_t>{1, 1, 0, 0}));
+    EXPECT_EQ(d.Pixels(1), (std::vector<uint8_t>{1, 0}));
+    EXPECT_TRUE(d.Log.Entries.empty());
+}
+
+TEST(LzwDecoder, ExtraCodesInLastSubBlockAreIgnored)
+{
+    Decoded d = Decode(Screen(2, 1)
+                           .Descriptor(0, 0, 2, 1)
+                           .Codes(2, {{4, 3}, {1, 3}, {1, 3}, {0, 3}, {0, 4}, {0, 4}, {5, 4}})
+                           .Descriptor(0, 0, 2, 1)
+                           .Codes(2, {{4, 3}, {0, 3}, {1, 3}, {5, 3}})
+                           .Trailer());
+    EXPECT_EQ(d.Error, "");
+    ASSERT_EQ(d.Image->FrameList().ItemCount(), 2);
+    EXPECT_EQ(d.Pixels(0), (std::vector<uint8_t>{1, 1}));
+    EXPECT_EQ(d.Pixels(1), (std::vector<uint8_t>{0, 1}));
+}
+
+TEST(LzwDecoder, ExtraSubBlocksEndTheFrameList)
+{
+    Decoded d = Decode(Screen(2, 1)
+                           .Descriptor(0, 0, 2, 1)
+                           .Raw({2})
+                           .SubBlocks(GifBytes::PackCodes({{4, 3}, {1, 3}, {1, 3}}), false)
+                           .SubBlocks({0x12, 0x34})  // never asked for
+                           .Descriptor(0, 0, 2, 1)
+                           .Codes(2, {{4, 3}, {0, 3}, {1, 3}, {5, 3}})
+                           .Trailer());
+    EXPECT_EQ(d.Error, "");
+    EXPECT_EQ(d.Image->FrameList().ItemCount(), 1);
+    EXPECT_EQ(d.Log.Messages(), (std::vector<std::string>{"Unknown GIF block type", "Invalid Image trailer"}));
+}
+
+TEST(LzwDecoder, LoopThroughTwoEntriesIsRefused)
+{
+    // 7 before it exists makes entry 6 point at 7, then entry 7 points back at 6.
+    Decoded d = Decode(Screen(16, 1).Descriptor(0, 0, 16, 1).Codes(2, {{4, 3}, {7, 3}, {6, 3}, {1, 3}, {6, 4}, {5, 4}}).Trailer());
+    EXPECT_EQ(d.Error, "Circular decoder table entry");
+    EXPECT_EQ(d.Image->FrameList().ItemCount(), 0);
+}
+
+TEST(LzwDecoder, ValuesBeyondTableAreStored)
+{
+    // A 4-colour code size with a 2-colour table: values are kept as they are.
+    Decoded d = Decode(Screen(2, 1).Descriptor(0, 0, 2, 1).Codes(2, {{4, 3}, {3, 3}, {2, 3}, {5, 4}}).Trailer());
+    EXPECT_EQ(d.Pixels(), (std::vector<uint8_t>{3, 2}));
+}
+
+}  // namespace
