@@ -33,7 +33,6 @@ TGIFWriter::~TGIFWriter()
 
 int64_t TGIFWriter::Write(const void* buffer, int64_t count)
 {
-    outputPending_ = true;
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     int64_t left = count;
     while (left > 0) {
@@ -45,6 +44,11 @@ int64_t TGIFWriter::Write(const void* buffer, int64_t count)
         if (bufferFill_ == 256) {
             FlushSubBlock();
         }
+    }
+    // Pending means "bytes wait in the buffer": a flush in the middle of a long write must not
+    // make the bytes after it look written.
+    if (bufferFill_ > 1) {
+        outputPending_ = true;
     }
     return count;
 }
