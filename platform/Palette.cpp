@@ -68,3 +68,50 @@ HPALETTE SystemPalette20()
 {
     return CreatePalette(SystemPaletteEntries20());
 }
+
+namespace {
+
+std::vector<TPaletteEntry> VgaEntries16()
+{
+    return {
+        {0, 0, 0, 0},     {128, 0, 0, 0},   {0, 128, 0, 0},   {128, 128, 0, 0},
+        {0, 0, 128, 0},   {128, 0, 128, 0}, {0, 128, 128, 0}, {128, 128, 128, 0},
+        {192, 192, 192, 0}, {255, 0, 0, 0}, {0, 255, 0, 0},   {255, 255, 0, 0},
+        {0, 0, 255, 0},   {255, 0, 255, 0}, {0, 255, 255, 0}, {255, 255, 255, 0},
+    };
+}
+
+std::vector<TPaletteEntry> HalftoneEntries256()
+{
+    const std::vector<TPaletteEntry>& system = SystemPaletteEntries20();
+    std::vector<TPaletteEntry> entries(system.begin(), system.begin() + 10);
+    for (int r = 0; r < 6; ++r) {
+        for (int g = 0; g < 6; ++g) {
+            for (int b = 0; b < 6; ++b) {
+                entries.push_back(TPaletteEntry{static_cast<uint8_t>(r * 51), static_cast<uint8_t>(g * 51),
+                                                static_cast<uint8_t>(b * 51), 0});
+            }
+        }
+    }
+    // Greys between the cube's own grey levels, so grey pictures keep more of their shades.
+    for (int i = 0; i < 20; ++i) {
+        const uint8_t level = static_cast<uint8_t>(8 + i * 12);
+        entries.push_back(TPaletteEntry{level, level, level, 0});
+    }
+    entries.insert(entries.end(), system.begin() + 10, system.end());
+    return entries;
+}
+
+} // namespace
+
+HPALETTE DefaultBitmapPalette(int bitsPerPixel)
+{
+    static const HPALETTE mono = CreatePalette({{0, 0, 0, 0}, {255, 255, 255, 0}});
+    static const HPALETTE vga = CreatePalette(VgaEntries16());
+    static const HPALETTE halftone = CreatePalette(HalftoneEntries256());
+    switch (bitsPerPixel) {
+    case 1: return mono;
+    case 4: return vga;
+    default: return halftone;
+    }
+}

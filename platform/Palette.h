@@ -53,3 +53,7 @@ int GetNearestPaletteIndex(const HPALETTE& palette, TColor color);
 // The 20 static system colours (first ten, last ten of a 256-entry system palette).
 HPALETTE SystemPalette20();
 const std::vector<TPaletteEntry>& SystemPaletteEntries20();
+// The palette a 1-, 4- or 8-bit bitmap gets when it is made without one and its colours do not
+// fit exactly: black and white; the 16 VGA colours; for 8 bits the system colours at 0..9 and
+// 246..255 around a 6 x 6 x 6 colour cube and a grey ramp.
+HPALETTE DefaultBitmapPalette(int bitsPerPixel);

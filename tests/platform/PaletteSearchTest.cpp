@@ -1,0 +1,53 @@
+#include "platform/PaletteSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+// The fast search must give exactly the answer of the plain search over all entries, ties
+// included (first entry wins), for any palette.
+TEST(PaletteSearch, AgreesWithTheFullSearch)
+{
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int round = 0; round < 20; ++round) {
+        const int count = 1 + round * 13 % 256;
+        std::vector<TPaletteEntry> entries;
+        for (int i = 0; i < count; ++i) {
+            // Coarse values make ties and duplicates common.
+            const int step = round % 2 == 0 ? 1 : 64;
+            entries.push_back(TPaletteEntry{static_cast<uint8_t>(byte(random) / step * step),
+                                            static_cast<uint8_t>(byte(random) / step * step),
+                                            static_cast<uint8_t>(byte(random) / step * step), 0});
+        }
+        const HPALETTE palette = CreatePalette(entries);
+        TPaletteSearch search(palette);
+        for (int i = 0; i < 4000; ++i) {
+            const uint8_t r = static_cast<uint8_t>(byte(random));
+            const uint8_t g = static_cast<uint8_t>(byte(random));
+            const uint8_t b = static_cast<uint8_t>(byte(random));
+            ASSERT_EQ(search.Nearest(r, g, b), palette->NearestIndex(r, g, b))
+                << "palette " << round << " colour " << int(r) << "," << int(g) << "," << int(b);
+        }
+    }
+}
+
+TEST(PaletteSearch, EmptyPaletteGivesZero)
+{
+    TPaletteSearch search(HPALETTE{});
+    EXPECT_EQ(search.Nearest(1, 2, 3), 0);
+}
+
+TEST(Palette, SystemColoursAndDefaults)
+{
+    EXPECT_EQ(SystemPalette20()->EntryCount(), 20);
+    EXPECT_EQ(SystemPaletteEntries20().front(), (TPaletteEntry{0, 0, 0, 0}));
+    EXPECT_EQ(SystemPaletteEntries20().back(), (TPaletteEntry{255, 255, 255, 0}));
+    EXPECT_EQ(DefaultBitmapPalette(1)->EntryCount(), 2);
+    EXPECT_EQ(DefaultBitmapPalette(4)->EntryCount(), 16);
+    EXPECT_EQ(DefaultBitmapPalette(8)->EntryCount(), 256);
+    // The nearest entry is one at the smallest distance, the first on ties.
+    const HPALETTE palette = CreatePalette({{0, 0, 0, 0}, {10, 0, 0, 0}, {10, 0, 0, 0}});
+    EXPECT_EQ(GetNearestPaletteIndex(palette, RGBColor(9, 0, 0)), 1);
+    EXPECT_EQ(GetNearestPaletteIndex(palette, RGBColor(5, 0, 0)), 0);
+}
