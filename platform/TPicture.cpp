@@ -54,6 +54,7 @@ struct Registry {
         AddFile("jpeg", "JPEG Image File", [] { return std::make_unique<TJPEGImage>(); });
         AddFile("ico", "Icons", [] { return std::make_unique<TIcon>(); });
         AddFile("svg", "Scalable Vector Graphics", [] { return std::make_unique<TMetafile>(); });
+        clipboard.push_back(TClipboardGraphicFormat{CF_BITMAP, "TBitmap", [] { return std::make_unique<TBitmap>(); }});
         // Whatever else Qt's image plug-ins read on this system (PNG, WebP, TIFF, ...). Formats
         // with a class of their own above, and GIF, which the document class reads, are left out.
         static const char* const own[] = {"bmp", "dib", "jpg", "jpeg", "jpe", "jfif", "gif", "ico", "svg", "svgz"};
@@ -193,14 +194,14 @@ void TPicture::RegisterFileFormat(const std::string& extension, const std::strin
     registry.AddFile(extension, description, std::move(factory));
 }
 
-void TPicture::RegisterClipboardFormat(const std::string& formatName, TGraphicFactory factory)
+void TPicture::RegisterClipboardFormat(TClipboardFormat clipboardFormat, TGraphicFactory factory)
 {
     Registry& registry = TheRegistry();
     std::lock_guard<std::mutex> guard(registry.lock);
     const std::string className = factory()->ClassName();
     auto& list = registry.clipboard;
-    const auto it = std::find_if(list.begin(), list.end(), [&](const TClipboardGraphicFormat& f) { return f.FormatName == formatName; });
-    TClipboardGraphicFormat format{formatName, className, std::move(factory)};
+    const auto it = std::find_if(list.begin(), list.end(), [&](const TClipboardGraphicFormat& f) { return f.Format == clipboardFormat; });
+    TClipboardGraphicFormat format{clipboardFormat, className, std::move(factory)};
     if (it != list.end()) {
         *it = std::move(format);
     } else {
@@ -251,20 +252,38 @@ std::unique_ptr<TGraphic> TPicture::CreateForFileName(const std::string& fileNam
     return factory && !extension.empty() ? factory() : nullptr;
 }
 
-std::unique_ptr<TGraphic> TPicture::CreateForClipboardFormat(const std::string& formatName)
+std::unique_ptr<TGraphic> TPicture::CreateForClipboardFormat(TClipboardFormat clipboardFormat)
 {
     TGraphicFactory factory;
     {
         Registry& registry = TheRegistry();
         std::lock_guard<std::mutex> guard(registry.lock);
         for (const TClipboardGraphicFormat& format : registry.clipboard) {
-            if (format.FormatName == formatName) {
+            if (format.Format == clipboardFormat) {
                 factory = format.Factory;
                 break;
             }
         }
     }
     return factory ? factory() : nullptr;
+}
+
+bool TPicture::SupportsClipboardFormat(TClipboardFormat format)
+{
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    return std::any_of(registry.clipboard.begin(), registry.clipboard.end(),
+                       [&](const TClipboardGraphicFormat& f) { return f.Format == format; });
+}
+
+void TPicture::LoadFromClipboardFormat(TClipboardFormat format, const TClipboardData& data, const HPALETTE& palette)
+{
+    std::unique_ptr<TGraphic> graphic = CreateForClipboardFormat(format);
+    if (!graphic) {
+        throw EInvalidGraphic("Unsupported clipboard format");
+    }
+    graphic->LoadFromClipboardFormat(format, data, palette);
+    SetGraphic(std::move(graphic));
 }
 
 std::string TPicture::GraphicFilter()

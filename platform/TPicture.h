@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Clipboard.h"
 #include "platform/TGraphic.h"
 
 #include <functional>
@@ -18,9 +19,9 @@ struct TFileFormat {
     TGraphicFactory Factory;
 };
 
-// A picture class registered for a clipboard format (by its registered name).
+// A picture class registered for a clipboard format.
 struct TClipboardGraphicFormat {
-    std::string FormatName;
+    TClipboardFormat Format = 0;
     std::string GraphicClassName;
     TGraphicFactory Factory;
 };
@@ -52,13 +53,19 @@ public:
     // A copy of another picture's graphic, or of a graphic (of a class registered here).
     void Assign(const TPersistent* source) override;
 
+    // Clipboard: whether a picture class is registered for the format, and loading one from
+    // clipboard data (TGraphic::LoadFromClipboardFormat of a new graphic of that class; the
+    // picture keeps what it had when that fails). CF_BITMAP is registered from the start.
+    static bool SupportsClipboardFormat(TClipboardFormat format);
+    void LoadFromClipboardFormat(TClipboardFormat format, const TClipboardData& data, const HPALETTE& palette);
+
     TNotifyEvent OnChange;
 
     // The registry. Registering an extension again replaces the earlier format (so GIF's own class
     // takes over from any other reader). Extensions are matched without regard to case.
     static void RegisterFileFormat(const std::string& extension, const std::string& description,
                                    TGraphicFactory factory);
-    static void RegisterClipboardFormat(const std::string& formatName, TGraphicFactory factory);
+    static void RegisterClipboardFormat(TClipboardFormat format, TGraphicFactory factory);
     // Removes every file and clipboard format whose graphics are of this class.
     static void UnregisterGraphicClass(const std::string& graphicClassName);
     static std::vector<TFileFormat> FileFormats();
@@ -66,7 +73,7 @@ public:
     // A new graphic for a file name's extension, or nullptr when no format claims it.
     static std::unique_ptr<TGraphic> CreateForFileName(const std::string& fileName);
     // A new graphic registered for the clipboard format, or nullptr.
-    static std::unique_ptr<TGraphic> CreateForClipboardFormat(const std::string& formatName);
+    static std::unique_ptr<TGraphic> CreateForClipboardFormat(TClipboardFormat format);
     // The open-dialog filter in Qt's form: all formats together first, then each description with
     // its extensions, e.g. "All (*.bmp *.jpg);;Bitmaps (*.bmp);;JPEG Image File (*.jpg)".
     static std::string GraphicFilter();

@@ -303,7 +303,9 @@ TEST(Picture, RegistrationReplacesListsAndUnregisters)
 {
     TPicture::RegisterFileFormat("TST", "Test Pictures", [] { return std::make_unique<TTestGraphic>(); });
     TPicture::RegisterFileFormat("bmq", "Test Pictures", [] { return std::make_unique<TTestGraphic>(); });
-    TPicture::RegisterClipboardFormat("Test Clip", [] { return std::make_unique<TTestGraphic>(); });
+    const TClipboardFormat clip = RegisterClipboardFormat("application/x-flipvane-test-clip");
+    TPicture::RegisterClipboardFormat(clip, [] { return std::make_unique<TTestGraphic>(); });
+    EXPECT_TRUE(TPicture::SupportsClipboardFormat(clip));
     const std::string filter = TPicture::GraphicFilter();
     EXPECT_EQ(filter.rfind("All (*.bmp *.jpg *.jpeg *.ico *.svg", 0), 0u) << filter;
     EXPECT_NE(filter.find(";;Bitmaps (*.bmp);;"), std::string::npos) << filter;
@@ -311,11 +313,12 @@ TEST(Picture, RegistrationReplacesListsAndUnregisters)
     auto graphic = TPicture::CreateForFileName("/some/dir.x/file.TsT");
     ASSERT_NE(graphic, nullptr);
     EXPECT_STREQ(graphic->ClassName(), "TTestGraphic");
-    ASSERT_NE(TPicture::CreateForClipboardFormat("Test Clip"), nullptr);
+    ASSERT_NE(TPicture::CreateForClipboardFormat(clip), nullptr);
 
     TPicture::UnregisterGraphicClass("TTestGraphic");
     EXPECT_EQ(TPicture::CreateForFileName("file.tst"), nullptr);
-    EXPECT_EQ(TPicture::CreateForClipboardFormat("Test Clip"), nullptr);
+    EXPECT_EQ(TPicture::CreateForClipboardFormat(clip), nullptr);
+    EXPECT_FALSE(TPicture::SupportsClipboardFormat(clip));
     EXPECT_EQ(TPicture::GraphicFilter().find("Test Pictures"), std::string::npos);
     EXPECT_EQ(TPicture::CreateForFileName("dir.x/noext"), nullptr);
 }
@@ -348,4 +351,17 @@ TEST(Picture, AssignCopiesTheGraphic)
     fromPicture.Assign(&other);
     EXPECT_EQ(fromPicture.Width(), 5);
     EXPECT_EQ(&picture.Bitmap(), picture.Graphic());
+}
+
+TEST(Picture, BitmapsComeFromTheClipboardsBitmapFormat)
+{
+    EXPECT_TRUE(TPicture::SupportsClipboardFormat(CF_BITMAP));
+    TClipboardData data;
+    data.Bitmap = QImage(3, 2, QImage::Format_RGB32);
+    data.Bitmap.fill(Qt::red);
+    TPicture picture;
+    picture.LoadFromClipboardFormat(CF_BITMAP, data, nullptr);
+    ASSERT_NE(picture.Graphic(), nullptr);
+    EXPECT_STREQ(picture.Graphic()->ClassName(), "TBitmap");
+    EXPECT_EQ(picture.Bitmap().PixelColor(2, 1), clRed);
 }
