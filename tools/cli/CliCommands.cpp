@@ -1,0 +1,11 @@
+#include "tools/cli/CliCommand.h"
+
+const std::vector<CliCommand>& CliCommands()
+{
+    // Add new subcommands here.
+    static const std::vector<CliCommand> commands = {
+        InfoCommand(),
+        ResaveCommand(),
+    };
+    return commands;
+}

@@ -1,0 +1,48 @@
+#include "tools/cli/CliDocument.h"
+
+#include "platform/Exceptions.h"
+#include "platform/Stream.h"
+
+#include <cctype>
+
+namespace {
+
+bool IsSignatureAt(const std::vector<uint8_t>& bytes, size_t at)
+{
+    return bytes.size() >= at + 6 && std::toupper(bytes[at]) == 'G' && std::toupper(bytes[at + 1]) == 'I' &&
+           std::toupper(bytes[at + 2]) == 'F';
+}
+
+// The version bytes as the reader finds the signature: at the start, or after a 4-byte prefix.
+std::string VersionField(const std::vector<uint8_t>& bytes)
+{
+    for (size_t at : {size_t{0}, size_t{4}}) {
+        if (IsSignatureAt(bytes, at)) {
+            return std::string(bytes.begin() + static_cast<long>(at + 3), bytes.begin() + static_cast<long>(at + 6));
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
+void CliDocument::Load(const std::string& fileName)
+{
+    Image.OnWarningMessage = [this](TObject*, uint8_t, const std::string& message) { Warnings.push_back(message); };
+    TMemoryStream stream;
+    try {
+        stream.LoadFromFile(fileName);
+    } catch (const Exception& e) {
+        Error = e.Message();
+        return;
+    }
+    Opened = true;
+    Version = VersionField(stream.Bytes());
+    try {
+        Image.LoadFromStream(stream);
+    } catch (const Exception& e) {
+        Error = e.Message();
+    } catch (const std::bad_alloc&) {
+        Error = "Out of memory";
+    }
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "gif/TGIFImage.h"
+
+#include <string>
+#include <vector>
+
+// A GIF file loaded for a subcommand: the document as far as it could be read, the warnings in
+// the order they came, the version field of the file, and the error that stopped the load.
+struct CliDocument {
+    TGIFImage Image;
+    std::vector<std::string> Warnings;
+    std::string Version;  // the file's own version field ("87a", "89a", ...), "" when unread
+    std::string Error;    // "" when the file loaded
+    bool Opened = false;  // the file could be read at all
+
+    // Loads the file; never throws.
+    void Load(const std::string& fileName);
+};

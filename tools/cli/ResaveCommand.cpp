@@ -1,0 +1,57 @@
+// flipvane-cli resave IN OUT: load a GIF and write it back as this engine writes GIFs.
+
+#include "gif/GIFImage.h"
+#include "platform/Exceptions.h"
+#include "platform/Stream.h"
+#include "tools/cli/CliArguments.h"
+#include "tools/cli/CliCommand.h"
+#include "tools/cli/CliDocument.h"
+
+#include <cstdio>
+
+namespace {
+
+const char* const ResaveUsage =
+    "Usage: flipvane-cli resave [--help] IN OUT\n"
+    "\n"
+    "Loads the GIF file IN and saves it as OUT: the same frames, colour tables and extensions,\n"
+    "encoded again. Reader warnings are printed on standard error. On an error the message is\n"
+    "printed on standard error, OUT is left untouched and the exit status is 1.\n";
+
+int RunResave(const std::vector<std::string>& args)
+{
+    const CliArguments arguments = CliArguments::Parse(args);
+    if (arguments.Has("--help")) {
+        std::fputs(ResaveUsage, stdout);
+        return 0;
+    }
+    if (!CheckCliArguments("resave", arguments, {"--help"}, 2)) {
+        return 2;
+    }
+    CliDocument document;
+    document.Load(arguments.Positional[0]);
+    for (const std::string& warning : document.Warnings) {
+        std::fprintf(stderr, "flipvane-cli resave: warning: %s\n", warning.c_str());
+    }
+    if (!document.Error.empty()) {
+        std::fprintf(stderr, "flipvane-cli resave: %s\n", document.Error.c_str());
+        return 1;
+    }
+    try {
+        // Encode in memory first, so that a failing save leaves no half-written file behind.
+        TMemoryStream encoded;
+        document.Image.SaveToStream(encoded);
+        encoded.SaveToFile(arguments.Positional[1]);
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "flipvane-cli resave: %s\n", e.Message().c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+CliCommand ResaveCommand()
+{
+    return CliCommand{"resave", "load a GIF file and save it again", ResaveUsage, &RunResave};
+}
