@@ -1,0 +1,227 @@
+#include "GiflibPeer.h"
+
+#include "gif/GIFImage.h"
+#include "platform/Stream.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+namespace {
+
+// Pixels with both runs and noise, so that strings grow long and the table fills and clears.
+std::vector<uint8_t> TestPixels(int width, int height, int colors, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool noise = (x / 16 + y / 16) % 3 == 0;
+            const int value = noise ? static_cast<int>(random() % static_cast<uint32_t>(colors)) : (x / 4 + y / 7) % colors;
+            pixels[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(value);
+        }
+    }
+    return pixels;
+}
+
+std::vector<uint8_t> TableBytes(int count, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::vector<uint8_t> colors;
+    for (int i = 0; i < 3 * count; ++i) {
+        colors.push_back(static_cast<uint8_t>(random()));
+    }
+    return colors;
+}
+
+void Fill(TGIFColorMap& table, const std::vector<uint8_t>& colors)
+{
+    for (size_t i = 0; i < colors.size(); i += 3) {
+        table.AddColor(RGBColor(colors[i], colors[i + 1], colors[i + 2]));
+    }
+}
+
+// What giflib reports for a table: our padded table as written.
+std::vector<uint8_t> Padded(const std::vector<uint8_t>& colors)
+{
+    if (colors.empty()) {
+        return colors;
+    }
+    size_t entries = 2;
+    while (entries * 3 < colors.size()) {
+        entries *= 2;
+    }
+    std::vector<uint8_t> padded = colors;
+    padded.resize(entries * 3, 0);
+    return padded;
+}
+
+std::vector<uint8_t> Save(TGIFImage& image)
+{
+    TMemoryStream stream;
+    image.SaveToStream(stream);
+    return stream.Bytes();
+}
+
+struct WriteCase {
+    const char* Name;
+    int Width, Height;
+    int GlobalColors;  // 0: none
+    int LocalColors;   // 0: none
+    bool Interlaced;
+    int Frames;
+    bool Transparent;
+};
+
+std::ostream& operator<<(std::ostream& os, const WriteCase& c)
+{
+    return os << c.Name;
+}
+
+class WrittenByUs : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(WrittenByUs, GiflibReadsTheSame)
+{
+    const WriteCase& c = GetParam();
+    TGIFImage image;
+    const std::vector<uint8_t> global = TableBytes(c.GlobalColors, 1);
+    Fill(image.GlobalTable(), global);
+    image.ScreenHeader().ScreenDescriptor().BackgroundColorIndex = c.GlobalColors > 1 ? 1 : 0;
+    std::vector<std::vector<uint8_t>> locals;
+    for (int f = 0; f < c.Frames; ++f) {
+        auto* frame = new TGIFSubImage(&image);
+        image.FrameList().AppendItem(frame);
+        frame->SetFrameBounds(f % 3, f % 2, c.Width, c.Height);
+        locals.push_back(TableBytes(c.LocalColors, 10 + f));
+        Fill(frame->LocalTable(), locals.back());
+        const int colors = c.LocalColors > 0 ? c.LocalColors : c.GlobalColors;
+        const std::vector<uint8_t> pixels = TestPixels(c.Width, c.Height, colors, 100 + f);
+        std::copy(pixels.begin(), pixels.end(), frame->PixelBuffer());
+        if (c.Interlaced) {
+            frame->ImageDescriptor().PackedFields |= idInterlaced;
+        }
+        auto* control = new TGIFGraphicControlExtension(frame);
+        frame->ExtensionItems().AppendItem(control);
+        control->SetDelayTime(5 + f);
+        control->SetDisposalMethod(f % 4);
+        if (c.Transparent) {
+            control->SetTransparentColorFlag(true);
+            control->SetTransparentColorIndex(f % colors);
+        }
+        if (f == 0) {
+            auto* loop = new TGIFAppExtNSLoop(frame);
+            loop->SetLoopCount(7);
+            frame->ExtensionItems().AppendItem(loop);
+        }
+    }
+
+    const std::vector<uint8_t> bytes = Save(image);
+    const PeerImage peer = GiflibDecode(bytes);
+    EXPECT_EQ(peer.Width, image.Width());
+    EXPECT_EQ(peer.Height, image.Height());
+    EXPECT_EQ(peer.GlobalColors, Padded(global));
+    EXPECT_EQ(peer.Background, image.ScreenHeader().ScreenDescriptor().BackgroundColorIndex);
+    EXPECT_EQ(peer.LoopCount, 7);
+    ASSERT_EQ(static_cast<int>(peer.Frames.size()), c.Frames);
+    for (int f = 0; f < c.Frames; ++f) {
+        const PeerFrame& p = peer.Frames[static_cast<size_t>(f)];
+        TGIFSubImage* frame = image.FrameList().FrameAt(f);
+        EXPECT_EQ(p.Left, frame->FrameLeft());
+        EXPECT_EQ(p.Top, frame->FrameTop());
+        EXPECT_EQ(p.Width, c.Width);
+        EXPECT_EQ(p.Height, c.Height);
+        EXPECT_EQ(p.Interlaced, frame->IsInterlaced());
+        EXPECT_EQ(p.LocalColors, Padded(locals[static_cast<size_t>(f)]));
+        EXPECT_EQ(p.Pixels, std::vector<uint8_t>(frame->PixelBuffer(), frame->PixelBuffer() + frame->PixelBufferSize()))
+            << "frame " << f;
+        EXPECT_TRUE(p.HasControl);
+        EXPECT_EQ(p.Delay, 5 + f);
+        EXPECT_EQ(p.Disposal, f % 4);
+        EXPECT_EQ(p.TransparentIndex, c.Transparent ? frame->ControlExtension()->TransparentColorIndex() : -1);
+    }
+}
+
+const WriteCase WriteTable[] = {
+    {"TwoColours", 37, 23, 2, 0, false, 1, false},
+    {"GlobalTable256", 160, 120, 256, 0, false, 2, true},
+    {"LocalTables", 64, 48, 0, 16, false, 3, true},
+    {"OddLocalSize", 33, 17, 4, 5, false, 2, false},
+    {"InterlacedGlobal", 50, 37, 64, 0, true, 2, false},
+    {"InterlacedTiny", 3, 3, 8, 0, true, 1, true},
+    {"InterlacedWithLocalTable", 40, 30, 0, 32, true, 1, false},
+    {"LargeNoise", 400, 300, 256, 0, false, 1, false},
+    {"SinglePixel", 1, 1, 2, 0, false, 1, false},
+    {"ThinColumn", 1, 200, 0, 3, false, 1, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Interop, WrittenByUs, ::testing::ValuesIn(WriteTable),
+                         [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.Name); });
+
+class WrittenByGiflib : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(WrittenByGiflib, WeReadWhatGiflibReads)
+{
+    const WriteCase& c = GetParam();
+    PeerImage source;
+    source.Width = c.Width + 2;
+    source.Height = c.Height + 1;
+    source.GlobalColors = Padded(TableBytes(c.GlobalColors, 3));
+    source.Background = 0;
+    source.LoopCount = 2;
+    for (int f = 0; f < c.Frames; ++f) {
+        PeerFrame frame;
+        frame.Left = f % 3;
+        frame.Top = f % 2;
+        frame.Width = c.Width;
+        frame.Height = c.Height;
+        frame.Interlaced = c.Interlaced;
+        frame.LocalColors = Padded(TableBytes(c.LocalColors, 20 + f));
+        const int colors = c.LocalColors > 0 ? c.LocalColors : c.GlobalColors;
+        frame.Pixels = TestPixels(c.Width, c.Height, colors, 200 + f);
+        frame.HasControl = true;
+        frame.Delay = 3 * f + 1;
+        frame.Disposal = f % 3;
+        frame.TransparentIndex = c.Transparent ? f % colors : -1;
+        source.Frames.push_back(frame);
+    }
+    const std::vector<uint8_t> bytes = GiflibEncode(source);
+    const PeerImage peer = GiflibDecode(bytes);
+
+    TGIFImage image;
+    std::vector<std::string> warnings;
+    image.OnWarningMessage = [&](TObject*, uint8_t, const std::string& m) { warnings.push_back(m); };
+    TReadOnlyMemoryStream stream(bytes.data(), static_cast<int64_t>(bytes.size()));
+    image.LoadFromStream(stream);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(image.Width(), peer.Width);
+    EXPECT_EQ(image.Height(), peer.Height);
+    std::vector<uint8_t> ours;
+    for (int i = 0; i < image.GlobalTable().EntryCount(); ++i) {
+        const TColor color = image.GlobalTable().ColorAt(i);
+        ours.insert(ours.end(), {GetRValue(color), GetGValue(color), GetBValue(color)});
+    }
+    EXPECT_EQ(ours, peer.GlobalColors);
+    ASSERT_EQ(image.FrameList().ItemCount(), static_cast<int>(peer.Frames.size()));
+    for (int f = 0; f < image.FrameList().ItemCount(); ++f) {
+        TGIFSubImage* frame = image.FrameList().FrameAt(f);
+        const PeerFrame& p = peer.Frames[static_cast<size_t>(f)];
+        EXPECT_EQ(frame->FrameRect(), Bounds(p.Left, p.Top, p.Width, p.Height));
+        EXPECT_EQ(frame->IsInterlaced(), p.Interlaced);
+        EXPECT_EQ(frame->LocalTable().EntryCount() * 3, static_cast<int>(p.LocalColors.size()));
+        EXPECT_EQ(std::vector<uint8_t>(frame->PixelBuffer(), frame->PixelBuffer() + frame->PixelBufferSize()), p.Pixels)
+            << "frame " << f;
+        ASSERT_NE(frame->ControlExtension(), nullptr);
+        EXPECT_EQ(frame->ControlExtension()->DelayTime(), p.Delay);
+        EXPECT_EQ(frame->ControlExtension()->DisposalMethod(), p.Disposal);
+        EXPECT_EQ(frame->HasTransparency(), p.TransparentIndex >= 0);
+        if (p.TransparentIndex >= 0) {
+            EXPECT_EQ(frame->ControlExtension()->TransparentColorIndex(), p.TransparentIndex);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Interop, WrittenByGiflib, ::testing::ValuesIn(WriteTable),
+                         [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.Name); });
+
+}  // namespace
