@@ -16,3 +16,14 @@ HPALETTE WebSafePaletteHandle()
     }
     return CreatePalette(entries);
 }
+
+HPALETTE GrayPalette256()
+{
+    std::vector<TPaletteEntry> entries;
+    entries.reserve(256);
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t level = static_cast<uint8_t>(i);
+        entries.push_back(TPaletteEntry{level, level, level, PC_NOCOLLAPSE});
+    }
+    return CreatePalette(entries);
+}

@@ -1,0 +1,159 @@
+#include "imaging/TColorQuantizer.h"
+
+#include "imaging/TDIBReader.h"
+
+#include <algorithm>
+
+namespace {
+constexpr size_t kBlockNodes = 1024;
+}
+
+TColorQuantizer::TColorQuantizer(int colorLimit, int treeDepth)
+    : colorLimit_(colorLimit), treeDepth_(std::clamp(treeDepth, 1, 8))
+{
+}
+
+TColorQuantizer::~TColorQuantizer() = default;  // the blocks hold every node
+
+TOctreeNode* TColorQuantizer::NewNode(int level)
+{
+    TOctreeNode* node = freeNodes_;
+    if (node != nullptr) {
+        freeNodes_ = node->NextReducible;
+        *node = TOctreeNode{};
+    } else {
+        if (blocks_.empty() || blockUsed_ == kBlockNodes) {
+            blocks_.push_back(std::make_unique<TOctreeNode[]>(kBlockNodes));
+            blockUsed_ = 0;
+        }
+        node = &blocks_.back()[blockUsed_++];
+    }
+    node->IsTerminal = level == treeDepth_;
+    if (node->IsTerminal) {
+        ++leafTotal_;
+    } else {
+        node->NextReducible = reducibleLists_[static_cast<size_t>(level)];
+        reducibleLists_[static_cast<size_t>(level)] = node;
+    }
+    return node;
+}
+
+void TColorQuantizer::FreeNode(TOctreeNode* node)
+{
+    node->NextReducible = freeNodes_;
+    freeNodes_ = node;
+}
+
+void TColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t blue)
+{
+    TOctreeNode** slot = &octreeRoot_;
+    for (int level = 0;; ++level) {
+        if (*slot == nullptr) {
+            *slot = NewNode(level);
+        }
+        TOctreeNode* node = *slot;
+        if (node->IsTerminal) {
+            ++node->HitCount;
+            node->SumRed += red;
+            node->SumGreen += green;
+            node->SumBlue += blue;
+            return;
+        }
+        const int shift = 7 - level;
+        const int index = (((red >> shift) & 1) << 2) | (((green >> shift) & 1) << 1) | ((blue >> shift) & 1);
+        slot = &node->ChildNodes[static_cast<size_t>(index)];
+    }
+}
+
+void TColorQuantizer::MergeDeepestNode()
+{
+    int level = treeDepth_ - 1;
+    while (level > 0 && reducibleLists_[static_cast<size_t>(level)] == nullptr) {
+        --level;
+    }
+    TOctreeNode* node = reducibleLists_[static_cast<size_t>(level)];
+    if (node == nullptr) {
+        return;  // nothing left to merge (only with a colour limit below 1)
+    }
+    reducibleLists_[static_cast<size_t>(level)] = node->NextReducible;
+    node->NextReducible = nullptr;
+
+    int64_t red = 0, green = 0, blue = 0;
+    int children = 0;
+    for (TOctreeNode*& child : node->ChildNodes) {
+        if (child == nullptr) {
+            continue;
+        }
+        node->HitCount += child->HitCount;
+        red += child->SumRed;
+        green += child->SumGreen;
+        blue += child->SumBlue;
+        FreeNode(child);
+        child = nullptr;
+        ++children;
+    }
+    node->IsTerminal = true;
+    node->SumRed = red;
+    node->SumGreen = green;
+    node->SumBlue = blue;
+    leafTotal_ -= children - 1;
+}
+
+void TColorQuantizer::AddColor(uint8_t red, uint8_t green, uint8_t blue)
+{
+    InsertColor(red, green, blue);
+    while (leafTotal_ > colorLimit_) {
+        const int before = leafTotal_;
+        MergeDeepestNode();
+        if (leafTotal_ == before && reducibleLists_[0] == nullptr) {
+            break;
+        }
+    }
+}
+
+void TColorQuantizer::FeedBitmap(TDIBReader& reader)
+{
+    const int width = reader.Width();
+    for (int y = 0; y < reader.Height(); ++y) {
+        const uint8_t* row = reader.DIBRow(y);
+        for (int x = 0; x < width; ++x, row += 3) {
+            AddColor(row[2], row[1], row[0]);
+        }
+    }
+}
+
+int TColorQuantizer::CollectColors(uint8_t* table, int tableEntries) const
+{
+    int count = 0;
+    // Depth-first, children in index order: an explicit stack of (node, next child).
+    std::vector<std::pair<const TOctreeNode*, int>> stack;
+    if (octreeRoot_ != nullptr) {
+        stack.emplace_back(octreeRoot_, 0);
+    }
+    while (!stack.empty() && count < tableEntries) {
+        auto& [node, next] = stack.back();
+        if (node->IsTerminal) {
+            uint8_t* entry = table + 4 * count;
+            if (node->HitCount == 0) {
+                entry[0] = entry[1] = entry[2] = 0;
+            } else {
+                entry[0] = static_cast<uint8_t>(node->SumBlue / node->HitCount);
+                entry[1] = static_cast<uint8_t>(node->SumGreen / node->HitCount);
+                entry[2] = static_cast<uint8_t>(node->SumRed / node->HitCount);
+            }
+            entry[3] = 0;
+            ++count;
+            stack.pop_back();
+            continue;
+        }
+        if (next == 8) {
+            stack.pop_back();
+            continue;
+        }
+        const TOctreeNode* child = node->ChildNodes[static_cast<size_t>(next++)];
+        if (child != nullptr) {
+            stack.emplace_back(child, 0);
+        }
+    }
+    return count;
+}

@@ -1,0 +1,122 @@
+#include "imaging/Palettes.h"
+#include "imaging/TColorQuantizer.h"
+#include "imaging/TDIBReader.h"
+#include "platform/TBitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+std::unique_ptr<TBitmap> PictureOf(const std::vector<TColor>& pixels)
+{
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetPixelFormat(TPixelFormat::pf24bit);
+    bitmap->SetSize(static_cast<int>(pixels.size()), 1);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        bitmap->SetPixelColor(static_cast<int>(i), 0, pixels[i]);
+    }
+    return bitmap;
+}
+
+HPALETTE Quantize(const std::vector<TColor>& pixels, int colors, bool system)
+{
+    auto bitmap = PictureOf(pixels);
+    TDIBReader reader(*bitmap, TPixelFormat::pf24bit);
+    return QuantizedPalette(reader, colors, 8, system);
+}
+
+TPaletteEntry Entry(int r, int g, int b) { return TPaletteEntry{static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), 0}; }
+
+} // namespace
+
+TEST(Quantizer, FiveColoursComeOutExactInTreeOrderThenBlack)
+{
+    // Tree order follows the colour bits from the top, red before green before blue: black
+    // (child 0), blue (1), green (2), red (4), grey 128 (7).
+    const HPALETTE palette = Quantize({clRed, RGBColor(128, 128, 128), clBlack, clBlue, clLime, clRed}, 256, false);
+    ASSERT_EQ(palette->EntryCount(), 256);
+    EXPECT_EQ(palette->Entry(0), Entry(0, 0, 0));
+    EXPECT_EQ(palette->Entry(1), Entry(0, 0, 255));
+    EXPECT_EQ(palette->Entry(2), Entry(0, 255, 0));
+    EXPECT_EQ(palette->Entry(3), Entry(255, 0, 0));
+    EXPECT_EQ(palette->Entry(4), Entry(128, 128, 128));
+    for (int i = 5; i < 256; ++i) {
+        ASSERT_EQ(palette->Entry(i), Entry(0, 0, 0)) << i;
+    }
+}
+
+TEST(Quantizer, OneColourIsOneExactLeaf)
+{
+    TColorQuantizer quantizer(256, 8);
+    for (int i = 0; i < 10; ++i) {
+        quantizer.AddColor(12, 34, 56);
+    }
+    EXPECT_EQ(quantizer.LeafTotal(), 1);
+    uint8_t table[8] = {};
+    ASSERT_EQ(quantizer.CollectColors(table, 2), 1);
+    EXPECT_EQ(table[0], 56);  // blue, green, red, 0
+    EXPECT_EQ(table[1], 34);
+    EXPECT_EQ(table[2], 12);
+    EXPECT_EQ(table[3], 0);
+}
+
+TEST(Quantizer, MergedLeafIsTheTruncatedWeightedMean)
+{
+    const HPALETTE palette =
+        Quantize({RGBColor(10, 0, 0), RGBColor(10, 0, 0), RGBColor(10, 0, 0), RGBColor(13, 0, 0)}, 1, false);
+    ASSERT_EQ(palette->EntryCount(), 1);
+    EXPECT_EQ(palette->Entry(0), Entry(10, 0, 0));  // 43 div 4
+}
+
+TEST(Quantizer, NeverHoldsMoreLeavesThanTheLimit)
+{
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> byte(0, 255);
+    TColorQuantizer quantizer(16, 8);
+    for (int i = 0; i < 5000; ++i) {
+        quantizer.AddColor(static_cast<uint8_t>(byte(random)), static_cast<uint8_t>(byte(random)), static_cast<uint8_t>(byte(random)));
+        ASSERT_LE(quantizer.LeafTotal(), 16);
+    }
+    std::vector<uint8_t> table(4 * 256);
+    EXPECT_EQ(quantizer.CollectColors(table.data(), 256), quantizer.LeafTotal());
+}
+
+TEST(Quantizer, SystemColoursFrameTheQuantisedOnes)
+{
+    const HPALETTE palette = Quantize({RGBColor(1, 2, 3), RGBColor(200, 100, 50)}, 256, true);
+    ASSERT_EQ(palette->EntryCount(), 256);
+    const std::vector<TPaletteEntry>& system = SystemPaletteEntries20();
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(palette->Entry(i), system[static_cast<size_t>(i)]) << i;
+        EXPECT_EQ(palette->Entry(246 + i), system[static_cast<size_t>(10 + i)]) << i;
+    }
+    EXPECT_EQ(palette->Entry(10), Entry(1, 2, 3));
+    EXPECT_EQ(palette->Entry(11), Entry(200, 100, 50));
+    EXPECT_EQ(palette->Entry(12), Entry(0, 0, 0));
+    EXPECT_EQ(palette->Entry(245), Entry(0, 0, 0));
+}
+
+TEST(Quantizer, AtMost236ColoursBetweenTheSystemColours)
+{
+    std::vector<TColor> pixels;
+    for (int i = 0; i < 4000; ++i) {
+        pixels.push_back(RGBColor(static_cast<uint8_t>(i * 7), static_cast<uint8_t>(i * 13), static_cast<uint8_t>(i / 16)));
+    }
+    const HPALETTE palette = Quantize(pixels, 256, true);
+    ASSERT_EQ(palette->EntryCount(), 256);
+    EXPECT_EQ(palette->Entry(255), SystemPaletteEntries20().back());
+    const HPALETTE plain = Quantize(pixels, 8, false);
+    EXPECT_EQ(plain->EntryCount(), 8);
+}
+
+TEST(Quantizer, GraphicVariantReadsAnyBitmapAsTrueColour)
+{
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(TPixelFormat::pf4bit);
+    bitmap.SetSize(2, 2);  // white
+    const HPALETTE palette = QuantizedPalette(bitmap, 256, 8, false);
+    EXPECT_EQ(bitmap.PixelFormat(), TPixelFormat::pf24bit);
+    EXPECT_EQ(palette->Entry(0), Entry(255, 255, 255));
+}
