@@ -1,0 +1,343 @@
+#include "platform/VideoFileReader.h"
+
+#include "platform/AviError.h"
+#include "platform/VideoFileReader_Internal.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+namespace video_detail {
+
+namespace {
+
+constexpr int64_t kNoPosition = INT64_MIN;
+// A decoder that keeps failing without taking new input is given up on after this many errors.
+constexpr int kMaxErrorsInARow = 64;
+
+struct ImageBuffer {
+    uint8_t* planes[4] = {};
+    int lineSizes[4] = {};
+    ~ImageBuffer() { av_freep(&planes[0]); }
+};
+
+} // namespace
+
+// One decoded picture and the position it shows from.
+struct TPicture {
+    FramePtr frame;
+    int64_t position = kNoPosition;
+    bool Has() const { return frame != nullptr; }
+};
+
+struct TDecoderState {
+    std::shared_ptr<TStreamState> stream;
+    TAviStreamInfo info;
+    AVRational timeBase{0, 1};
+    int64_t startTime = AV_NOPTS_VALUE;  // timestamp of position Start (other containers)
+    bool truncated = false;              // an AVI file shorter than its RIFF header says
+
+    FormatPtr demuxer;
+    CodecPtr decoder;
+    PacketPtr packet;
+    ScalerPtr scaler;
+    bool inputDone = false;    // the demuxer has nothing more
+    bool flushed = false;      // the decoder has been told so
+    bool outputDone = false;   // ... and has given its last picture
+    bool readError = false;    // the demuxer stopped on an error rather than at the end
+    std::multiset<int64_t> pendingPositions;  // AVI: positions of samples sent, not yet decoded
+    int64_t lastPosition = kNoPosition;
+
+    TPicture current;          // the picture on show
+    TPicture next;             // the one after it, once decoded
+    int64_t lastRequest = kNoPosition;
+    TPackedDib dib;            // current, converted
+    bool dibValid = false;
+
+    void Start(TAviError streamFailure, TAviError decoderFailure);
+    bool DecodeNext(TPicture& picture);
+    int64_t PositionOf(const AVFrame& frame);
+    void Convert(const AVFrame& frame);
+    const TPackedDib& GetFrame(int64_t position);
+};
+
+void TDecoderState::Start(TAviError streamFailure, TAviError decoderFailure)
+{
+    decoder.reset();
+    scaler.reset();
+    demuxer = OpenDemuxer(stream->file->path);
+    if (!demuxer || stream->index >= static_cast<int>(demuxer->nb_streams)) {
+        throw EAviError(streamFailure);
+    }
+    if (demuxer->streams[stream->index]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
+        throw EAviError(decoderFailure);
+    }
+    // Only the video stream's packets are wanted.
+    for (unsigned i = 0; i < demuxer->nb_streams; ++i) {
+        demuxer->streams[i]->discard = static_cast<int>(i) == stream->index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    }
+    const AVStream& video = *demuxer->streams[stream->index];
+    timeBase = video.time_base;
+    startTime = video.start_time;
+
+    const AVCodec* codec = avcodec_find_decoder(video.codecpar->codec_id);
+    decoder.reset(codec != nullptr ? avcodec_alloc_context3(codec) : nullptr);
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), video.codecpar) < 0) {
+        throw EAviError(decoderFailure);
+    }
+    decoder->pkt_timebase = video.time_base;
+    decoder->thread_count = 0;  // as many as the machine has
+    if (avcodec_open2(decoder.get(), codec, nullptr) < 0) {
+        throw EAviError(decoderFailure);
+    }
+    packet.reset(av_packet_alloc());
+    if (!packet) {
+        throw EAviError(decoderFailure);
+    }
+    inputDone = flushed = outputDone = readError = false;
+    pendingPositions.clear();
+    lastPosition = kNoPosition;
+    current = TPicture{};
+    next = TPicture{};
+    lastRequest = kNoPosition;
+    dibValid = false;
+}
+
+int64_t TDecoderState::PositionOf(const AVFrame& frame)
+{
+    const int64_t following = lastPosition == kNoPosition ? static_cast<int64_t>(info.dwStart) : lastPosition + 1;
+    int64_t position = following;
+    if (stream->file->isAvi) {
+        // AVI samples carry their position and no presentation time; a decoder that reorders
+        // pictures hands them out in display order, so each picture takes the earliest position
+        // still waiting.
+        if (!pendingPositions.empty()) {
+            position = *pendingPositions.begin();
+            pendingPositions.erase(pendingPositions.begin());
+        }
+    } else if (frame.best_effort_timestamp != AV_NOPTS_VALUE && info.dwRate != 0 && info.dwScale != 0) {
+        if (startTime == AV_NOPTS_VALUE) {
+            startTime = frame.best_effort_timestamp;
+        }
+        const AVRational sample{static_cast<int>(std::min<uint32_t>(info.dwScale, INT32_MAX)),
+                                static_cast<int>(std::min<uint32_t>(info.dwRate, INT32_MAX))};
+        position = static_cast<int64_t>(info.dwStart) +
+                   av_rescale_q_rnd(frame.best_effort_timestamp - startTime, timeBase, sample,
+                                    static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+        // Pictures whose time goes back are damaged; show them after the one before. Equal
+        // times are allowed: the later picture replaces the earlier one.
+        if (lastPosition != kNoPosition && position < lastPosition) {
+            position = following;
+        }
+    }
+    lastPosition = position;
+    return position;
+}
+
+bool TDecoderState::DecodeNext(TPicture& picture)
+{
+    FramePtr frame(av_frame_alloc());
+    if (!frame) {
+        throw EAviError(TAviError::aeDecompressFrame);
+    }
+    int errors = 0;
+    while (!outputDone) {
+        const int received = avcodec_receive_frame(decoder.get(), frame.get());
+        if (received == 0) {
+            picture.position = PositionOf(*frame);
+            picture.frame = std::move(frame);
+            return true;
+        }
+        if (received == AVERROR_EOF) {
+            outputDone = true;
+            break;
+        }
+        if (received != AVERROR(EAGAIN)) {
+            // A picture that cannot be decoded is skipped like a dropped one; a decoder that
+            // does nothing else is given up on, and the pictures it still owed are lost.
+            if (++errors > kMaxErrorsInARow) {
+                outputDone = true;
+                readError = true;
+                break;
+            }
+            continue;
+        }
+        if (inputDone) {
+            if (flushed) {
+                outputDone = true;  // a drained decoder should say EOF; do not wait for it
+                break;
+            }
+            avcodec_send_packet(decoder.get(), nullptr);
+            flushed = true;
+            continue;
+        }
+        const int read = av_read_frame(demuxer.get(), packet.get());
+        if (read < 0) {
+            inputDone = true;
+            readError = read != AVERROR_EOF;
+            continue;
+        }
+        if (packet->stream_index == stream->index) {
+            const int64_t position = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+            std::multiset<int64_t>::iterator queued = pendingPositions.end();
+            if (stream->file->isAvi) {
+                const int64_t last = pendingPositions.empty() ? lastPosition : *pendingPositions.rbegin();
+                queued = pendingPositions.insert(position != AV_NOPTS_VALUE ? position
+                                                 : last == kNoPosition ? static_cast<int64_t>(info.dwStart)
+                                                                       : last + 1);
+            }
+            if (avcodec_send_packet(decoder.get(), packet.get()) < 0 && queued != pendingPositions.end()) {
+                // A refused sample gives no picture; its position shows the picture before.
+                pendingPositions.erase(queued);
+            }
+            errors = 0;
+        }
+        av_packet_unref(packet.get());
+    }
+    return false;
+}
+
+void TDecoderState::Convert(const AVFrame& frame)
+{
+    const int width = stream->width;
+    const int height = stream->height;
+    if (frame.width <= 0 || frame.height <= 0 || frame.format < 0) {
+        throw EAviError(TAviError::aeDecompressFrame);
+    }
+    const auto format = static_cast<AVPixelFormat>(frame.format);
+    if (format == AV_PIX_FMT_PAL8 && frame.width == width && frame.height == height) {
+        // Palette pictures keep their indices and colour table.
+        TPackedDib palette(width, height, 8);
+        const auto* colors = reinterpret_cast<const uint32_t*>(frame.data[1]);
+        for (int i = 0; i < 256; ++i) {
+            const uint32_t argb = colors[i];
+            palette.SetColor(i, static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8), static_cast<uint8_t>(argb));
+        }
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(palette.Row(y), frame.data[0] + static_cast<ptrdiff_t>(y) * frame.linesize[0], static_cast<size_t>(width));
+        }
+        dib = std::move(palette);
+        return;
+    }
+    // Everything else becomes 24-bit at the stream's size (a stream may change size midway).
+    scaler.reset(sws_getCachedContext(scaler.release(), frame.width, frame.height, format, width, height,
+                                      AV_PIX_FMT_BGR24, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
+                                      nullptr, nullptr, nullptr));
+    if (!scaler) {
+        throw EAviError(TAviError::aeDecompressFrame);
+    }
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+    if (descriptor != nullptr && (descriptor->flags & AV_PIX_FMT_FLAG_RGB) == 0) {
+        // YUV pictures: the matrix and range they were made with.
+        const bool fullRange = frame.color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P ||
+                               format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P ||
+                               format == AV_PIX_FMT_YUVJ440P || format == AV_PIX_FMT_YUVJ411P;
+        int* inverse = nullptr;
+        int* table = nullptr;
+        int sourceRange = 0;
+        int targetRange = 0;
+        int brightness = 0;
+        int contrast = 0;
+        int saturation = 0;
+        if (sws_getColorspaceDetails(scaler.get(), &inverse, &sourceRange, &table, &targetRange, &brightness,
+                                     &contrast, &saturation) >= 0) {
+            const int* coefficients = sws_getCoefficients(frame.colorspace);
+            sws_setColorspaceDetails(scaler.get(), coefficients, fullRange ? 1 : 0, table, 1, brightness, contrast,
+                                     saturation);
+        }
+    }
+    ImageBuffer converted;
+    if (av_image_alloc(converted.planes, converted.lineSizes, width, height, AV_PIX_FMT_BGR24, 32) < 0) {
+        throw EAviError(TAviError::aeDecompressFrame);
+    }
+    if (sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, converted.planes, converted.lineSizes) !=
+        height) {
+        throw EAviError(TAviError::aeDecompressFrame);
+    }
+    TPackedDib full(width, height, 24);
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(full.Row(y), converted.planes[0] + static_cast<ptrdiff_t>(y) * converted.lineSizes[0],
+                    static_cast<size_t>(width) * 3);
+    }
+    dib = std::move(full);
+}
+
+const TPackedDib& TDecoderState::GetFrame(int64_t position)
+{
+    const int64_t start = info.dwStart;
+    if (position < start || position >= start + static_cast<int64_t>(info.dwLength)) {
+        throw EAviError(TAviError::aeDecompressFrame);
+    }
+    if (position == lastRequest && dibValid) {
+        return dib;
+    }
+    if (lastRequest != kNoPosition && position < lastRequest) {
+        Start(TAviError::aeDecompressFrame, TAviError::aeDecompressFrame);  // back to the beginning
+    }
+    lastRequest = position;
+    // Take pictures until the next one belongs to a later position.
+    for (;;) {
+        if (!next.Has() && !DecodeNext(next)) {
+            break;
+        }
+        if (current.Has() && next.position > position) {
+            break;
+        }
+        if (!current.Has() && next.position > position) {
+            // Before the first picture's time: the video opens with that picture.
+            current.frame.reset(av_frame_clone(next.frame.get()));
+            current.position = position;
+            if (!current.frame) {
+                throw EAviError(TAviError::aeDecompressFrame);
+            }
+            dibValid = false;
+            break;
+        }
+        current = std::move(next);
+        next = TPicture{};
+        dibValid = false;
+    }
+    if (!current.Has()) {
+        throw EAviError(TAviError::aeDecompressFrame);
+    }
+    // Past the last picture: a complete file shows it on to the end, but a file that broke off
+    // or could not be read to its end has lost the pictures of these positions.
+    if (!next.Has() && outputDone && position > current.position && (readError || truncated)) {
+        throw EAviError(TAviError::aeDecompressFrame);
+    }
+    if (!dibValid) {
+        Convert(*current.frame);
+        dibValid = true;
+    }
+    return dib;
+}
+
+} // namespace video_detail
+
+using namespace video_detail;
+
+TAviFrameGetter TAviStream::GetFrameOpen() const
+{
+    auto state = std::make_unique<TDecoderState>();
+    state->stream = state_;
+    state->info = state_->EnsureInfo();
+    if (!state_->UsableSize()) {
+        throw EAviError(TAviError::aeStartDecompression);
+    }
+    const TFileState& file = *state_->file;
+    state->truncated = file.isAvi && file.hasAviHeaders && static_cast<uint64_t>(file.aviHeaders.riffSize) + 8 > file.fileSize;
+    state->Start(TAviError::aeStartStream, TAviError::aeStartDecompression);
+    return TAviFrameGetter(std::move(state));
+}
+
+TAviFrameGetter::TAviFrameGetter(std::unique_ptr<TDecoderState> state) : state_(std::move(state)) {}
+TAviFrameGetter::~TAviFrameGetter() = default;
+TAviFrameGetter::TAviFrameGetter(TAviFrameGetter&&) noexcept = default;
+TAviFrameGetter& TAviFrameGetter::operator=(TAviFrameGetter&&) noexcept = default;
+
+const TPackedDib& TAviFrameGetter::GetFrame(int64_t position) { return state_->GetFrame(position); }
