@@ -1,11 +1,6 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "editor/StartUp.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle("Flipvane");
-    window.show();
-    return app.exec();
+    return RunFlipvane(argc, argv);
 }

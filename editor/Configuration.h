@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/Color.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+// The user's settings as they are kept in "default.cfg": one "Key=Value" line per setting.
+// The file is read once when the main window is built and written once when it goes; everything
+// here is plain text handling so that it can be checked without a window.
+
+// The built-in values are the ones a first start (no file) uses.
+struct TConfiguration {
+    // Window bounds: the outer position and the size of the main window.
+    int32_t Left = 317;
+    int32_t Top = 114;
+    int32_t Width = 586;
+    int32_t Height = 459;
+    bool Maximized = false;  // "WindowState": "0" normal, anything else maximised
+
+    // Height of the preview picture area.
+    int32_t PreviewHeight = 93;
+
+    // Background colours of the four preview swatches: white, blue, red, black.
+    std::array<TColor, 4> PreviewColors = {0xFFFFFF, 0xFF0000, 0x0000FF, 0x000000};
+
+    // Upper-case words: "INCREASE", "SCALE" or "ASK".
+    std::string InsertMode = "ASK";
+    // "NEAREST", "FLOYD_STEINBERG", "STUCKI", "GREYSCALE" or "NETSCAPE".
+    std::string Reduction = "FLOYD_STEINBERG";
+    // "YES" or "NO".
+    std::string WinPalette = "YES";
+    // Comment of new animations; no line is written when it is empty.
+    std::string Comment;
+    // Delay in hundredths of a second given to new frames.
+    int32_t DefaultDelay = 10;
+    // Background of the frame strip.
+    TColor ListBgColor = 0xFF8080;
+    bool ShowSplash = true;
+};
+
+// The value of the first line whose text before its first "=" equals key, letter case ignored;
+// the empty string when no line matches. Lines end at CR, LF or CR LF; lines without "=" are
+// skipped; the value is taken unchanged.
+std::string ConfigurationValue(const std::string& text, const std::string& key);
+
+// Applies the keys of text to config in their fixed order. The first integer key whose value
+// does not parse ends the reading: the keys before it keep the new values, it and the later ones
+// keep what config held. String keys are upper-cased and mapped to their known words.
+void ParseConfiguration(const std::string& text, TConfiguration& config);
+
+// The whole file: every key in its fixed order, lines ending in CR LF.
+std::string FormatConfiguration(const TConfiguration& config);
+
+// Reads the file at path into config; false (config unchanged) when the file cannot be read.
+bool LoadConfiguration(const std::string& path, TConfiguration& config);
+
+// Replaces the file at path; false when it cannot be written. Never throws.
+bool SaveConfiguration(const std::string& path, const TConfiguration& config) noexcept;
+
+// The title-window decision made before any window exists: the file must be readable and its
+// "ShowSplash" value, upper-cased, must not be "NO". Unaffected by other keys failing to parse.
+bool ShowSplashAtStart(const std::string& path);
+
+// Where "default.cfg" lives. FLIPVANE_CONFIG_DIR, when set, names the folder outright (tests and
+// portable set-ups use it). Otherwise the executable's folder, unless that folder cannot be
+// written (an installed copy), in which case the user's configuration folder
+// ($XDG_CONFIG_HOME/flipvane) is used for both reading and writing.
+std::string ConfigurationFilePath();
+
+// The choice above without looking at the machine: the folder to use given the override (empty
+// when unset), the executable's folder, whether it is writable and the user's configuration root.
+std::string ChooseConfigurationFolder(const std::string& overrideFolder, const std::string& executableFolder,
+                                      bool executableFolderWritable, const std::string& userConfigRoot);
+
+inline constexpr const char* ConfigurationFileName = "default.cfg";

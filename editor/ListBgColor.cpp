@@ -1,0 +1,3 @@
+#include "editor/ListBgColor.h"
+
+TColor ListBgColor = 0xFF8080;

@@ -1,0 +1,386 @@
+// The main window's life: building it, its settings, its bounds, closing and clean-up.
+
+#include "editor/MainFormUnit.h"
+
+#include "editor/Cursors.h"
+#include "editor/ListBgColor.h"
+#include "editor/Resources.h"
+#include "editor/TFlipvaneApplication.h"
+#include "editor/TPaintBox.h"
+#include "editor/TShape.h"
+#include "editor/WidgetColors.h"
+#include "platform/Exceptions.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTimer>
+#include <QUrl>
+#include <QWindowStateChangeEvent>
+
+#include <algorithm>
+
+namespace {
+// The window's designed bounds.
+constexpr int DesignedLeft = 317;
+constexpr int DesignedTop = 114;
+constexpr int DesignedWidth = 586;
+constexpr int DesignedHeight = 459;
+}  // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
+{
+    InitEditorResources();
+    setObjectName("MainForm");
+    setWindowTitle("Flipvane");
+    setWindowIcon(QIcon(":/flipvane.svg"));
+
+    CreateActions();
+    CreateMenus();
+    CreateToolBar();
+    CreateStatusBar();
+    CreateTimers();
+
+    auto* central = new QWidget(this);
+    central->setObjectName("ClientArea");
+    auto* layout = new QHBoxLayout(central);
+    layout->setContentsMargins(5, 5, 5, 5);
+    layout->setSpacing(5);
+    CreateLeftArea();
+    CreateRightColumn();
+    layout->addWidget(LeftPanel, 1);
+    layout->addWidget(Panel3);
+    setCentralWidget(central);
+
+    WireControls();
+    ApplyBounds(Bounds(DesignedLeft, DesignedTop, DesignedWidth, DesignedHeight));
+
+    FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+    FormDestroy();
+}
+
+void TMainForm::FormCreate()
+{
+    PreviewColors = {0xFFFFFF, 0xFF0000, 0x0000FF, 0x000000};
+    DefaultDelay = 10;
+    ShowSplash = true;
+
+    // The animation document (an empty GIF image reduced by octree to 8 bits with Floyd-Steinberg
+    // dithering) is created here once the document model is part of the editor.
+
+    // The frame palette view (16 columns in PaletteScrollBox, hint "Frame palette", double click
+    // edits a colour) is created here by the palette view.
+
+    SetDefaultSettings();
+    LoadSettings();
+
+    DocumentModified = false;
+    // The two lists of temporary files of the browser preview are created here.
+
+    RegisterCursor(crPick, LoadPickCursor());
+
+    StopButtonClick();
+
+    EmbedUpDowns();
+
+    setAcceptDrops(true);
+
+    SetBackground(ImagesScrollBox->viewport(), ToQColor(ListBgColor));
+    // The frame strip's panel list, bound to ImagesScrollBox, is created here.
+
+    DropMarkVisible = false;
+    CurrentFrame = -1;
+    PickMode = false;
+
+    ShowFrameSettings();
+    InfCheck->setChecked(true);
+    DocumentFileName.clear();
+    UpdateCommands();
+
+    SelectPreviewColor(0);
+    SelectedSwatch = PaintBox1;
+
+    DocumentModified = false;
+    NewButtonClick();
+    PreviewButtonClick();
+
+    TempFilesTimer->start();
+    ClipboardTimer->start();
+}
+
+void TMainForm::FormDestroy()
+{
+    if (destroyed_) {
+        return;
+    }
+    destroyed_ = true;
+    TempFilesTimer->stop();
+    ClipboardTimer->stop();
+
+    // The document is freed here (an error while freeing it is ignored), then the frame strip's
+    // panels and the frame palette view.
+
+    try {
+        DeleteTempFiles();
+    } catch (...) {
+        // Files that cannot be deleted now are left behind.
+    }
+
+    SaveSettings();
+}
+
+// ---- Settings file ----
+
+void TMainForm::SetDefaultSettings()
+{
+    InsertMode = "ASK";
+    Reduction = "FLOYD_STEINBERG";
+    WinPalette = "YES";
+    Comment.clear();
+}
+
+TConfiguration TMainForm::CurrentConfiguration() const
+{
+    TConfiguration config;
+    const Qt::WindowStates state = windowState();
+    const bool maximized = state.testFlag(Qt::WindowMaximized) && !state.testFlag(Qt::WindowMinimized);
+    // A window minimised from the maximised state comes back maximised; its normal bounds are the
+    // ones worth keeping.
+    const TRect bounds = state.testFlag(Qt::WindowMaximized) ? NormalBounds : CurrentBounds();
+    config.Left = bounds.Left;
+    config.Top = bounds.Top;
+    config.Width = bounds.Width();
+    config.Height = bounds.Height();
+    config.Maximized = maximized;
+    config.PreviewHeight = PreviewAreaHeight();
+    config.PreviewColors = PreviewColors;
+    config.InsertMode = InsertMode;
+    config.Reduction = Reduction;
+    config.WinPalette = WinPalette;
+    config.Comment = Comment;
+    config.DefaultDelay = DefaultDelay;
+    config.ListBgColor = ListBgColor;
+    config.ShowSplash = ShowSplash;
+    return config;
+}
+
+void TMainForm::LoadSettings()
+{
+    TConfiguration config = CurrentConfiguration();
+    config.Maximized = false;
+    LoadConfiguration(ConfigurationFilePath(), config);
+
+    ApplyBounds(Bounds(config.Left, config.Top, config.Width, config.Height));
+    NormalBounds = CurrentBounds();
+    lastNormalBounds_ = NormalBounds;
+    if (config.Maximized) {
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    } else {
+        setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+    }
+
+    previewHeightSetting_ = config.PreviewHeight;
+    PreviewColors = config.PreviewColors;
+    InsertMode = config.InsertMode;
+    Reduction = config.Reduction;
+    WinPalette = config.WinPalette;
+    Comment = config.Comment;
+    DefaultDelay = config.DefaultDelay;
+    ListBgColor = config.ListBgColor;
+    ShowSplash = config.ShowSplash;
+    ApplyPreviewHeight();
+}
+
+void TMainForm::SaveSettings()
+{
+    SaveConfiguration(ConfigurationFilePath(), CurrentConfiguration());
+}
+
+// ---- Bounds ----
+
+TRect TMainForm::CurrentBounds() const
+{
+    return Bounds(x(), y(), width(), height());
+}
+
+void TMainForm::ApplyBounds(const TRect& bounds)
+{
+    move(bounds.Left, bounds.Top);
+    resize(bounds.Width(), bounds.Height());
+}
+
+void TMainForm::BeforeMaximize()
+{
+    if (!windowState().testFlag(Qt::WindowMaximized) && !windowState().testFlag(Qt::WindowMinimized)) {
+        lastNormalBounds_ = CurrentBounds();
+    }
+    NormalBounds = lastNormalBounds_;
+}
+
+void TMainForm::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (windowState() == Qt::WindowNoState) {
+        lastNormalBounds_ = CurrentBounds();
+    }
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (windowState() == Qt::WindowNoState) {
+        lastNormalBounds_ = CurrentBounds();
+    }
+}
+
+// The window system reports maximising after the fact, whichever way it was asked for (button,
+// system menu, double click on the title); the bounds kept while the window was normal are the
+// ones it had just before.
+void TMainForm::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange) {
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        if (windowState().testFlag(Qt::WindowMaximized) && !change->oldState().testFlag(Qt::WindowMaximized)) {
+            BeforeMaximize();
+        }
+    }
+    QMainWindow::changeEvent(event);
+}
+
+// The preview picture area: the preview group's inside between its caption and the swatches.
+int TMainForm::PreviewAreaHeight() const
+{
+    return shownOnce_ ? PreviewScrollBox->height() : previewHeightSetting_;
+}
+
+void TMainForm::ApplyPreviewHeight()
+{
+    if (!shownOnce_) {
+        return;  // laid out when the window first shows
+    }
+    const QList<int> sizes = Splitter1->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    const int chrome = GroupBox4->height() - PreviewScrollBox->height();
+    const int wanted = std::clamp(previewHeightSetting_ + chrome, GroupBox4->minimumSizeHint().height(),
+                                  std::max(GroupBox4->minimumSizeHint().height(), total - GroupBox3->minimumSizeHint().height()));
+    Splitter1->setSizes({wanted, total - wanted});
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        ApplyPreviewHeight();
+    }
+}
+
+// ---- Closing ----
+
+void TMainForm::ExitMenuClick()
+{
+    exitRequested_ = true;
+    close();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (!exitRequested_) {
+        // Closing starts a new animation first, which offers to save a modified one; Cancel there
+        // keeps the window open with its animation.
+        try {
+            NewButtonClick();
+        } catch (...) {
+            event->ignore();
+            HandleException(std::current_exception());
+            return;
+        }
+    }
+    event->accept();
+    emit FormClosed();
+}
+
+// ---- Files dropped from the desktop ----
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (data->hasUrls()) {
+        const QList<QUrl> urls = data->urls();
+        if (std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); })) {
+            event->acceptProposedAction();
+            return;
+        }
+    }
+    QMainWindow::dragEnterEvent(event);
+}
+
+void TMainForm::dropEvent(QDropEvent* event)
+{
+    QStringList names;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            names << url.toLocalFile();
+        }
+    }
+    if (names.isEmpty()) {
+        QMainWindow::dropEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+    RunGuarded([&] { FilesDropped(names); });
+}
+
+void TMainForm::FilesDropped(const QStringList& fileNames)
+{
+    std::vector<std::string> names;
+    names.reserve(static_cast<size_t>(fileNames.size()));
+    for (const QString& name : fileNames) {
+        names.push_back(name.toStdString());
+    }
+    InsertFiles(names);
+}
+
+// ---- Key presses and mouse presses routed from the controls ----
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (watched == LoopsEdit) {
+            RunGuarded([&] { LoopsEditKeyDown(key); });
+        } else if (watched == LeftEdit) {
+            RunGuarded([&] { LeftEditKeyDown(key); });
+        } else if (watched == TopEdit) {
+            RunGuarded([&] { TopEditKeyDown(key); });
+        } else if (watched == DelayEdit) {
+            RunGuarded([&] { DelayEditKeyDown(key); });
+        }
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (watched == PreviewImage) {
+            RunGuarded([&] { PreviewImageMouseDown(mouse->button(), mouse->position().toPoint()); });
+        } else if (watched == PreviewScrollBox->viewport()) {
+            RunGuarded([&] { PreviewScrollBoxMouseDown(mouse->button()); });
+        } else if (watched == ImagesScrollBox->viewport()) {
+            RunGuarded([&] { ImagesScrollBoxMouseDown(mouse->button()); });
+        }
+    } else if (event->type() == QEvent::Resize && watched == ImagesScrollBox->viewport()) {
+        RunGuarded([&] { ImagesScrollBoxResize(); });
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,312 @@
+#pragma once
+
+#include "editor/Configuration.h"
+#include "editor/TUpDown.h"
+#include "platform/Color.h"
+#include "platform/Geometry.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPainter;
+class QScrollArea;
+class QSplitter;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QWidget;
+class TPaintBox;
+class TShape;
+
+// The main window: one animation being edited, the strip of its frames, the settings of the
+// selected frame and of the whole animation, the preview, the tool bar and the menus.
+//
+// The window's handlers keep the names of the controls and events they serve (SaveButtonClick,
+// DelayEditChange, ...), so every command can be found from the control that runs it.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // ---- Settings (read from and written to default.cfg) ----
+    std::string InsertMode;
+    std::string Reduction;
+    std::string WinPalette;
+    std::string Comment;
+    int32_t DefaultDelay = 10;
+    bool ShowSplash = true;
+    std::array<TColor, 4> PreviewColors = {0xFFFFFF, 0xFF0000, 0x0000FF, 0x000000};
+    // Left, top, width and height the window had before it was last maximised.
+    TRect NormalBounds;
+
+    // ---- State shared by the window's commands ----
+    std::string DocumentFileName;
+    bool DocumentModified = false;
+    int32_t AnimationWidth = 0;
+    int32_t AnimationHeight = 0;
+    int32_t LoopSetting = 0;
+    int CurrentFrame = -1;
+    bool DropMarkVisible = false;
+    int DropMarkY = 0;
+    bool PickMode = false;
+    bool Playing = false;
+    int PreviewColorIndex = 0;
+    TPaintBox* SelectedSwatch = nullptr;
+
+    // ---- Tool bar ----
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* NewButton = nullptr;
+    QToolButton* OpenButton = nullptr;
+    QToolButton* SaveButton = nullptr;
+    QToolButton* BrowserPreviewButton = nullptr;
+    QToolButton* CutButton = nullptr;
+    QToolButton* CopyButton = nullptr;
+    QToolButton* PasteButton = nullptr;
+    QToolButton* InsertImageButton = nullptr;
+    QToolButton* DuplicateButton = nullptr;
+    QToolButton* DelButton = nullptr;
+    QToolButton* PreviewButton = nullptr;
+    QToolButton* StopButton = nullptr;
+    QToolButton* PickButton = nullptr;  // a toggle: down while pick mode is on
+    QToolButton* OptimizeButton = nullptr;
+
+    // ---- Actions shared by the tool bar, the menus and the frame context menu ----
+    QAction* PlayAction = nullptr;
+    QAction* StopAction = nullptr;
+    QAction* AddAction = nullptr;
+    QAction* DuplicateAction = nullptr;
+    QAction* DeleteAction = nullptr;
+    QAction* CutAction = nullptr;
+    QAction* CopyAction = nullptr;
+    QAction* PasteAction = nullptr;
+    QAction* MoveUpAction = nullptr;
+    QAction* MoveDownAction = nullptr;
+
+    // ---- Menu items of their own ----
+    QAction* NewMenu = nullptr;
+    QAction* OpenMenu = nullptr;
+    QAction* SaveMenu = nullptr;
+    QAction* SaveasMenu = nullptr;
+    QAction* AviImportMenu = nullptr;
+    QAction* AviExportMenu = nullptr;
+    QAction* ExportFramesMenu = nullptr;
+    QAction* PreferencesMenu = nullptr;
+    QAction* ExitMenu = nullptr;
+    QAction* OptimizeMenu = nullptr;
+    QAction* SelectAllMenu = nullptr;
+    QAction* ContentsMenu = nullptr;
+    QAction* FeedbackMenu = nullptr;
+    QAction* ForumsMenu = nullptr;
+    QAction* AboutMenu = nullptr;
+    QMenu* PanelContextMenu = nullptr;
+
+    // ---- Right-hand column ----
+    QWidget* Panel3 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;  // "General GIF settings"
+    QLineEdit* WidthEdit = nullptr;
+    QLineEdit* HeightEdit = nullptr;
+    QLineEdit* LoopsEdit = nullptr;
+    TUpDown* LoopsUpDown = nullptr;
+    QCheckBox* InfCheck = nullptr;
+    QLineEdit* CommentEdit = nullptr;
+    QGroupBox* GroupBox2 = nullptr;  // "Frame settings"
+    QLineEdit* LeftEdit = nullptr;
+    TUpDown* LeftUpDown = nullptr;
+    QLineEdit* TopEdit = nullptr;
+    TUpDown* TopUpDown = nullptr;
+    QLineEdit* DelayEdit = nullptr;
+    TUpDown* DelayUpDown = nullptr;
+    QToolButton* ApplyDelayButton = nullptr;
+    QCheckBox* TranspCheck = nullptr;
+    TShape* TransparentShape = nullptr;
+    QToolButton* ApplyTranspButton = nullptr;
+    QCheckBox* PrevCheck = nullptr;
+    QGroupBox* PaletteGroupBox = nullptr;
+    QScrollArea* PaletteScrollBox = nullptr;
+
+    // ---- Left area ----
+    QWidget* LeftPanel = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QGroupBox* GroupBox4 = nullptr;  // "Preview"
+    QScrollArea* PreviewScrollBox = nullptr;
+    QLabel* PreviewImage = nullptr;
+    QLabel* StopImage = nullptr;
+    TPaintBox* PaintBox1 = nullptr;
+    TPaintBox* PaintBox2 = nullptr;
+    TPaintBox* PaintBox3 = nullptr;
+    TPaintBox* PaintBox4 = nullptr;
+    QGroupBox* GroupBox3 = nullptr;  // "Frames"
+    QScrollArea* ImagesScrollBox = nullptr;
+
+    // ---- Status bar: size, frame count, spare ----
+    QLabel* StatusPanels[3] = {nullptr, nullptr, nullptr};
+
+    // ---- Timers ----
+    QTimer* TempFilesTimer = nullptr;
+    QTimer* ClipboardTimer = nullptr;
+
+    // ---- Settings file ----
+    void SetDefaultSettings();
+    void LoadSettings();
+    void SaveSettings();
+    // The settings as they stand, in the file's terms.
+    TConfiguration CurrentConfiguration() const;
+
+    // ---- Window ----
+    void ExitMenuClick();
+    // Keeps the normal bounds; runs whenever the window is about to be maximised.
+    void BeforeMaximize();
+
+    // ---- Document commands and status ----
+    void NewButtonClick();
+    void OpenButtonClick();
+    void SaveButtonClick();
+    void SaveasMenuClick();
+    void DocumentChanged();
+    void UpdateCommands();
+    void WriteAnimation(const std::string& fileName);
+
+    // ---- Frame strip ----
+    int PanelCount() const;          // frames in the strip
+    int SelectedPanelCount() const;  // frames selected in the strip
+    void UpdatePanelWidths();
+    void ClearSelection();
+    void ToggleDropMark(int y);
+    void ImagesScrollBoxResize();
+
+    // ---- Frame and animation settings ----
+    void ShowFrameSettings();
+    void EnableFrameSettings(bool enable);
+    void SetAnimationWidth(int32_t width);
+    void SetAnimationHeight(int32_t height);
+    void RecalcAnimationSize();
+    void LoopsEditChange();
+    void LoopsUpDownClick(TUDBtnType button);
+    void LoopsEditKeyDown(int key);
+    void InfCheckClick();
+    void CommentEditChange();
+    void LeftEditChange();
+    void LeftUpDownClick(TUDBtnType button);
+    void LeftEditKeyDown(int key);
+    void TopEditChange();
+    void TopUpDownClick(TUDBtnType button);
+    void TopEditKeyDown(int key);
+    void DelayEditChange();
+    void DelayUpDownClick(TUDBtnType button);
+    void DelayEditKeyDown(int key);
+    void TranspCheckClick();
+    void PrevCheckClick();
+    void ApplyDelayButtonClick();
+    void ApplyTranspButtonClick();
+
+    // ---- Palette view and transparent colour ----
+    void EditPaletteColor();
+    void TransparentShapeMouseDown(Qt::MouseButton button);
+    void PickButtonClick();
+    void SetPickMode(bool flag);
+    void PreviewImageMouseDown(Qt::MouseButton button, QPoint position);
+    void PreviewScrollBoxMouseDown(Qt::MouseButton button);
+    void ImagesScrollBoxMouseDown(Qt::MouseButton button);
+
+    // ---- Inserting frames ----
+    void AddMenuClick();
+    void FilesDropped(const QStringList& fileNames);
+    void InsertFiles(const std::vector<std::string>& fileNames);
+    void InsertFile(const std::string& fileName);
+
+    // ---- Preview ----
+    void PreviewButtonClick();  // Play
+    void StopButtonClick();     // Stop
+    void SelectPreviewColor(int index);
+    void BgColorClick(TPaintBox* swatch);
+    void BgColorDblClick(TPaintBox* swatch);
+    void BgColorPaint(TPaintBox* swatch, QPainter& painter);
+
+    // ---- Frame editing ----
+    void CopyButtonClick();
+    void CutButtonClick();
+    void PasteButtonClick();
+    void DuplicateActionExecute();
+    void DelButtonClick();
+    void MoveUpActionExecute();
+    void MoveDownActionExecute();
+    void SelectAllMenuClick();
+    void ClipboardTimerTimer();
+
+    // ---- Tools ----
+    void OptimizeButtonClick();
+    void AviImportMenuClick();
+    void AviExportMenuClick();
+    void ExportFramesMenuClick();
+    void BrowserPreviewButtonClick();
+    void TempFilesTimerTimer();
+    void DeleteTempFiles();
+    void PreferencesMenuClick();
+
+    // ---- Help ----
+    void ContentsMenuClick();
+    void FeedbackMenuClick();
+    void ForumsMenuClick();
+    void AboutMenuClick();
+
+signals:
+    // The window has accepted to close: the application ends.
+    void FormClosed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+
+    // Building the window's composition.
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void CreateRightColumn();
+    QGroupBox* CreateGeneralSettingsGroup();
+    QGroupBox* CreateFrameSettingsGroup();
+    QGroupBox* CreatePaletteGroup();
+    void CreateLeftArea();
+    QGroupBox* CreatePreviewGroup();
+    QGroupBox* CreateFramesGroup();
+    void CreateTimers();
+    void WireControls();
+    void EmbedUpDowns();
+
+    // Window bounds.
+    TRect CurrentBounds() const;
+    void ApplyBounds(const TRect& bounds);
+    int PreviewAreaHeight() const;
+    void ApplyPreviewHeight();
+
+    // Set by "Exit": the window closes without the question about a modified animation.
+    bool exitRequested_ = false;
+    bool destroyed_ = false;
+    bool shownOnce_ = false;
+    int32_t previewHeightSetting_ = 93;
+    // Bounds while the window was last in its normal state (the window system may report the
+    // maximised state after the maximised size).
+    TRect lastNormalBounds_;
+};

@@ -1,0 +1,12 @@
+#include "editor/Resources.h"
+
+#include <QtGlobal>
+
+void InitEditorResources()
+{
+    static const bool initialised = [] {
+        Q_INIT_RESOURCE(resources);
+        return true;
+    }();
+    (void)initialised;
+}
