@@ -9,6 +9,7 @@
 #include "editor/TPaintBox.h"
 #include "editor/TShape.h"
 #include "editor/WidgetColors.h"
+#include "gif/TGIFImage.h"
 #include "platform/Exceptions.h"
 
 #include <QCheckBox>
@@ -79,8 +80,7 @@ void TMainForm::FormCreate()
     DefaultDelay = 10;
     ShowSplash = true;
 
-    // The animation document (an empty GIF image reduced by octree to 8 bits with Floyd-Steinberg
-    // dithering) is created here once the document model is part of the editor.
+    Document = NewDocument();
 
     // The frame palette view (16 columns in PaletteScrollBox, hint "Frame palette", double click
     // edits a colour) is created here by the palette view.
@@ -131,8 +131,8 @@ void TMainForm::FormDestroy()
     TempFilesTimer->stop();
     ClipboardTimer->stop();
 
-    // The document is freed here (an error while freeing it is ignored), then the frame strip's
-    // panels and the frame palette view.
+    Document.reset();
+    // The frame strip's panels and the frame palette view are freed here.
 
     try {
         DeleteTempFiles();

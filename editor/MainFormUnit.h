@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class QWidget;
+class TGIFImage;
 class TPaintBox;
 class TShape;
 
@@ -52,6 +54,8 @@ public:
     TRect NormalBounds;
 
     // ---- State shared by the window's commands ----
+    // The animation being edited; replaced by New.
+    std::unique_ptr<TGIFImage> Document;
     std::string DocumentFileName;
     bool DocumentModified = false;
     int32_t AnimationWidth = 0;
@@ -170,6 +174,9 @@ public:
     void BeforeMaximize();
 
     // ---- Document commands and status ----
+    // An empty animation whose pictures are reduced by octree to 8 bits with Floyd-Steinberg
+    // dithering.
+    static std::unique_ptr<TGIFImage> NewDocument();
     void NewButtonClick();
     void OpenButtonClick();
     void SaveButtonClick();

@@ -3,9 +3,20 @@
 
 #include "editor/MainFormUnit.h"
 
+#include "gif/TGIFImage.h"
+
 #include <QAction>
 #include <QLabel>
 #include <QToolButton>
+
+std::unique_ptr<TGIFImage> TMainForm::NewDocument()
+{
+    auto document = std::make_unique<TGIFImage>();
+    document->SetReductionMethod(crOctree);
+    document->SetReductionDepth(8);
+    document->SetDitherMethod(dtFloydSteinberg);
+    return document;
+}
 
 void TMainForm::NewButtonClick()
 {

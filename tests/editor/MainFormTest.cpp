@@ -3,6 +3,7 @@
 #include "editor/ListBgColor.h"
 #include "editor/TPaintBox.h"
 #include "editor/TShape.h"
+#include "gif/TGIFImage.h"
 #include "tests/support/ui/ScriptedDialogs.h"
 
 #include <QAction>
@@ -359,6 +360,11 @@ private slots:
     void startsWithAnEmptyAnimation()
     {
         TMainForm form;
+        QVERIFY(form.Document != nullptr);
+        QCOMPARE(form.Document->FrameList().ItemCount(), 0);
+        QVERIFY(form.Document->ReductionMethod() == crOctree);
+        QCOMPARE(form.Document->ReductionDepth(), 8);
+        QVERIFY(form.Document->DitherMethod() == dtFloydSteinberg);
         QCOMPARE(form.LoopsEdit->text(), QString("1"));
         QVERIFY(form.InfCheck->isChecked());
         QVERIFY(!form.LoopsEdit->isEnabled());
