@@ -10,6 +10,7 @@
 #include "editor/TShape.h"
 #include "editor/WidgetColors.h"
 #include "gif/TGIFImage.h"
+#include "platform/ui/TImage.h"
 #include "platform/Exceptions.h"
 
 #include <QCheckBox>

@@ -28,6 +28,7 @@ class QToolBar;
 class QToolButton;
 class QWidget;
 class TGIFImage;
+class TImage;
 class TPaintBox;
 class TShape;
 
@@ -145,8 +146,8 @@ public:
     QSplitter* Splitter1 = nullptr;
     QGroupBox* GroupBox4 = nullptr;  // "Preview"
     QScrollArea* PreviewScrollBox = nullptr;
-    QLabel* PreviewImage = nullptr;
-    QLabel* StopImage = nullptr;
+    TImage* PreviewImage = nullptr;  // the playing copy
+    TImage* StopImage = nullptr;     // the still picture
     TPaintBox* PaintBox1 = nullptr;
     TPaintBox* PaintBox2 = nullptr;
     TPaintBox* PaintBox3 = nullptr;

@@ -9,6 +9,7 @@
 #include "editor/TPaintBox.h"
 #include "editor/TShape.h"
 #include "editor/WidgetColors.h"
+#include "platform/ui/TImage.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -418,11 +419,11 @@ QGroupBox* TMainForm::CreatePreviewGroup()
     PreviewScrollBox = NewScrollBox(GroupBox4, "PreviewScrollBox");
     PreviewScrollBox->setWidgetResizable(false);
     QWidget* client = PreviewScrollBox->widget();
-    PreviewImage = new QLabel(client);
+    PreviewImage = new TImage(client);
     PreviewImage->setObjectName("PreviewImage");
     PreviewImage->move(0, 0);
     PreviewImage->hide();
-    StopImage = new QLabel(client);
+    StopImage = new TImage(client);
     StopImage->setObjectName("StopImage");
     StopImage->move(0, 0);
     layout->addWidget(PreviewScrollBox, 1);

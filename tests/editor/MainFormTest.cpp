@@ -1,5 +1,6 @@
 #include "editor/MainFormUnit.h"
 
+#include "editor/Cursors.h"
 #include "editor/ListBgColor.h"
 #include "editor/TPaintBox.h"
 #include "editor/TShape.h"
@@ -247,8 +248,8 @@ private slots:
             {"LeftUpDown", "TUpDown"}, {"TopEdit", "QLineEdit"}, {"TopUpDown", "TUpDown"},
             {"DelayEdit", "QLineEdit"}, {"DelayUpDown", "TUpDown"}, {"TranspCheck", "QCheckBox"},
             {"TransparentShape", "TShape"}, {"ApplyDelayButton", "QToolButton"},
-            {"ApplyTranspButton", "QToolButton"}, {"PrevCheck", "QCheckBox"}, {"PreviewImage", "QLabel"},
-            {"StopImage", "QLabel"}, {"PaintBox1", "TPaintBox"}, {"PaintBox2", "TPaintBox"},
+            {"ApplyTranspButton", "QToolButton"}, {"PrevCheck", "QCheckBox"}, {"PreviewImage", "TImage"},
+            {"StopImage", "TImage"}, {"PaintBox1", "TPaintBox"}, {"PaintBox2", "TPaintBox"},
             {"PaintBox3", "TPaintBox"}, {"PaintBox4", "TPaintBox"}, {"TempFilesTimer", "QTimer"},
             {"ClipboardTimer", "QTimer"}, {"ToolBar1", "QToolBar"}};
         for (const auto& [name, className] : controls) {
@@ -401,6 +402,15 @@ private slots:
 
         QCOMPARE(form.ImagesScrollBox->viewport()->palette().color(QPalette::Window), QColor(128, 128, 255));
         QCOMPARE(form.PreviewScrollBox->viewport()->palette().color(QPalette::Window), QColor(Qt::white));
+    }
+
+    void pickCursorIsRegistered()
+    {
+        TMainForm form;
+        const QCursor cursor = ApplicationCursor(crPick);
+        QCOMPARE(cursor.shape(), Qt::BitmapCursor);
+        QCOMPARE(cursor.hotSpot(), QPoint(17, 15));
+        QCOMPARE(cursor.pixmap().deviceIndependentSize().toSize(), QSize(32, 32));
     }
 
     void timersRun()
