@@ -452,7 +452,7 @@ QGroupBox* TMainForm::CreateFramesGroup()
     layout->setContentsMargins(Spacer, Spacer, Spacer, Spacer);
     ImagesScrollBox = NewScrollBox(GroupBox3, "ImagesScrollBox");
     ImagesScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    ImagesScrollBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ImagesScrollBox->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     layout->addWidget(ImagesScrollBox);
     return GroupBox3;
 }
