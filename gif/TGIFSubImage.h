@@ -103,6 +103,10 @@ public:
 
 private:
     void CopyFrame(const TGIFSubImage& source);
+    // Conversion of pictures into this frame (imaging/FrameConversion.cpp).
+    void ConvertBitmap(const TBitmap& source);
+    void ConvertGraphic(const TGraphic& source);
+    void ApplyMask(TBitmap& mask);
     void DecodeImageData(TStream& stream);
     void EncodeImageData(TStream& stream);
 

@@ -6,6 +6,7 @@
 #include "gif/TGIFExtension.h"
 #include "platform/Stream.h"
 #include "platform/TBitmap.h"
+#include "platform/TPicture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,6 +22,18 @@ void TGIFSubImage::Assign(const TPersistent* source)
     }
     if (const auto* frame = dynamic_cast<const TGIFSubImage*>(source)) {
         CopyFrame(*frame);
+        return;
+    }
+    if (const auto* bitmap = dynamic_cast<const TBitmap*>(source)) {
+        ConvertBitmap(*bitmap);
+        return;
+    }
+    if (const auto* picture = dynamic_cast<const TPicture*>(source)) {
+        Assign(picture->Graphic());
+        return;
+    }
+    if (const auto* graphic = dynamic_cast<const TGraphic*>(source)) {
+        ConvertGraphic(*graphic);
         return;
     }
     TGIFItem::Assign(source);
