@@ -44,7 +44,7 @@ void TColorQuantizer::FreeNode(TOctreeNode* node)
     freeNodes_ = node;
 }
 
-void TColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t blue)
+TOctreeNode* TColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t blue)
 {
     TOctreeNode** slot = &octreeRoot_;
     for (int level = 0;; ++level) {
@@ -57,7 +57,7 @@ void TColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t blue)
             node->SumRed += red;
             node->SumGreen += green;
             node->SumBlue += blue;
-            return;
+            return node;
         }
         const int shift = 7 - level;
         const int index = (((red >> shift) & 1) << 2) | (((green >> shift) & 1) << 1) | ((blue >> shift) & 1);
@@ -65,7 +65,7 @@ void TColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t blue)
     }
 }
 
-void TColorQuantizer::MergeDeepestNode()
+bool TColorQuantizer::MergeDeepestNode()
 {
     int level = treeDepth_ - 1;
     while (level > 0 && reducibleLists_[static_cast<size_t>(level)] == nullptr) {
@@ -73,8 +73,9 @@ void TColorQuantizer::MergeDeepestNode()
     }
     TOctreeNode* node = reducibleLists_[static_cast<size_t>(level)];
     if (node == nullptr) {
-        return;  // nothing left to merge (only with a colour limit below 1)
+        return false;  // nothing left to merge (only with a colour limit below 1)
     }
+    ++mergeCount_;
     reducibleLists_[static_cast<size_t>(level)] = node->NextReducible;
     node->NextReducible = nullptr;
 
@@ -97,15 +98,14 @@ void TColorQuantizer::MergeDeepestNode()
     node->SumGreen = green;
     node->SumBlue = blue;
     leafTotal_ -= children - 1;
+    return true;
 }
 
 void TColorQuantizer::AddColor(uint8_t red, uint8_t green, uint8_t blue)
 {
     InsertColor(red, green, blue);
     while (leafTotal_ > colorLimit_) {
-        const int before = leafTotal_;
-        MergeDeepestNode();
-        if (leafTotal_ == before && reducibleLists_[0] == nullptr) {
+        if (!MergeDeepestNode()) {
             break;
         }
     }
@@ -114,10 +114,30 @@ void TColorQuantizer::AddColor(uint8_t red, uint8_t green, uint8_t blue)
 void TColorQuantizer::FeedBitmap(TDIBReader& reader)
 {
     const int width = reader.Width();
+    // A run of one colour lands in one leaf: while no node was merged since (merging frees leaves),
+    // the leaf found for the previous pixel takes the next one of the same colour directly.
+    TOctreeNode* lastLeaf = nullptr;
+    uint32_t lastColor = 0;
     for (int y = 0; y < reader.Height(); ++y) {
         const uint8_t* row = reader.DIBRow(y);
         for (int x = 0; x < width; ++x, row += 3) {
-            AddColor(row[2], row[1], row[0]);
+            const uint32_t color = row[0] | (row[1] << 8) | (row[2] << 16);
+            if (lastLeaf != nullptr && color == lastColor) {
+                ++lastLeaf->HitCount;
+                lastLeaf->SumRed += row[2];
+                lastLeaf->SumGreen += row[1];
+                lastLeaf->SumBlue += row[0];
+                continue;
+            }
+            const int merges = mergeCount_;
+            TOctreeNode* leaf = InsertColor(row[2], row[1], row[0]);
+            while (leafTotal_ > colorLimit_) {
+                if (!MergeDeepestNode()) {
+                    break;
+                }
+            }
+            lastLeaf = mergeCount_ == merges ? leaf : nullptr;
+            lastColor = color;
         }
     }
 }

@@ -47,8 +47,10 @@ public:
     const TOctreeNode* OctreeRoot() const { return octreeRoot_; }
 
 private:
-    void InsertColor(uint8_t red, uint8_t green, uint8_t blue);
-    void MergeDeepestNode();
+    // Returns the leaf the colour was counted in.
+    TOctreeNode* InsertColor(uint8_t red, uint8_t green, uint8_t blue);
+    // False when there is nothing left to merge.
+    bool MergeDeepestNode();
     TOctreeNode* NewNode(int level);
     void FreeNode(TOctreeNode* node);
 
@@ -57,6 +59,7 @@ private:
     std::array<TOctreeNode*, 9> reducibleLists_{};
     int colorLimit_;
     int treeDepth_;
+    int mergeCount_ = 0;
     // Nodes come from blocks owned here and are recycled through a free list: the tree stays small
     // (about ColorLimit leaves) and compact in memory while millions of pixels pass through it.
     std::vector<std::unique_ptr<TOctreeNode[]>> blocks_;

@@ -120,3 +120,28 @@ TEST(Quantizer, GraphicVariantReadsAnyBitmapAsTrueColour)
     EXPECT_EQ(bitmap.PixelFormat(), TPixelFormat::pf24bit);
     EXPECT_EQ(palette->Entry(0), Entry(255, 255, 255));
 }
+
+TEST(Quantizer, RunsOfOneColourCountLikeSinglePixels)
+{
+    // Runs of repeated colours between colours that force merges: the whole picture must give the
+    // same palette as the same colours added one by one.
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<int> runLength(1, 6);
+    std::vector<TColor> pixels;
+    while (pixels.size() < 3000) {
+        const TColor c = RGBColor(static_cast<uint8_t>(byte(random)), static_cast<uint8_t>(byte(random)), static_cast<uint8_t>(byte(random)));
+        pixels.insert(pixels.end(), static_cast<size_t>(runLength(random)), c);
+    }
+    auto bitmap = PictureOf(pixels);
+    TDIBReader reader(*bitmap, TPixelFormat::pf24bit);
+    TColorQuantizer fed(32, 8);
+    fed.FeedBitmap(reader);
+    TColorQuantizer added(32, 8);
+    for (TColor c : pixels) {
+        added.AddColor(GetRValue(c), GetGValue(c), GetBValue(c));
+    }
+    std::vector<uint8_t> a(4 * 256), b(4 * 256);
+    ASSERT_EQ(fed.CollectColors(a.data(), 256), added.CollectColors(b.data(), 256));
+    EXPECT_EQ(a, b);
+}

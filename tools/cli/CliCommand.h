@@ -19,3 +19,4 @@ const std::vector<CliCommand>& CliCommands();
 // The subcommands; each lives in its own file.
 CliCommand InfoCommand();
 CliCommand ResaveCommand();
+CliCommand MakeCommand();

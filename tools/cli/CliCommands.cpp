@@ -6,6 +6,7 @@ const std::vector<CliCommand>& CliCommands()
     static const std::vector<CliCommand> commands = {
         InfoCommand(),
         ResaveCommand(),
+        MakeCommand(),
     };
     return commands;
 }

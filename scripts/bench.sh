@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the benchmarks optimised and without sanitizers (build-bench/), makes the corpus and runs
+# every benchmark program, each comparing this engine with its peers in the same run.
+#   scripts/bench.sh                              all benchmarks
+#   scripts/bench.sh --benchmark_filter=Octree    arguments go to every program
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh --test
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DFLIPVANE_BENCH=ON >/dev/null
+programs=()
+for source in bench/*Bench.cpp; do
+  programs+=("$(basename "$source" .cpp)")
+done
+cmake --build build-bench --parallel "$jobs" --target flipvane-cli "${programs[@]}"
+bash bench/make-corpus.sh
+export FLIPVANE_BENCH_CORPUS="$PWD/bench/corpus"
+export FLIPVANE_CLI="$PWD/build-bench/flipvane-cli"
+for program in "${programs[@]}"; do
+  echo "== $program"
+  "build-bench/$program" "$@"
+done

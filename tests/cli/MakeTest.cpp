@@ -1,0 +1,230 @@
+// flipvane-cli make: pictures in, one animation out, run as a separate process.
+
+#include "gif/GIFImage.h"
+#include "gif/TGIFAppExtNSLoop.h"
+#include "gif/TGIFGraphicControlExtension.h"
+#include "gif/TGIFImageList.h"
+#include "gif/TGIFSubImage.h"
+#include "platform/Stream.h"
+#include "platform/TBitmap.h"
+#include "platform/TJPEGImage.h"
+#include "tests/support/TempDir.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+struct MakeRun {
+    int ExitCode = -1;
+    std::string Err;
+};
+
+MakeRun Make(const QStringList& args)
+{
+    MakeRun run;
+    const char* path = std::getenv("FLIPVANE_CLI");
+    if (path == nullptr) {
+        path = FLIPVANE_CLI_PATH;
+    }
+    QProcess process;
+    process.start(QString::fromLocal8Bit(path), QStringList{"make"} + args);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A 4 x 3 bitmap in three colours: red, blue, and a green column.
+void WriteBmp(const std::string& path)
+{
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    bitmap.SetSize(4, 3);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            bitmap.SetPixelColor(x, y, x == 3 ? clLime : (y == 0 ? clRed : clBlue));
+        }
+    }
+    bitmap.SaveToFile(path);
+}
+
+std::vector<uint8_t> JpegBytes(int width, int height)
+{
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    bitmap.SetSize(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            bitmap.SetPixelColor(x, y, RGBColor(static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 4), 128));
+        }
+    }
+    return EncodeJpeg(bitmap, 90, false, false);
+}
+
+TGIFImage& Load(TGIFImage& image, const std::string& path)
+{
+    image.LoadFromFile(path);
+    return image;
+}
+
+TColor ColorAt(TGIFSubImage& frame, int x, int y) { return frame.ActiveTable().ColorAt(frame.PixelAt(x, y)); }
+
+}  // namespace
+
+TEST(CliMake, PicturesOfDifferentSizesGrowTheAnimation)
+{
+    TempDir dir;
+    WriteBmp(dir.File("a.bmp"));
+    QImage png(6, 2, QImage::Format_RGB32);
+    png.fill(qRgb(10, 20, 30));
+    ASSERT_TRUE(png.save(Q(dir.File("b.png"))));
+    const MakeRun run = Make({Q(dir.File("out.gif")), Q(dir.File("a.bmp")), Q(dir.File("b.png"))});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+
+    TGIFImage image;
+    Load(image, dir.File("out.gif"));
+    ASSERT_EQ(image.FrameList().ItemCount(), 2);
+    EXPECT_EQ(image.Width(), 6);
+    EXPECT_EQ(image.Height(), 3);
+    TGIFSubImage& first = *image.FrameList().FrameAt(0);
+    TGIFSubImage& second = *image.FrameList().FrameAt(1);
+    // An octree palette reproduces pictures with few colours exactly, Floyd-Steinberg or not.
+    EXPECT_EQ(ColorAt(first, 0, 0), clRed);
+    EXPECT_EQ(ColorAt(first, 1, 2), clBlue);
+    EXPECT_EQ(ColorAt(first, 3, 1), clLime);
+    EXPECT_EQ(ColorAt(second, 5, 1), RGBColor(10, 20, 30));
+    // Local tables sorted by use: blue (6 pixels) first; unused entries dropped (the file pads the
+    // three colours to a table of four).
+    EXPECT_EQ(first.LocalTable().ColorAt(0), clBlue);
+    EXPECT_EQ(first.LocalTable().EntryCount(), 4);
+    for (TGIFSubImage* frame : {&first, &second}) {
+        ASSERT_NE(frame->ControlExtension(), nullptr);
+        EXPECT_EQ(frame->ControlExtension()->DelayTime(), 10);
+    }
+    int loops = -1;
+    for (int i = 0; i < first.ExtensionItems().ItemCount(); ++i) {
+        if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(first.ExtensionItems().ExtensionAt(i))) {
+            loops = loop->LoopCount();
+        }
+    }
+    EXPECT_EQ(loops, 0);
+
+    // Qt's GIF reader, as a peer, sees the same first frame.
+    QImageReader reader(Q(dir.File("out.gif")));
+    QImage peer;
+    ASSERT_TRUE(reader.read(&peer));
+    EXPECT_EQ(peer.pixelColor(3, 1), QColor(0, 255, 0));
+    EXPECT_EQ(reader.loopCount(), -1);
+}
+
+TEST(CliMake, OptionsChooseReductionDelayAndLoops)
+{
+    TempDir dir;
+    WriteBytes(dir.File("p.jpg"), JpegBytes(16, 8));
+    const MakeRun run = Make({"--reduction", "websafe", "--dither=nearest", "--delay", "25", "--loop", "3",
+                              Q(dir.File("out.gif")), Q(dir.File("p.jpg"))});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    TGIFImage image;
+    Load(image, dir.File("out.gif"));
+    ASSERT_EQ(image.FrameList().ItemCount(), 1);
+    TGIFSubImage& frame = *image.FrameList().FrameAt(0);
+    EXPECT_EQ(frame.ControlExtension()->DelayTime(), 25);
+    for (int i = 0; i < frame.LocalTable().EntryCount(); ++i) {
+        const TColor c = frame.LocalTable().ColorAt(i);
+        EXPECT_EQ(GetRValue(c) % 51, 0);
+        EXPECT_EQ(GetGValue(c) % 51, 0);
+        EXPECT_EQ(GetBValue(c) % 51, 0);
+    }
+    QImageReader reader(Q(dir.File("out.gif")));
+    EXPECT_EQ(reader.loopCount(), 3);
+}
+
+TEST(CliMake, GifPicturesGiveAllTheirFrames)
+{
+    TempDir dir;
+    WriteBmp(dir.File("a.bmp"));
+    ASSERT_EQ(Make({"--delay", "0", Q(dir.File("two.gif")), Q(dir.File("a.bmp")), Q(dir.File("a.bmp"))}).ExitCode, 0);
+    const MakeRun run = Make({"--delay", "7", Q(dir.File("out.gif")), Q(dir.File("two.gif")), Q(dir.File("a.bmp"))});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    TGIFImage image;
+    Load(image, dir.File("out.gif"));
+    ASSERT_EQ(image.FrameList().ItemCount(), 3);
+    // Frames of the GIF had delay 0 and take the default; there is one loop extension in all.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(image.FrameList().FrameAt(i)->ControlExtension()->DelayTime(), 7) << i;
+    }
+    int loopExtensions = 0;
+    for (int i = 0; i < 3; ++i) {
+        TGIFSubImage* frame = image.FrameList().FrameAt(i);
+        for (int j = 0; j < frame->ExtensionItems().ItemCount(); ++j) {
+            loopExtensions += dynamic_cast<TGIFAppExtNSLoop*>(frame->ExtensionItems().ExtensionAt(j)) != nullptr ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(loopExtensions, 1);
+}
+
+struct BadPicture {
+    const char* name;
+    const char* file;
+    std::vector<uint8_t> bytes;
+};
+
+class CliMakeBadPictures : public testing::TestWithParam<BadPicture> {};
+
+TEST_P(CliMakeBadPictures, FailClearlyAndWriteNothing)
+{
+    TempDir dir;
+    WriteBmp(dir.File("good.bmp"));
+    WriteBytes(dir.File(GetParam().file), GetParam().bytes);
+    WriteBytes(dir.File("out.gif"), {'o', 'l', 'd'});
+    const MakeRun run = Make({Q(dir.File("out.gif")), Q(dir.File("good.bmp")), Q(dir.File(GetParam().file))});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Err.find("Can not load file \"" + dir.File(GetParam().file) + "\""), std::string::npos) << run.Err;
+    std::ifstream in(dir.File("out.gif"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CliMake, CliMakeBadPictures,
+    testing::Values(BadPicture{"TruncatedJpeg", "cut.jpg",
+                               [] {
+                                   std::vector<uint8_t> bytes = JpegBytes(64, 64);
+                                   bytes.resize(bytes.size() / 2);
+                                   return bytes;
+                               }()},
+                    BadPicture{"BadBmpHeader", "bad.bmp", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 99, 0, 0, 0}},
+                    BadPicture{"ZeroSizeBmp", "empty.bmp", {}},
+                    BadPicture{"UnknownExtension", "notes.txt", {'h', 'i'}},
+                    BadPicture{"NotAGif", "fake.gif", {'G', 'I', 'F'}}),
+    [](const testing::TestParamInfo<BadPicture>& info) { return std::string(info.param.name); });
+
+TEST(CliMake, UsageErrors)
+{
+    TempDir dir;
+    WriteBmp(dir.File("a.bmp"));
+    EXPECT_EQ(Make({Q(dir.File("out.gif"))}).ExitCode, 2);
+    EXPECT_EQ(Make({"--reduction", "median-cut", Q(dir.File("out.gif")), Q(dir.File("a.bmp"))}).ExitCode, 2);
+    EXPECT_EQ(Make({"--delay", "-1", Q(dir.File("out.gif")), Q(dir.File("a.bmp"))}).ExitCode, 2);
+    EXPECT_EQ(Make({"--loop", "70000", Q(dir.File("out.gif")), Q(dir.File("a.bmp"))}).ExitCode, 2);
+    EXPECT_EQ(Make({"--delay"}).ExitCode, 2);
+    EXPECT_EQ(Make({"--help"}).ExitCode, 0);
+    std::ifstream missing(dir.File("out.gif"));
+    EXPECT_FALSE(missing.good());
+}
