@@ -3,6 +3,11 @@
 # Everything is generated from fixed seeds, so every machine benchmarks the same pictures.
 #   bench/make-corpus.sh            make what is missing
 #   bench/make-corpus.sh --force    make everything again
+#
+# The GIF codec benchmark reads every GIF here:
+#   anim-640x480-100.gif     640×480, 100 frames of natural colour (ffmpeg, a palette per frame)
+#   screen-800x600.gif       800×600 screen-recording-like animation (ImageMagick, gifsicle)
+#   still-1920x1080.gif      1920×1080 still with dithered natural colour (ffmpeg)
 set -euo pipefail
 cd "$(dirname "$0")"
 mkdir -p corpus
@@ -56,4 +61,49 @@ scene = ImageChops.add(scene, Image.new("RGB", (W, H), (0, 0, 0)))
 scene.save(sys.argv[1])
 PY
   echo "made corpus/photo-1024x768.png"
+fi
+
+# Prefer ImageMagick's own binary over any wrapper earlier on the PATH.
+CONVERT=convert
+if [[ -x /usr/bin/convert-im6.q16 ]]; then
+  CONVERT=/usr/bin/convert-im6.q16
+fi
+
+need() { [[ "$force" == "--force" || ! -s "corpus/$1" ]]; }
+
+if need anim-640x480-100.gif; then
+  # A zooming fractal: smooth gradients and fine detail, a new 256-colour palette for every frame.
+  ffmpeg -loglevel error -y -f lavfi -i "mandelbrot=size=640x480:rate=25:start_scale=2:end_scale=0.02" \
+    -frames:v 100 \
+    -filter_complex "[0:v]split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1:dither=sierra2_4a" \
+    -loop 0 corpus/anim-640x480-100.gif
+fi
+
+if need screen-800x600.gif; then
+  # A window with text and a few flat colours; a selection grows and a cursor moves between frames.
+  tmp=$(mktemp -d)
+  trap 'rm -rf "$tmp"' EXIT
+  for i in $(seq 0 39); do
+    x=$((60 + i * 15)); w=$((i * 12 + 20))
+    "$CONVERT" -size 800x600 xc:'#f0f0f0' \
+      -fill '#2b579a' -draw "rectangle 0,0 799,31" \
+      -fill white -font DejaVu-Sans -pointsize 14 -draw "text 12,21 'report.txt - Editor'" \
+      -fill white -draw "rectangle 20,50 779,579" \
+      -fill '#cce4f7' -draw "rectangle 30,90 $((30 + w)),108" \
+      -fill black -font DejaVu-Sans-Mono -pointsize 13 \
+      -draw "text 34,80 'Quarterly figures, frame $i'" \
+      -draw "text 34,104 'Revenue grew in every region but one.'" \
+      -draw "text 34,128 'The north stayed level while costs fell.'" \
+      -draw "text 34,152 'Next: the optimiser merges colour tables.'" \
+      -fill '#d04040' -draw "rectangle $x,300 $((x + 10)),318" \
+      -colors 16 "$tmp/f$(printf %03d "$i").gif"
+  done
+  gifsicle --delay 10 --loopcount=forever --colors 64 "$tmp"/f*.gif > corpus/screen-800x600.gif
+fi
+
+if need still-1920x1080.gif; then
+  ffmpeg -loglevel error -y -f lavfi -i "testsrc2=size=1920x1080:rate=1" -f lavfi -i "mandelbrot=size=1920x1080:rate=1" \
+    -frames:v 1 \
+    -filter_complex "[0:v][1:v]blend=all_mode=average,trim=end_frame=1,split[a][b];[a]palettegen[p];[b][p]paletteuse=dither=floyd_steinberg" \
+    corpus/still-1920x1080.gif
 fi

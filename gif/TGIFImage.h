@@ -103,7 +103,7 @@ public:
     TGIFPainterEvent OnPlayEnd;
 
     // Loading refuses files whose frames would need more pixel memory than this, in bytes, in all
-    // (default 4 GiB): a few bytes of header can ask for gigabytes.
+    // (default 2 GiB): a few bytes of header can ask for gigabytes.
     static uint64_t LoadAllocationLimit();
     static void SetLoadAllocationLimit(uint64_t bytes);
     // Counts a frame's pixel buffer against the limit while loading; raises when it would pass it.

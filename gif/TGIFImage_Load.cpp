@@ -6,7 +6,7 @@
 #include <algorithm>
 
 namespace {
-uint64_t loadAllocationLimit = uint64_t{4} << 30;
+uint64_t loadAllocationLimit = uint64_t{2} << 30;
 }  // namespace
 
 uint64_t TGIFImage::LoadAllocationLimit()

@@ -7,6 +7,8 @@
 #include "platform/TBitmap.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 TGIFSubImage::TGIFSubImage(TGIFImage* ownerImage)
     : TGIFItem(ownerImage),
@@ -138,9 +140,18 @@ void TGIFSubImage::AllocatePixels()
     FreePixels();
     const size_t size = static_cast<size_t>(FrameWidth()) * static_cast<size_t>(FrameHeight());
     if (size != 0) {
-        pixels_.reset(new uint8_t[size]());
+        auto* buffer = static_cast<uint8_t*>(std::calloc(size, 1));
+        if (buffer == nullptr) {
+            throw std::bad_alloc();
+        }
+        pixels_.reset(buffer);
     }
     pixelBufferSize_ = size;
+}
+
+void TGIFSubImage::FreeDeleter::operator()(uint8_t* p) const
+{
+    std::free(p);
 }
 
 void TGIFSubImage::FreePixels()

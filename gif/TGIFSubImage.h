@@ -114,7 +114,11 @@ private:
     std::unique_ptr<TBitmap> transparencyMask_;  // 1 bit per pixel
     bool maskStale_ = true;
     HPALETTE framePaletteHandle_;
-    std::unique_ptr<uint8_t[]> pixels_;
+    // calloc'd: large buffers come as untouched zero pages, so a decoder writes each page once.
+    struct FreeDeleter {
+        void operator()(uint8_t* p) const;
+    };
+    std::unique_ptr<uint8_t[], FreeDeleter> pixels_;
     size_t pixelBufferSize_ = 0;
     std::unique_ptr<TGIFLocalColorMap> localTable_;
     TGIFImageDescriptor descriptor_;

@@ -83,9 +83,12 @@ int TLZWDecoder::ReadCode()
 
 void TLZWDecoder::ResetTable()
 {
-    for (int i = 0; i < TableSize; ++i) {
-        prefix_[static_cast<size_t>(i)] = 0;
-        suffix_[static_cast<size_t>(i)] = i < clearCode_ ? static_cast<uint8_t>(i) : 0;
+    std::fill(prefix_.begin(), prefix_.end(), uint16_t{0});
+    std::fill(suffix_.begin(), suffix_.end(), uint8_t{0});
+    std::fill(length_.begin(), length_.end(), uint16_t{0});
+    for (int i = 0; i < clearCode_; ++i) {
+        suffix_[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+        length_[static_cast<size_t>(i)] = 1;
     }
     codeSize_ = minCodeSize_ + 1;
     codeLimit_ = 2 * clearCode_;
@@ -104,7 +107,11 @@ void TLZWDecoder::SkipRemainingData()
 // of the data and -2 at an end code.
 int TLZWDecoder::NextCode()
 {
-    int code = ReadCode();
+    return DecodeCode(ReadCode());
+}
+
+int TLZWDecoder::DecodeCode(int code)
+{
     if (code < 0) {
         return code;
     }
@@ -147,10 +154,20 @@ int TLZWDecoder::NextCode()
     firstPixel_ = suffix_[static_cast<size_t>(code)];
     stack[top++] = static_cast<uint8_t>(firstPixel_);
     stackTop_ = top;
+    AddEntry(incoming);
+    return 0;
+}
 
+void TLZWDecoder::AddEntry(int incoming)
+{
     if (nextCode_ < TableSize) {
-        prefix_[static_cast<size_t>(nextCode_)] = static_cast<uint16_t>(previousCode_);
-        suffix_[static_cast<size_t>(nextCode_)] = static_cast<uint8_t>(firstPixel_);
+        const size_t entry = static_cast<size_t>(nextCode_);
+        prefix_[entry] = static_cast<uint16_t>(previousCode_);
+        suffix_[entry] = static_cast<uint8_t>(firstPixel_);
+        const int previousLength = length_[static_cast<size_t>(previousCode_)];
+        length_[entry] = static_cast<uint16_t>(previousLength != 0 && previousLength < TableSize ? previousLength + 1 : 0);
+        // The new string is the previous one as it was just written, plus the pixel after it.
+        position_[entry] = lastStart_;
         ++nextCode_;
         if (nextCode_ >= codeLimit_ && codeLimit_ < TableSize) {
             codeLimit_ *= 2;
@@ -158,31 +175,162 @@ int TLZWDecoder::NextCode()
         }
     }
     previousCode_ = incoming;
-    return 0;
 }
 
-bool TLZWDecoder::FillRows(uint8_t* pixels, int width, int height, bool interlaced, int& rowsDone, int& pixelsInRow)
+// Writes the string of code straight into out when its recorded length says it fits in room.
+// Returns the pixels written, or 0 when the stack has to do it. Lengths are only a guide: a walk
+// that does not end at a root after exactly that many steps (which damaged data can cause) is
+// undone and left to the stack, so the result is always the stack's.
+int TLZWDecoder::WriteDirect(int code, uint8_t* out, int room)
 {
+    const bool beingDefined = code >= nextCode_;
+    const int start = beingDefined ? previousCode_ : code;
+    const int startLength = length_[static_cast<size_t>(start)];
+    const int length = beingDefined && startLength != 0 ? startLength + 1 : beingDefined ? 0 : startLength;
+    if (length == 0 || length > room) {
+        return 0;
+    }
+    const uint16_t* const prefix = prefix_.data();
+    const uint8_t* const suffix = suffix_.data();
+    const int clear = clearCode_;
+    uint8_t* q = out + startLength - 1;
+    if (beingDefined) {
+        out[length - 1] = static_cast<uint8_t>(firstPixel_);
+    }
+    int c = start;
+    while (q > out && c >= clear) {
+        *q-- = suffix[c];
+        c = prefix[c];
+    }
+    if (q != out || c >= clear) {
+        std::memset(out, fill_, static_cast<size_t>(length));
+        return 0;
+    }
+    *out = suffix[c];
+    firstPixel_ = suffix[c];
+    AddEntry(code);
+    return length;
+}
+
+bool TLZWDecoder::FillRows(uint8_t* pixels, int width, int height, bool interlaced)
+{
+    if (!interlaced) {
+        return FillContiguous(pixels, static_cast<size_t>(width) * static_cast<size_t>(height));
+    }
+    if (fill_ != 0) {
+        std::memset(pixels, fill_, static_cast<size_t>(width) * static_cast<size_t>(height));
+    }
     int row = 0;
     int pass = 0;
     int step = 8;
-    for (rowsDone = 0; rowsDone < height; ++rowsDone) {
+    for (int run = 0; run < height; ++run) {
         uint8_t* out = pixels + static_cast<size_t>(row) * static_cast<size_t>(width);
-        for (pixelsInRow = 0; pixelsInRow < width;) {
-            if (stackTop_ == 0 && NextCode() < 0) {
+        int room = width;
+        while (room > 0) {
+            if (stackTop_ > 0) {
+                const int take = std::min(stackTop_, room);
+                const uint8_t* from = stack_.data() + stackTop_;
+                for (int i = 0; i < take; ++i) {
+                    out[i] = *--from;
+                }
+                stackTop_ -= take;
+                out += take;
+                room -= take;
+                continue;
+            }
+            const int code = ReadCode();
+            if (code < 0) {
                 return false;
             }
-            const int take = std::min(stackTop_, width - pixelsInRow);
-            const uint8_t* from = stack_.data() + stackTop_;
-            for (int i = 0; i < take; ++i) {
-                out[pixelsInRow + i] = *--from;
+            if (code != clearCode_ && code != endCode_) {
+                const int written = WriteDirect(code, out, room);
+                if (written > 0) {
+                    out += written;
+                    room -= written;
+                    continue;
+                }
             }
-            stackTop_ -= take;
-            pixelsInRow += take;
+            if (DecodeCode(code) < 0) {
+                return false;
+            }
         }
-        row = interlaced ? NextInterlacedRow(row, height, pass, step) : row + 1;
+        row = NextInterlacedRow(row, height, pass, step);
     }
-    pixelsInRow = 0;
+    return true;
+}
+
+namespace {
+
+// Copies count bytes forward in 8-byte pieces; may write up to 7 bytes past count (the caller
+// leaves that much room). The source ends where the copy starts or earlier, so each piece reads
+// bytes that are already final.
+inline void CopyForward(uint8_t* to, const uint8_t* from, int count)
+{
+    for (int i = 0; i < count; i += 8) {
+        uint64_t piece;
+        std::memcpy(&piece, from + i, 8);
+        std::memcpy(to + i, &piece, 8);
+    }
+}
+
+}  // namespace
+
+// Rows that follow each other in the buffer: every string lands right after the one before, so a
+// table entry's string can be copied from where it was written last instead of walking the table.
+bool TLZWDecoder::FillContiguous(uint8_t* pixels, size_t total)
+{
+    size_t at = 0;
+    const auto stop = [&] {
+        // Pixels the data did not reach keep the fill value (bytes past the last string may hold
+        // the spill of an 8-byte copy).
+        std::memset(pixels + at, fill_, total - at);
+        return false;
+    };
+    while (at < total) {
+        if (stackTop_ > 0) {
+            const size_t take = std::min(static_cast<size_t>(stackTop_), total - at);
+            const uint8_t* from = stack_.data() + stackTop_;
+            for (size_t i = 0; i < take; ++i) {
+                pixels[at + i] = *--from;
+            }
+            stackTop_ -= static_cast<int>(take);
+            at += take;
+            continue;
+        }
+        const int code = ReadCode();
+        if (code < 0) {
+            return stop();
+        }
+        if (code != clearCode_ && code != endCode_) {
+            const bool beingDefined = code >= nextCode_;
+            const int source = beingDefined ? previousCode_ : code;
+            const int sourceLength = length_[static_cast<size_t>(source)];
+            const size_t length = static_cast<size_t>(sourceLength) + (beingDefined ? 1 : 0);
+            // Lengths are only known for strings built from strings written before; damaged data
+            // that refers to codes not yet defined goes through the table walk below.
+            if (sourceLength != 0 && at + length + 8 <= total) {
+                uint8_t* out = pixels + at;
+                if (beingDefined) {
+                    CopyForward(out, pixels + lastStart_, sourceLength);
+                    out[sourceLength] = static_cast<uint8_t>(firstPixel_);
+                } else if (sourceLength == 1) {
+                    *out = suffix_[static_cast<size_t>(code)];
+                } else {
+                    CopyForward(out, pixels + position_[static_cast<size_t>(code)], sourceLength);
+                }
+                firstPixel_ = *out;
+                AddEntry(code);
+                lastStart_ = at;
+                at += length;
+                continue;
+            }
+        }
+        const size_t start = at;
+        if (DecodeCode(code) < 0) {
+            return stop();
+        }
+        lastStart_ = start;
+    }
     return true;
 }
 
@@ -196,16 +344,16 @@ void TLZWDecoder::Decode()
 
     // Pixels the data never reaches keep the transparent colour, so a cut-off frame shows what is
     // behind it instead of a block of colour 0.
-    uint8_t fill = 0;
+    fill_ = 0;
     if (frame_.HasTransparency() && frame_.ControlExtension() != nullptr) {
-        fill = static_cast<uint8_t>(frame_.ControlExtension()->TransparentColorIndex());
-    }
-    if (fill != 0 && pixels != nullptr) {
-        std::memset(pixels, fill, frame_.PixelBufferSize());
+        fill_ = static_cast<uint8_t>(frame_.ControlExtension()->TransparentColorIndex());
     }
 
     const int m = ReadByteOrEnd(stream_);
     if (m < 0) {
+        if (pixels != nullptr && fill_ != 0) {
+            std::memset(pixels, fill_, frame_.PixelBufferSize());
+        }
         return;
     }
     if (m > 11) {
@@ -217,9 +365,7 @@ void TLZWDecoder::Decode()
     endCode_ = clearCode_ + 1;
     ResetTable();
 
-    int rowsDone = 0;
-    int pixelsInRow = 0;
-    if (pixels == nullptr || FillRows(pixels, width, height, interlaced, rowsDone, pixelsInRow)) {
+    if (pixels == nullptr || FillRows(pixels, width, height, interlaced)) {
         // One more pixel is asked for, so that an end code right after the last pixel is seen and
         // the rest of the image data skipped. Pixels left over from the last string end it too.
         if (stackTop_ == 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 class TStream;
@@ -25,11 +26,15 @@ private:
 
     int ReadCode();
     int NextCode();
+    int DecodeCode(int code);
+    int WriteDirect(int code, uint8_t* out, int room);
+    void AddEntry(int incoming);
     void ResetTable();
     void SkipRemainingData();
     void Warn(const char* message);
     // Decodes into rows; returns false when the data stopped before the last pixel.
-    bool FillRows(uint8_t* pixels, int width, int height, bool interlaced, int& rowsDone, int& pixelsInRow);
+    bool FillRows(uint8_t* pixels, int width, int height, bool interlaced);
+    bool FillContiguous(uint8_t* pixels, size_t total);
 
     TStream& stream_;
     TGIFSubImage& frame_;
@@ -46,7 +51,15 @@ private:
     std::array<uint16_t, TableSize> prefix_{};
     // Pixels are stored as bytes, so suffixes only need their low 8 bits.
     std::array<uint8_t, TableSize> suffix_{};
+    // Length of each entry's string as it was defined; 0 when unknown. Lets strings be written
+    // straight into the pixels from their last pixel backwards instead of through the stack.
+    std::array<uint16_t, TableSize> length_{};
+    // Where each entry's string was last written (contiguous rows only), and where the string of
+    // the previous code starts.
+    std::array<size_t, TableSize> position_{};
+    size_t lastStart_ = 0;
     std::array<uint8_t, 2 * TableSize> stack_{};
+    uint8_t fill_ = 0;
     int stackTop_ = 0;
 
     // Two bytes carried over from the previous sub-block, up to 255 of the current one, and room

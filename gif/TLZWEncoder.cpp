@@ -27,22 +27,6 @@ void THashTable::InsertKey(uint32_t key, int code)
     slots_[static_cast<size_t>(slot)] = (key << 12) | (static_cast<uint32_t>(code) & 0xFFF);
 }
 
-int THashTable::LookupKey(uint32_t key) const
-{
-    int slot = Hash(key);
-    for (;;) {
-        const uint32_t entry = slots_[static_cast<size_t>(slot)];
-        const uint32_t stored = entry >> 12;
-        if (stored == key) {
-            return static_cast<int>(entry & 0xFFF);
-        }
-        if (stored == EmptyKey) {
-            return -1;
-        }
-        slot = NextSlot(slot);
-    }
-}
-
 // --- TGIFEncoder ---------------------------------------------------------------------------
 
 TGIFEncoder::TGIFEncoder() = default;
@@ -192,25 +176,44 @@ void TLZWEncoder::EmitClearCode()
 void TLZWEncoder::EncodePixels()
 {
     codeTable_ = std::make_unique<THashTable>();
+    THashTable& table = *codeTable_;
     EmitClearCode();
-    prefixCode_ = TakePixel();
-    while (AdvancePixel()) {
-        const int pixel = TakePixel();
-        const uint32_t key = (static_cast<uint32_t>(prefixCode_) << 8) | static_cast<uint32_t>(pixel);
-        const int code = codeTable_->LookupKey(key);
-        if (code >= 0) {
-            prefixCode_ = code;
-            continue;
+    int prefix = TakePixel();
+    const int limit = pixelValueLimit_;
+    // The pixels go by runs that end where AdvancePixel changes rows (interlaced) or stops; within
+    // a run every step of the walk only moves on by one, so the loop keeps its state in locals.
+    int64_t run = pixelsLeft_ - 1;
+    for (;;) {
+        const uint8_t* p = pixelPointer_;
+        const uint8_t* const end = p + run;
+        while (p < end) {
+            const int pixel = *p++;
+            if (pixel >= limit) {
+                pixelPointer_ = p;
+                throw GIFException("Color not in color table");
+            }
+            const uint32_t key = (static_cast<uint32_t>(prefix) << 8) | static_cast<uint32_t>(pixel);
+            const int code = table.LookupKey(key);
+            if (code >= 0) {
+                prefix = code;
+                continue;
+            }
+            EmitCode(prefix);
+            prefix = pixel;
+            if (nextFreeCode_ < MaxCode) {
+                table.InsertKey(key, nextFreeCode_);
+                ++nextFreeCode_;
+            } else {
+                EmitClearCode();
+            }
         }
-        EmitCode(prefixCode_);
-        prefixCode_ = pixel;
-        if (nextFreeCode_ < MaxCode) {
-            codeTable_->InsertKey(key, nextFreeCode_);
-            ++nextFreeCode_;
-        } else {
-            EmitClearCode();
+        pixelPointer_ = end;
+        pixelsLeft_ = 1;
+        if (!AdvancePixel()) {
+            break;
         }
+        run = pixelsLeft_;
     }
-    EmitCode(prefixCode_);
+    EmitCode(prefix);
     codeTable_.reset();
 }

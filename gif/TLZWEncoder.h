@@ -9,27 +9,39 @@
 class TStream;
 class TGIFWriter;
 
-// The LZW string table: open addressing over a prime number of 32-bit slots that hold key and
-// code together (key = prefix code × 256 + pixel in the upper 20 bits, code in the lower 12).
+// The LZW string table: open addressing over 32-bit slots that hold key and code together (key =
+// prefix code × 256 + pixel in the upper 20 bits, code in the lower 12). The encoder looks a string
+// up for every pixel and each lookup waits for the one before, so the hash is a shift, an
+// exclusive-or and a mask, and collisions step to the next slot. Which codes the encoder emits
+// depends only on which strings the table holds, not on how it finds them.
 class THashTable {
 public:
     THashTable() { ClearTableKeys(); }
     void ClearTableKeys();
     void InsertKey(uint32_t key, int code);
-    int LookupKey(uint32_t key) const;
+    // Inline: the encoder asks once per pixel.
+    int LookupKey(uint32_t key) const
+    {
+        int slot = Hash(key);
+        for (;;) {
+            const uint32_t entry = slots_[static_cast<size_t>(slot)];
+            const uint32_t stored = entry >> 12;
+            if (stored == key) {
+                return static_cast<int>(entry & 0xFFF);
+            }
+            if (stored == EmptyKey) {
+                return -1;
+            }
+            slot = NextSlot(slot);
+        }
+    }
 
 private:
-    static constexpr int SlotCount = 8009;
+    // Twice the 4096 codes, so the table is never more than half full.
+    static constexpr int SlotCount = 8192;
     static constexpr uint32_t EmptyKey = 0xFFFFF;
-    static int Hash(uint32_t key) { return static_cast<int>(((key >> 4) ^ key) % SlotCount); }
-    static int NextSlot(int slot)
-    {
-        if (slot == 0) {
-            return SlotCount - 1;
-        }
-        const int next = slot - (SlotCount - slot);
-        return next < 0 ? next + SlotCount : next;
-    }
+    static int Hash(uint32_t key) { return static_cast<int>(((key >> 12) ^ key) & (SlotCount - 1)); }
+    static int NextSlot(int slot) { return (slot + 1) & (SlotCount - 1); }
 
     std::array<uint32_t, SlotCount> slots_;
 };

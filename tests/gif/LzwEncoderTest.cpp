@@ -1,0 +1,154 @@
+// The encoder's byte stream must be exactly the one the classic LZW procedure gives: every image
+// starts with a clear code, the code width grows after the code that passes its limit, a clear
+// code goes out when the next code would be 4095, and codes are packed lowest bit first into
+// 255-byte sub-blocks. A plain dictionary-based encoder written out here serves as the oracle.
+
+#include "GifTestHelpers.h"
+
+#include "gif/TLZWEncoder.h"
+#include "platform/Stream.h"
+
+#include <map>
+#include <random>
+
+namespace {
+
+std::vector<uint8_t> OracleEncode(int bitsPerPixel, int width, int height, bool interlaced,
+                                  const std::vector<uint8_t>& pixels)
+{
+    const int minCodeSize = std::max(2, bitsPerPixel);
+    const int clear = 1 << minCodeSize;
+    const int end = clear + 1;
+    int codeSize = minCodeSize + 1;
+    int limit = (1 << codeSize) - 1;
+    int next = clear + 2;
+    bool justCleared = false;
+    uint32_t accumulator = 0;
+    int bits = 0;
+    std::vector<uint8_t> data;
+    std::map<uint32_t, int> strings;
+
+    const auto emit = [&](int code) {
+        accumulator |= static_cast<uint32_t>(code) << bits;
+        bits += codeSize;
+        while (bits >= 8 || (code == end && bits > 0)) {
+            data.push_back(static_cast<uint8_t>(accumulator & 0xFF));
+            accumulator >>= 8;
+            bits -= 8;
+        }
+        bits = std::max(bits, 0);
+        if (next > limit || justCleared) {
+            if (justCleared) {
+                codeSize = minCodeSize + 1;
+                limit = (1 << codeSize) - 1;
+                justCleared = false;
+            } else {
+                ++codeSize;
+                limit = codeSize == 12 ? 4096 : (1 << codeSize) - 1;
+            }
+        }
+    };
+    const auto emitClear = [&] {
+        justCleared = true;
+        emit(clear);
+        strings.clear();
+        next = clear + 2;
+    };
+
+    std::vector<int> rows;
+    if (interlaced) {
+        for (const auto& [start, step] : std::vector<std::pair<int, int>>{{0, 8}, {4, 8}, {2, 4}, {1, 2}}) {
+            for (int y = start; y < height; y += step) {
+                rows.push_back(y);
+            }
+        }
+    } else {
+        for (int y = 0; y < height; ++y) {
+            rows.push_back(y);
+        }
+    }
+    std::vector<uint8_t> order;
+    for (int y : rows) {
+        order.insert(order.end(), pixels.begin() + y * width, pixels.begin() + (y + 1) * width);
+    }
+
+    emitClear();
+    int prefix = order[0];
+    for (size_t i = 1; i < order.size(); ++i) {
+        const int pixel = order[i];
+        const uint32_t key = (static_cast<uint32_t>(prefix) << 8) | static_cast<uint32_t>(pixel);
+        const auto found = strings.find(key);
+        if (found != strings.end()) {
+            prefix = found->second;
+            continue;
+        }
+        emit(prefix);
+        prefix = pixel;
+        if (next < 4095) {
+            strings[key] = next++;
+        } else {
+            emitClear();
+        }
+    }
+    emit(prefix);
+    emit(end);
+
+    std::vector<uint8_t> stream = {static_cast<uint8_t>(minCodeSize)};
+    for (size_t i = 0; i < data.size(); i += 255) {
+        const size_t n = std::min<size_t>(255, data.size() - i);
+        stream.push_back(static_cast<uint8_t>(n));
+        stream.insert(stream.end(), data.begin() + static_cast<long>(i), data.begin() + static_cast<long>(i + n));
+    }
+    stream.push_back(0);
+    return stream;
+}
+
+struct EncodeCase {
+    const char* Name;
+    int Bits, Width, Height;
+    bool Interlaced;
+    int Colors;
+    int NoisePercent;
+};
+
+std::ostream& operator<<(std::ostream& os, const EncodeCase& c)
+{
+    return os << c.Name;
+}
+
+class EncoderBytes : public ::testing::TestWithParam<EncodeCase> {};
+
+TEST_P(EncoderBytes, MatchTheClassicProcedure)
+{
+    const EncodeCase& c = GetParam();
+    std::mt19937 random(7);
+    std::vector<uint8_t> pixels(static_cast<size_t>(c.Width) * c.Height);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const bool noise = static_cast<int>(random() % 100) < c.NoisePercent;
+        pixels[i] = static_cast<uint8_t>(noise ? random() % static_cast<uint32_t>(c.Colors) : (i / 5) % static_cast<size_t>(c.Colors));
+    }
+    TMemoryStream stream;
+    TLZWEncoder encoder;
+    encoder.EncodeImage(stream, c.Bits, c.Width, c.Height, c.Interlaced, pixels.data(), c.Colors);
+    EXPECT_EQ(stream.Bytes(), OracleEncode(c.Bits, c.Width, c.Height, c.Interlaced, pixels));
+}
+
+INSTANTIATE_TEST_SUITE_P(LzwEncoder, EncoderBytes,
+                         ::testing::Values(EncodeCase{"TwoColours", 1, 17, 9, false, 2, 30},
+                                           EncodeCase{"Runs", 3, 300, 200, false, 8, 0},
+                                           EncodeCase{"NoiseFillsTable", 8, 320, 240, false, 256, 100},
+                                           EncodeCase{"MixedInterlaced", 4, 99, 77, true, 16, 40},
+                                           EncodeCase{"SixteenColoursWide", 4, 2000, 30, false, 16, 60},
+                                           EncodeCase{"OnePixel", 2, 1, 1, false, 4, 0}),
+                         [](const ::testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.Name); });
+
+TEST(LzwEncoder, EmptyImageIsOnlyTheEndCode)
+{
+    TMemoryStream stream;
+    TLZWEncoder encoder;
+    encoder.EncodeImage(stream, 2, 0, 5, false, nullptr, 4);
+    // end code 5 in 3 bits, one sub-block, terminator
+    EXPECT_EQ(stream.Bytes(), (std::vector<uint8_t>{2, 1, 5, 0}));
+}
+
+}  // namespace
