@@ -137,17 +137,18 @@ void OctreeFloydSteinberg_InProcess(benchmark::State& state)
 void PillowFastOctreeFloydSteinberg(benchmark::State& state)
 {
     // Times the two Pillow calls inside Python and hands the seconds back; loading the picture and
-    // starting Python are not counted, as they are not for the in-process run above.
+    // starting Python are not counted, as they are not for the in-process run above. Both count
+    // processor time, which a busy machine disturbs least.
     const std::string output = OutputFile("pillow.gif");
     const std::string timing = OutputFile("pillow.time");
     const std::string script =
         "import sys, time\n"
         "from PIL import Image\n"
         "im = Image.open(sys.argv[1]).convert('RGB'); im.load()\n"
-        "t = time.perf_counter()\n"
+        "t = time.process_time()\n"
         "p = im.quantize(256, method=Image.Quantize.FASTOCTREE)\n"
         "q = im.quantize(palette=p, dither=Image.Dither.FLOYDSTEINBERG)\n"
-        "t = time.perf_counter() - t\n"
+        "t = time.process_time() - t\n"
         "q.save(sys.argv[2])\n"
         "open(sys.argv[3], 'w').write(repr(t))\n";
     for (auto _ : state) {
@@ -194,7 +195,8 @@ void ImageMagickConvert_WholeProcess(benchmark::State& state)
 
 BENCHMARK(OctreeFloydSteinberg_InProcess)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(PillowFastOctreeFloydSteinberg)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
-BENCHMARK(CliMake_WholeProcess)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(ImageMagickConvert_WholeProcess)->Unit(benchmark::kMillisecond)->Iterations(10);
+// Whole-process runs are timed by the wall clock: start-up, reading and writing files included.
+BENCHMARK(CliMake_WholeProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(ImageMagickConvert_WholeProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 BENCHMARK_MAIN();

@@ -21,16 +21,14 @@ inline int FarDistance(int value, int low, int high)
 } // namespace
 
 TPaletteSearch::TPaletteSearch(const std::vector<TPaletteEntry>& entries)
-    : cells_(static_cast<size_t>(kCellsPerAxis * kCellsPerAxis * kCellsPerAxis), kUnbuilt)
+    : cells_(static_cast<size_t>(kCellsPerAxis * kCellsPerAxis * kCellsPerAxis), kUnbuilt),
+      cacheColors_(size_t(1) << kCacheBits, 0xFFFFFFFFu),
+      cacheIndices_(size_t(1) << kCacheBits, 0)
 {
     const size_t count = std::min<size_t>(entries.size(), 256);
-    red_.reserve(count);
-    green_.reserve(count);
-    blue_.reserve(count);
+    entries_.reserve(count);
     for (size_t i = 0; i < count; ++i) {
-        red_.push_back(entries[i].peRed);
-        green_.push_back(entries[i].peGreen);
-        blue_.push_back(entries[i].peBlue);
+        entries_.push_back(Entry{entries[i].peRed, entries[i].peGreen, entries[i].peBlue});
     }
 }
 
@@ -49,22 +47,29 @@ uint32_t TPaletteSearch::BuildCell(int cell)
     const int g1 = g0 + step - 1;
     const int b1 = b0 + step - 1;
 
-    const size_t count = red_.size();
     // Any colour of the cell is at most `bound` away from some entry, so an entry whose nearest
     // possible distance exceeds it can never win (nor tie) for a colour in this cell.
     int bound = std::numeric_limits<int>::max();
-    std::vector<int> near(count);
-    for (size_t i = 0; i < count; ++i) {
-        near[i] = NearDistance(red_[i], r0, r1) + NearDistance(green_[i], g0, g1) + NearDistance(blue_[i], b0, b1);
-        const int far = FarDistance(red_[i], r0, r1) + FarDistance(green_[i], g0, g1) + FarDistance(blue_[i], b0, b1);
+    std::vector<Candidate> found;
+    found.reserve(entries_.size());
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        const int near = NearDistance(e.red, r0, r1) + NearDistance(e.green, g0, g1) + NearDistance(e.blue, b0, b1);
+        const int far = FarDistance(e.red, r0, r1) + FarDistance(e.green, g0, g1) + FarDistance(e.blue, b0, b1);
         bound = std::min(bound, far);
-    }
-    const uint32_t offset = static_cast<uint32_t>(candidates_.size());
-    for (size_t i = 0; i < count; ++i) {
-        if (near[i] <= bound) {
-            candidates_.push_back(static_cast<uint8_t>(i));
+        if (near <= bound) {
+            found.push_back(Candidate{e.red, e.green, e.blue, static_cast<int32_t>(i), near});
         }
     }
+    const uint32_t offset = static_cast<uint32_t>(candidates_.size());
+    for (const Candidate& c : found) {
+        if (c.nearDistance <= bound) {
+            candidates_.push_back(c);
+        }
+    }
+    // Nearest-possible first (index order among equals), so the search can stop early.
+    std::stable_sort(candidates_.begin() + offset, candidates_.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.nearDistance < b.nearDistance; });
     const uint32_t length = static_cast<uint32_t>(candidates_.size()) - offset;
     const uint32_t span = (offset << 9) | length;
     cells_[static_cast<size_t>(cell)] = span;
@@ -73,19 +78,23 @@ uint32_t TPaletteSearch::BuildCell(int cell)
 
 int TPaletteSearch::SearchCandidates(uint32_t span, uint8_t r, uint8_t g, uint8_t b) const
 {
-    const uint8_t* candidate = candidates_.data() + (span >> 9);
-    const uint8_t* end = candidate + (span & 0x1FF);
-    int best = *candidate;
+    const Candidate* candidate = candidates_.data() + (span >> 9);
+    const Candidate* end = candidate + (span & 0x1FF);
+    int best = candidate->index;
     int bestDistance = std::numeric_limits<int>::max();
     for (; candidate != end; ++candidate) {
-        const int i = *candidate;
-        const int dr = red_[static_cast<size_t>(i)] - r;
-        const int dg = green_[static_cast<size_t>(i)] - g;
-        const int db = blue_[static_cast<size_t>(i)] - b;
+        // No later candidate can come closer than its nearest possible distance; equal distances
+        // still have to be looked at, for the first-entry rule.
+        if (candidate->nearDistance > bestDistance) {
+            break;
+        }
+        const int dr = candidate->red - r;
+        const int dg = candidate->green - g;
+        const int db = candidate->blue - b;
         const int distance = dr * dr + dg * dg + db * db;
-        if (distance < bestDistance) {
+        if (distance < bestDistance || (distance == bestDistance && candidate->index < best)) {
             bestDistance = distance;
-            best = i;
+            best = candidate->index;
         }
     }
     return best;
