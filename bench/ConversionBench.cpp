@@ -177,12 +177,18 @@ void CliMake_WholeProcess(benchmark::State& state)
     state.counters["PSNR_dB"] = GifPsnr(output);
 }
 
+// ImageMagick's own binary, in preference to any wrapper named convert earlier on the PATH.
+std::string ImageMagickConvert()
+{
+    return access("/usr/bin/convert-im6.q16", X_OK) == 0 ? "/usr/bin/convert-im6.q16" : "convert";
+}
+
 void ImageMagickConvert_WholeProcess(benchmark::State& state)
 {
     // ImageMagick 6 reads options in order: the dither setting has to come before -colors.
     const std::string output = OutputFile("imagemagick.gif");
     for (auto _ : state) {
-        if (RunProgram({"convert", Photo(), "-dither", "FloydSteinberg", "-colors", "256", output}) != 0) {
+        if (RunProgram({ImageMagickConvert(), Photo(), "-dither", "FloydSteinberg", "-colors", "256", output}) != 0) {
             state.SkipWithError("ImageMagick's convert did not run");
             return;
         }
