@@ -115,6 +115,14 @@ bool ReadWholeFile(const std::string& path, std::string& text)
     return true;
 }
 
+// An absent line (or an address the menu must not open) leaves the held address in place.
+void ReadWebAddress(const std::string& value, std::string& target)
+{
+    if (IsWebAddress(value)) {
+        target = value;
+    }
+}
+
 class TKeyReader {
 public:
     explicit TKeyReader(const std::string& text) : text_(text) {}
@@ -136,6 +144,28 @@ private:
 };
 
 }  // namespace
+
+bool IsWebAddress(const std::string& text)
+{
+    const std::string upper = UpperCase(text);
+    size_t host = 0;
+    if (upper.compare(0, 7, "HTTP://") == 0) {
+        host = 7;
+    } else if (upper.compare(0, 8, "HTTPS://") == 0) {
+        host = 8;
+    } else {
+        return false;
+    }
+    if (host == text.size() || text[host] == '/') {
+        return false;
+    }
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) <= ' ' || c == '\x7F') {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::string ConfigurationValue(const std::string& text, const std::string& key)
 {
@@ -183,6 +213,8 @@ void ParseConfiguration(const std::string& text, TConfiguration& config)
         return;
     }
     config.ShowSplash = UpperCase(read.Text("ShowSplash")) != "NO";
+    ReadWebAddress(read.Text("FeedbackUrl"), config.FeedbackUrl);
+    ReadWebAddress(read.Text("ForumsUrl"), config.ForumsUrl);
 }
 
 std::string FormatConfiguration(const TConfiguration& config)
@@ -209,6 +241,12 @@ std::string FormatConfiguration(const TConfiguration& config)
     line("DefaultDelay", std::to_string(config.DefaultDelay));
     line("ListBgColor", std::to_string(config.ListBgColor));
     line("ShowSplash", config.ShowSplash ? "YES" : "NO");
+    if (config.FeedbackUrl != TConfiguration::DefaultFeedbackUrl) {
+        line("FeedbackUrl", SingleLine(config.FeedbackUrl));
+    }
+    if (config.ForumsUrl != TConfiguration::DefaultForumsUrl) {
+        line("ForumsUrl", SingleLine(config.ForumsUrl));
+    }
     return text;
 }
 

@@ -38,7 +38,21 @@ struct TConfiguration {
     // Background of the frame strip.
     TColor ListBgColor = 0xFF8080;
     bool ShowSplash = true;
+
+    // Web pages of the "Help" menu. Kept in the file so that a distribution or a fork can point
+    // them at its own pages; a line is written only when the address differs from the built-in
+    // one, so that a later version's new address is not pinned by an old file.
+    std::string FeedbackUrl = DefaultFeedbackUrl;
+    std::string ForumsUrl = DefaultForumsUrl;
+
+    static constexpr const char* DefaultFeedbackUrl = "https://github.com/flipvane/flipvane/issues";
+    static constexpr const char* DefaultForumsUrl = "https://github.com/flipvane/flipvane/discussions";
 };
+
+// True for an address the "Help" menu may hand to the desktop: "http://" or "https://" (any letter
+// case) followed by a host, and no blank or control character. Anything else in the file (a local
+// file, a program's own scheme) must not be opened from a menu item that promises a web page.
+bool IsWebAddress(const std::string& text);
 
 // The value of the first line whose text before its first "=" equals key, letter case ignored;
 // the empty string when no line matches. Lines end at CR, LF or CR LF; lines without "=" are
@@ -47,7 +61,8 @@ std::string ConfigurationValue(const std::string& text, const std::string& key);
 
 // Applies the keys of text to config in their fixed order. The first integer key whose value
 // does not parse ends the reading: the keys before it keep the new values, it and the later ones
-// keep what config held. String keys are upper-cased and mapped to their known words.
+// keep what config held. String keys are upper-cased and mapped to their known words. The web
+// addresses come last; one that is not a web address (IsWebAddress) keeps the value held.
 void ParseConfiguration(const std::string& text, TConfiguration& config);
 
 // The whole file: every key in its fixed order, lines ending in CR LF.

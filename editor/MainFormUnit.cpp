@@ -176,6 +176,8 @@ TConfiguration TMainForm::CurrentConfiguration() const
     config.DefaultDelay = DefaultDelay;
     config.ListBgColor = ListBgColor;
     config.ShowSplash = ShowSplash;
+    config.FeedbackUrl = FeedbackUrl;
+    config.ForumsUrl = ForumsUrl;
     return config;
 }
 
@@ -203,6 +205,8 @@ void TMainForm::LoadSettings()
     DefaultDelay = config.DefaultDelay;
     ListBgColor = config.ListBgColor;
     ShowSplash = config.ShowSplash;
+    FeedbackUrl = config.FeedbackUrl;
+    ForumsUrl = config.ForumsUrl;
     ApplyPreviewHeight();
 }
 

@@ -50,6 +50,9 @@ public:
     std::string Comment;
     int32_t DefaultDelay = 10;
     bool ShowSplash = true;
+    // The pages "Submit Feedback" and "Discussion Forums - Users Helping Users" open.
+    std::string FeedbackUrl = TConfiguration::DefaultFeedbackUrl;
+    std::string ForumsUrl = TConfiguration::DefaultForumsUrl;
     std::array<TColor, 4> PreviewColors = {0xFFFFFF, 0xFF0000, 0x0000FF, 0x000000};
     // Left, top, width and height the window had before it was last maximised.
     TRect NormalBounds;
@@ -193,6 +196,8 @@ public:
     void ClearSelection();
     void ToggleDropMark(int y);
     void ImagesScrollBoxResize();
+    // The strip and every frame panel take the current ListBgColor at once.
+    void ListColorChanged();
 
     // ---- Frame and animation settings ----
     void ShowFrameSettings();

@@ -2,6 +2,11 @@
 
 #include "editor/MainFormUnit.h"
 
+#include "editor/ListBgColor.h"
+#include "editor/WidgetColors.h"
+
+#include <QScrollArea>
+
 int TMainForm::PanelCount() const
 {
     // Answered by the frame strip's panel list once it exists.
@@ -33,4 +38,10 @@ void TMainForm::ToggleDropMark(int /*y*/)
 void TMainForm::ImagesScrollBoxResize()
 {
     // Filled by the frame strip: panels follow the strip's width.
+}
+
+void TMainForm::ListColorChanged()
+{
+    SetBackground(ImagesScrollBox->viewport(), ToQColor(ListBgColor));
+    // Each frame panel repaints its margin in the new colour here, once the strip has panels.
 }

@@ -2,22 +2,25 @@
 
 #include "editor/MainFormUnit.h"
 
+#include "tools/AboutFormUnit.h"
+#include "tools/HelpLauncher.h"
+
 void TMainForm::ContentsMenuClick()
 {
-    // Filled by the help: open the contents page.
+    OpenHelpTopic(ContentsTopic);
 }
 
 void TMainForm::FeedbackMenuClick()
 {
-    // Filled by the help: open the maker's feedback page.
+    OpenWebPage(FeedbackUrl);
 }
 
 void TMainForm::ForumsMenuClick()
 {
-    // Filled by the help: open the maker's forum page.
+    OpenWebPage(ForumsUrl);
 }
 
 void TMainForm::AboutMenuClick()
 {
-    // Filled by the help: show the About box.
+    AboutBox(this).exec();
 }

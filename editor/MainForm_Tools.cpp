@@ -3,6 +3,9 @@
 
 #include "editor/MainFormUnit.h"
 
+#include "editor/ListBgColor.h"
+#include "tools/OptionsFormUnit.h"
+
 void TMainForm::OptimizeButtonClick()
 {
     // Filled by the optimise command: ask for the options, optimise, report the sizes.
@@ -40,5 +43,17 @@ void TMainForm::DeleteTempFiles()
 
 void TMainForm::PreferencesMenuClick()
 {
-    // Filled by the preferences dialog: edit the settings in memory.
+    TPreferences settings{InsertMode, Reduction, WinPalette, Comment, DefaultDelay, ListBgColor, ShowSplash};
+    if (!OptionsDialog(this).Execute(settings)) {
+        return;
+    }
+    // Only in memory: the settings file is written when the window goes.
+    Comment = settings.Comment;
+    InsertMode = settings.InsertMode;
+    Reduction = settings.Reduction;
+    WinPalette = settings.WinPalette;
+    ShowSplash = settings.ShowSplash;
+    DefaultDelay = settings.DefaultDelay;
+    ListBgColor = settings.ListBgColor;
+    ListColorChanged();
 }

@@ -2,18 +2,39 @@
 
 #include "editor/Configuration.h"
 #include "editor/MainFormUnit.h"
+#include "editor/Resources.h"
 #include "editor/TFlipvaneApplication.h"
+#include "tools/AboutFormUnit.h"
+#include "tools/HelpLauncher.h"
+#include "tools/OptionsFormUnit.h"
+#include "tools/SplashFormUnit.h"
+
+#include <QIcon>
 
 #include <memory>
 
 namespace {
 
-// The title window, shown at once in front of everything; built by the help and title window.
-void CreateSplashForm() {}
+// The title window, shown at once in front of everything while the other windows are built.
+void CreateSplashForm()
+{
+    SplashForm = new TSplashForm;
+    SplashForm->ShowAtStart();
+}
+
 // Starts the title window's 5-second timer once every window exists.
-void StartSplashTimer() {}
+void StartSplashTimer()
+{
+    if (!SplashForm.isNull()) {
+        SplashForm->SplashTimer->start();
+    }
+}
+
 // Frees the title window after the message loop.
-void FreeSplashForm() {}
+void FreeSplashForm()
+{
+    delete SplashForm.data();
+}
 
 // The windows created after the main window, in this order: the colour picker pop-up, the
 // progress window, the optimisation options, the preferences and the About box. Each is built by
@@ -21,11 +42,15 @@ void FreeSplashForm() {}
 void CreatePickPaletteForm() {}
 void CreateProgressForm() {}
 void CreateOptimizeForm() {}
-void CreateOptionsForm() {}
-void CreateAboutForm() {}
-
-// Makes the help pages reachable.
-void InitializeHelp() {}
+// The dialogs belong to the main window: centred on it, modal over it, freed with it.
+void CreateOptionsForm(TMainForm& owner)
+{
+    OptionsDialog(&owner);
+}
+void CreateAboutForm(TMainForm& owner)
+{
+    AboutBox(&owner);
+}
 
 }  // namespace
 
@@ -33,6 +58,11 @@ int RunFlipvane(int argc, char** argv)
 {
     TFlipvaneApplication application(argc, argv);
     TFlipvaneApplication::setApplicationName("Flipvane");
+    InitEditorResources();
+    TFlipvaneApplication::setWindowIcon(QIcon(":/flipvane.svg"));
+    // Help is started before any window exists, and once more below; the second start does
+    // nothing when the first found the user guide.
+    InitializeHelp();
 
     // Whether to show the title window is decided from the settings file alone, before any
     // window reads it.
@@ -47,8 +77,8 @@ int RunFlipvane(int argc, char** argv)
     CreatePickPaletteForm();
     CreateProgressForm();
     CreateOptimizeForm();
-    CreateOptionsForm();
-    CreateAboutForm();
+    CreateOptionsForm(*mainForm);
+    CreateAboutForm(*mainForm);
 
     InitializeHelp();
     if (showSplash) {
@@ -56,9 +86,15 @@ int RunFlipvane(int argc, char** argv)
     }
 
     mainForm->show();
+    // The title window asks the window manager to keep it above; without one, the window shown
+    // last would cover it.
+    if (!SplashForm.isNull() && SplashForm->isVisible()) {
+        SplashForm->raise();
+    }
     const int result = application.exec();
 
     FreeSplashForm();
+    FinalizeHelp();
     mainForm.reset();
     return result;
 }

@@ -49,6 +49,8 @@ void ExpectSame(const TConfiguration& expected, const TConfiguration& actual)
     EXPECT_EQ(expected.DefaultDelay, actual.DefaultDelay);
     EXPECT_EQ(expected.ListBgColor, actual.ListBgColor);
     EXPECT_EQ(expected.ShowSplash, actual.ShowSplash);
+    EXPECT_EQ(expected.FeedbackUrl, actual.FeedbackUrl);
+    EXPECT_EQ(expected.ForumsUrl, actual.ForumsUrl);
 }
 
 struct ReadCase {
@@ -152,6 +154,28 @@ const ReadCase ReadCases[] = {
          c.Left = 1, c.Top = 2, c.Width = 3, c.Height = 4, c.PreviewHeight = 5, c.PreviewColors = {0, 0, 0, 0};
          c.WinPalette = "NO";
      }},
+    {"WebAddressesFollowShowSplash",
+     FullFile + "FeedbackUrl=https://example.org/bugs?product=flipvane\r\nForumsUrl=HTTP://forum.example.org/\r\n",
+     [](TConfiguration& c) {
+         c.Left = 10, c.Top = 20, c.Width = 700, c.Height = 500, c.PreviewHeight = 120;
+         c.PreviewColors = {1, 2, 3, 4};
+         c.InsertMode = "SCALE", c.Reduction = "STUCKI", c.WinPalette = "NO", c.Comment = "made with care";
+         c.DefaultDelay = 25, c.ListBgColor = 8421504, c.ShowSplash = false;
+         c.FeedbackUrl = "https://example.org/bugs?product=flipvane", c.ForumsUrl = "HTTP://forum.example.org/";
+     }},
+    // The menu items promise a web page: a local file or another scheme in the file is not
+    // handed to the desktop, the built-in page stays.
+    {"AddressesThatAreNotWebPagesAreIgnored",
+     FullFile + "FeedbackUrl=file:///usr/bin/xterm\r\nForumsUrl=javascript:alert(1)\r\n",
+     [](TConfiguration& c) {
+         c.Left = 10, c.Top = 20, c.Width = 700, c.Height = 500, c.PreviewHeight = 120;
+         c.PreviewColors = {1, 2, 3, 4};
+         c.InsertMode = "SCALE", c.Reduction = "STUCKI", c.WinPalette = "NO", c.Comment = "made with care";
+         c.DefaultDelay = 25, c.ListBgColor = 8421504, c.ShowSplash = false;
+     }},
+    // Like every key after a bad number, the addresses are not read either.
+    {"BadNumberStopsBeforeTheAddresses",
+     "Left=1\r\nTop=x\r\nFeedbackUrl=https://example.org/bugs\r\n", [](TConfiguration& c) { c.Left = 1; }},
     {"SignWithoutDigitsStops", "Left=1\nTop=-\nWidth=3\n", [](TConfiguration& c) { c.Left = 1; }},
     {"ByteOrderMarkIsSkipped", "\xEF\xBB\xBFLeft=9\r\nTop=10\r\n", [](TConfiguration& c) { c.Left = 9, c.Top = 10; }},
 };
@@ -219,6 +243,28 @@ TEST(ConfigurationFile, WritesMaximisedStateNegativeNumbersCommentAndNo)
     EXPECT_EQ(text.size() - std::string("ShowSplash=NO\r\n").size(), text.rfind("ShowSplash=NO\r\n"));
 }
 
+TEST(ConfigurationFile, WebAddressesAreWrittenLastOnlyWhenChanged)
+{
+    // The built-in addresses write nothing (the existing file layout stays as it was); a changed one
+    // follows ShowSplash.
+    EXPECT_EQ(std::string::npos, FormatConfiguration(TConfiguration{}).find("Url="));
+    TConfiguration config;
+    config.ForumsUrl = "https://forum.example.org/flipvane";
+    std::string expected = DefaultFile;
+    expected += "ForumsUrl=https://forum.example.org/flipvane\r\n";
+    EXPECT_EQ(expected, FormatConfiguration(config));
+    config.FeedbackUrl = "http://example.org/feedback";
+    EXPECT_NE(std::string::npos,
+              FormatConfiguration(config).find("ShowSplash=YES\r\nFeedbackUrl=http://example.org/feedback\r\n"
+                                               "ForumsUrl=https://forum.example.org/flipvane\r\n"));
+}
+
+TEST(ConfigurationFile, BuiltInWebAddressesAreWebAddresses)
+{
+    EXPECT_TRUE(IsWebAddress(TConfiguration::DefaultFeedbackUrl));
+    EXPECT_TRUE(IsWebAddress(TConfiguration::DefaultForumsUrl));
+}
+
 TEST(ConfigurationFile, EmptyCommentWritesNoLine)
 {
     EXPECT_EQ(std::string::npos, FormatConfiguration(TConfiguration{}).find("Comment"));
@@ -244,6 +290,7 @@ TEST(ConfigurationFile, WrittenFileReadsBackTheSameSettings)
     config.PreviewHeight = 150, config.PreviewColors = {7, 8, 9, 10};
     config.InsertMode = "INCREASE", config.Reduction = "NEAREST", config.WinPalette = "NO";
     config.Comment = "a = b", config.DefaultDelay = 7, config.ListBgColor = 12, config.ShowSplash = false;
+    config.FeedbackUrl = "https://example.org/a=b", config.ForumsUrl = "http://example.org:8080/forum#top";
     ASSERT_TRUE(SaveConfiguration(path, config));
 
     TConfiguration back;
@@ -323,6 +370,37 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderCase{"UserFolderWhenInstalled", "", false, "/home/u/.config", "/home/u/.config/flipvane"},
                       FolderCase{"OverrideWins", "/tmp/cfg", true, "/home/u/.config", "/tmp/cfg"},
                       FolderCase{"ExecutableFolderWithoutUserFolder", "", false, "", "/opt/flipvane/bin"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct AddressCase {
+    const char* name;
+    const char* text;
+    bool web;
+};
+
+std::ostream& operator<<(std::ostream& out, const AddressCase& c) { return out << c.name; }
+
+class WebAddress : public ::testing::TestWithParam<AddressCase> {};
+
+TEST_P(WebAddress, IsRecognised)
+{
+    EXPECT_EQ(GetParam().web, IsWebAddress(GetParam().text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, WebAddress,
+    ::testing::Values(AddressCase{"Https", "https://example.org/forum", true},
+                      AddressCase{"HttpWithPortQueryAndFragment", "http://example.org:8080/a?b=c#d", true},
+                      AddressCase{"SchemeInAnyCase", "HtTpS://example.org", true},
+                      AddressCase{"Empty", "", false},
+                      AddressCase{"SchemeAlone", "https://", false},
+                      AddressCase{"NoHost", "https:///etc/passwd", false},
+                      AddressCase{"LocalFile", "file:///home/u/run.sh", false},
+                      AddressCase{"OtherScheme", "mailto:someone@example.org", false},
+                      AddressCase{"NoScheme", "example.org/forum", false},
+                      AddressCase{"LeadingBlank", " https://example.org", false},
+                      AddressCase{"InnerBlank", "https://example.org/a b", false},
+                      AddressCase{"ControlCharacter", "https://example.org/\t", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConfigurationValue, FirstMatchingLineAndEmptyWhenAbsent)
