@@ -5,6 +5,7 @@
 #include "gif/StreamVersion.h"
 #include "gif/TGIFHeader.h"
 #include "gif/TGIFImageList.h"
+#include "imaging/OptimizeFlags.h"
 #include "platform/TGraphic.h"
 #include "platform/TThread.h"
 #include "platform/TThreadList.h"
@@ -69,6 +70,12 @@ public:
     void SetDitherMethod(TDitherKind value) { ditherMethod_ = value; }
     int ReductionDepth() const { return reductionDepth_; }
     void SetReductionDepth(int bits);
+
+    // --- optimisation (imaging/DocumentOptimization.cpp) ---
+    // One global table of the colours the frames use replaces every colour table.
+    void OptimizeColorTables();
+    // Shrinks the frames without changing what playback shows: the passes chosen by options.
+    void OptimizeFrames(TOptimizeFlags options);
 
     // --- warnings ---
     virtual void ReportWarning(TObject* sender, uint8_t severity, const std::string& message);

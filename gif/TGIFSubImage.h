@@ -89,6 +89,14 @@ public:
 
     void ClearFrame();
 
+    // --- optimisation (imaging/FrameOptimization.cpp) ---
+    // Cuts the fully transparent borders off a transparent frame; clears a frame with nothing else.
+    void TrimTransparentEdges();
+    // Makes transparent the pixels that show the same colour as reference's below them.
+    void BlankUnchangedPixels(TGIFSubImage* reference);
+    // A colour index this frame can make transparent without changing any pixel it shows.
+    int PickTransparentIndex();
+
     // Rendering caches; rendering builds them, every change that alters what they show drops them.
     HPALETTE FramePalette();
     void SetFramePalette(HPALETTE palette);

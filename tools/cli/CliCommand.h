@@ -20,3 +20,4 @@ const std::vector<CliCommand>& CliCommands();
 CliCommand InfoCommand();
 CliCommand ResaveCommand();
 CliCommand MakeCommand();
+CliCommand OptimizeCommand();

@@ -7,6 +7,7 @@ const std::vector<CliCommand>& CliCommands()
         InfoCommand(),
         ResaveCommand(),
         MakeCommand(),
+        OptimizeCommand(),
     };
     return commands;
 }

@@ -1,0 +1,336 @@
+// The document operations of the optimiser. Every change they make leaves what playback shows as
+// it was: the same screens for the same time, only the colours beyond 256 in use approximated.
+
+#include "gif/TGIFAppExtNSLoop.h"
+#include "gif/TGIFGlobalColorMap.h"
+#include "gif/TGIFGraphicControlExtension.h"
+#include "gif/TGIFImage.h"
+#include "gif/TGIFSubImage.h"
+#include "imaging/FrameFacts.h"
+#include "imaging/TColorMapOptimizer.h"
+#include "platform/MulDiv.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+const char* const OptimizingMessage = "Optimizing...";
+
+// Steps through a fixed total so that the passes together report 0 to 100 percent.
+class TOptimizeProgress {
+public:
+    TOptimizeProgress(TGIFImage& image, int total) : image_(image), total_(total) {}
+    void Advance(int steps)
+    {
+        step_ += steps;
+        image_.Progress(&image_, TProgressStage::psRunning, static_cast<uint8_t>(MulDiv(step_, 100, total_)), false,
+                        TRect{}, OptimizingMessage);
+    }
+
+private:
+    TGIFImage& image_;
+    int total_;
+    int step_ = 0;
+};
+
+void SortTables(TGIFImage& image, TOptimizeProgress& progress)
+{
+    TGIFImageList& frames = image.FrameList();
+    if (image.GlobalTable().EntryCount() > 0 && frames.ItemCount() > 0) {
+        image.GlobalTable().SortByUsage();
+    }
+    for (int i = 0; i < frames.ItemCount(); ++i) {
+        TGIFLocalColorMap& table = frames.FrameAt(i)->LocalTable();
+        if (table.EntryCount() > 0) {
+            table.SortByUsage();
+        }
+        progress.Advance(1);
+    }
+}
+
+// The frame whose loop extension playback meets first: later passes start there, drawn over what
+// the last frame left instead of what the frame before it left. -1 when no frame has one.
+int LoopStartFrame(TGIFImage& image)
+{
+    TGIFImageList& frames = image.FrameList();
+    for (int i = 0; i < frames.ItemCount(); ++i) {
+        const TGIFExtensionList& extensions = frames.FrameAt(i)->ExtensionItems();
+        for (int e = 0; e < extensions.ItemCount(); ++e) {
+            if (dynamic_cast<const TGIFAppExtNSLoop*>(extensions.ItemAt(e)) != nullptr) {
+                return i;
+            }
+        }
+    }
+    return -1;
+}
+
+// From the last frame backwards, so that every reference still holds the pixels it was drawn with.
+void MergeUnchanged(TGIFImage& image, TOptimizeProgress& progress)
+{
+    TGIFImageList& frames = image.FrameList();
+    const int loopStart = LoopStartFrame(image);
+    for (int i = frames.ItemCount() - 1; i >= 1; --i) {
+        // A frame with disposal 3 leaves the screen as it found it: the one before it is what shows.
+        int j = i - 1;
+        while (j > 0 && PlayedDisposal(*frames.FrameAt(j)) == 3) {
+            --j;
+        }
+        // Later passes come to the loop's first frame from the last frame: what the reference
+        // shows is only known when the reference lies inside the loop.
+        const bool acrossLoopStart = loopStart > 0 && j < loopStart && loopStart <= i;
+        if (!acrossLoopStart) {
+            frames.FrameAt(i)->BlankUnchangedPixels(frames.FrameAt(j));
+        }
+        progress.Advance(1);
+    }
+}
+
+// Disposal 2 puts the background back over the frame's whole area, so cropping such a frame is
+// invisible only when its cut-off borders cover nothing but background. Follows the scene through
+// the animation (which pixels show background) and answers, per frame, whether that holds.
+class TBackgroundScene {
+public:
+    explicit TBackgroundScene(TGIFImage& image)
+        : image_(image),
+          width_(image.Width()),
+          height_(image.Height()),
+          background_(static_cast<size_t>(std::max(width_, 0)) * static_cast<size_t>(std::max(height_, 0)), 1),
+          holds_(static_cast<size_t>(image.FrameList().ItemCount()), 1),
+          played_(holds_.size(), 0)
+    {
+    }
+
+    // Plays frames from first on, up to the end or an empty frame (where playback stops).
+    void Play(int first)
+    {
+        TGIFImageList& frames = image_.FrameList();
+        for (int i = first; i < frames.ItemCount(); ++i) {
+            TGIFSubImage& frame = *frames.FrameAt(i);
+            if (frame.IsBlank()) {
+                return;
+            }
+            played_[static_cast<size_t>(i)] = 1;
+            Show(i, frame);
+        }
+    }
+
+    // Whether frame i's cut-off borders covered only background every time it was shown.
+    bool BordersCoverOnlyBackground(int i) const
+    {
+        return played_[static_cast<size_t>(i)] != 0 && holds_[static_cast<size_t>(i)] != 0;
+    }
+
+private:
+    void Show(int i, TGIFSubImage& frame)
+    {
+        const TRect area{std::max(frame.FrameLeft(), 0), std::max(frame.FrameTop(), 0),
+                         std::min(frame.FrameLeft() + frame.FrameWidth(), width_),
+                         std::min(frame.FrameTop() + frame.FrameHeight(), height_)};
+        const int disposal = PlayedDisposal(frame);
+        const int transparent = TransparentIndexOf(frame);
+        if (disposal == 2) {
+            const TRect drawn = OpaqueBounds(frame);
+            const TRect kept = Bounds(frame.FrameLeft() + drawn.Left, frame.FrameTop() + drawn.Top, drawn.Width(),
+                                      drawn.Height());
+            for (int y = area.Top; y < area.Bottom; ++y) {
+                uint8_t* row = Row(y);
+                for (int x = area.Left; x < area.Right; ++x) {
+                    const bool cutOff = x < kept.Left || x >= kept.Right || y < kept.Top || y >= kept.Bottom;
+                    if (cutOff && row[x] == 0) {
+                        holds_[static_cast<size_t>(i)] = 0;
+                    }
+                    row[x] = 1;
+                }
+            }
+        } else if (disposal <= 1) {
+            for (int y = area.Top; y < area.Bottom; ++y) {
+                const uint8_t* pixels = frame.PixelRow(y - frame.FrameTop());
+                uint8_t* row = Row(y);
+                for (int x = area.Left; x < area.Right; ++x) {
+                    if (pixels[x - frame.FrameLeft()] != transparent) {
+                        row[x] = 0;
+                    }
+                }
+            }
+        }
+        // Disposal 3 gives the scene back as it was; 4 to 7 are not drawn into it.
+    }
+
+    uint8_t* Row(int y) { return background_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
+
+    TGIFImage& image_;
+    int width_;
+    int height_;
+    std::vector<uint8_t> background_;  // 1 where the scene shows background
+    std::vector<char> holds_;
+    std::vector<char> played_;
+};
+
+std::vector<char> BordersCoverOnlyBackground(TGIFImage& image)
+{
+    TGIFImageList& frames = image.FrameList();
+    std::vector<char> result(static_cast<size_t>(frames.ItemCount()), 0);
+    bool restoresBackground = false;
+    for (int i = 0; i < frames.ItemCount(); ++i) {
+        restoresBackground = restoresBackground || PlayedDisposal(*frames.FrameAt(i)) == 2;
+    }
+    if (!restoresBackground || image.Width() <= 0 || image.Height() <= 0) {
+        return result;
+    }
+    TBackgroundScene scene(image);
+    scene.Play(0);
+    // Later passes play the loop over what the first pass left. Each frame either covers a pixel
+    // with colour, gives it back as background or leaves it, so every pass after the first starts
+    // from the same scene: two passes show everything.
+    const int loopStart = LoopStartFrame(image);
+    if (loopStart >= 0) {
+        scene.Play(loopStart);
+    }
+    for (int i = 0; i < frames.ItemCount(); ++i) {
+        result[static_cast<size_t>(i)] = scene.BordersCoverOnlyBackground(i) ? 1 : 0;
+    }
+    return result;
+}
+
+bool HasUndefinedDisposal(TGIFImage& image)
+{
+    for (int i = 0; i < image.FrameList().ItemCount(); ++i) {
+        if (PlayedDisposal(*image.FrameList().FrameAt(i)) >= 4) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether frame i, which draws nothing, can go with its time added to the frame before it.
+bool CanDropEmptyFrame(TGIFImage& image, int i, bool undefinedDisposals)
+{
+    // The first frame shows the empty screen for its time; nothing before it could do that.
+    if (i == 0) {
+        return false;
+    }
+    TGIFSubImage& frame = *image.FrameList().FrameAt(i);
+    TGIFSubImage& previous = *image.FrameList().FrameAt(i - 1);
+    // Loop, comment and application blocks would go with it (a loop block also marks where later
+    // passes start).
+    for (int e = 0; e < frame.ExtensionItems().ItemCount(); ++e) {
+        if (dynamic_cast<const TGIFGraphicControlExtension*>(frame.ExtensionItems().ItemAt(e)) == nullptr) {
+            return false;
+        }
+    }
+    const int disposal = PlayedDisposal(frame);
+    // A frame after one with disposal 4 to 7 is drawn differently (disposal 3) or not at all.
+    if (disposal >= 4) {
+        return false;
+    }
+    // Playback keeps a scene (and leaves frames with disposal 4 to 7 undrawn) only while some
+    // frame has disposal 2 or 3; removing the last one would change that.
+    if ((disposal == 2 || disposal == 3) && undefinedDisposals) {
+        return false;
+    }
+    // After a frame that disposes of itself, this frame's time shows the disposed screen, which
+    // no other frame shows.
+    if (previous.IsBlank() || PlayedDisposal(previous) > 1) {
+        return false;
+    }
+    return PlayedDelay(previous) + PlayedDelay(frame) <= LongestStoredDelay;
+}
+
+// The frame before takes over the time the dropped frame was shown.
+void FoldDelayIntoPrevious(TGIFSubImage& previous, const TGIFSubImage& dropped)
+{
+    const int delay = PlayedDelay(previous) + PlayedDelay(dropped);
+    TGIFGraphicControlExtension* control = previous.ControlExtension();
+    if (control == nullptr) {
+        control = new TGIFGraphicControlExtension(&previous);
+        previous.ExtensionItems().AppendItem(control);
+    }
+    control->SetDelayTime(delay);
+}
+
+// A frame that draws nothing but must stay (playback would stop at a blank one) keeps a single
+// transparent pixel.
+void ShrinkToOnePixel(TGIFSubImage& frame)
+{
+    if (frame.FrameWidth() == 1 && frame.FrameHeight() == 1) {
+        return;
+    }
+    const int transparent = TransparentIndexOf(frame);
+    frame.SetFrameBounds(frame.FrameLeft(), frame.FrameTop(), 1, 1);
+    frame.PixelBuffer()[0] = static_cast<uint8_t>(transparent);
+}
+
+void CropFrame(TGIFImage& image, int i, bool bordersCoverOnlyBackground, bool undefinedDisposals)
+{
+    TGIFSubImage& frame = *image.FrameList().FrameAt(i);
+    if (PlayedDisposal(frame) == 2 && !bordersCoverOnlyBackground) {
+        return;
+    }
+    if (!OpaqueBounds(frame).IsEmpty()) {
+        frame.TrimTransparentEdges();
+        return;
+    }
+    if (CanDropEmptyFrame(image, i, undefinedDisposals)) {
+        FoldDelayIntoPrevious(*image.FrameList().FrameAt(i - 1), frame);
+        image.FrameList().DeleteItem(i);
+        return;
+    }
+    ShrinkToOnePixel(frame);
+}
+
+void CropTransparent(TGIFImage& image, TOptimizeProgress& progress)
+{
+    const std::vector<char> bordersCoverOnlyBackground = BordersCoverOnlyBackground(image);
+    const bool undefinedDisposals = HasUndefinedDisposal(image);
+    TGIFImageList& frames = image.FrameList();
+    for (int i = frames.ItemCount() - 1; i >= 0; --i) {
+        TGIFSubImage& frame = *frames.FrameAt(i);
+        if (!frame.IsBlank() && TransparentIndexOf(frame) >= 0) {
+            CropFrame(image, i, bordersCoverOnlyBackground[static_cast<size_t>(i)] != 0, undefinedDisposals);
+        }
+        progress.Advance(1);
+    }
+}
+
+}  // namespace
+
+void TGIFImage::OptimizeColorTables()
+{
+    TColorMapOptimizer(*this).Optimize();
+}
+
+void TGIFImage::OptimizeFrames(TOptimizeFlags options)
+{
+    const int count = FrameList().ItemCount();
+    if (count == 0) {
+        return;
+    }
+    StopAllPainters();
+    // No painter may render a frame while the passes change it.
+    TThreadList<TGIFPainter*>::Guard painters(PainterList());
+    Progress(this, TProgressStage::psStarting, 0, false, TRect{}, OptimizingMessage);
+    try {
+        TOptimizeProgress progress(*this, 6 * count);
+        if ((options & ofSortTables) != 0) {
+            SortTables(*this, progress);
+        }
+        progress.Advance(2 * count);
+        if ((options & ofMergeUnchanged) != 0) {
+            MergeUnchanged(*this, progress);
+        } else {
+            progress.Advance(count);
+        }
+        if ((options & ofCropTransparent) != 0) {
+            CropTransparent(*this, progress);
+        } else {
+            progress.Advance(count);
+        }
+        progress.Advance(count);
+    } catch (...) {
+        Progress(this, TProgressStage::psEnding, 0, true, TRect{}, OptimizingMessage);
+        throw;
+    }
+    Progress(this, TProgressStage::psEnding, 100, true, TRect{}, OptimizingMessage);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+// What playback makes of a frame's extensions. The optimiser must read them exactly as the painter
+// does, or a change it believes invisible would show.
+
+#include "platform/Geometry.h"
+
+class TGIFSubImage;
+
+// The frame's transparent colour index, or -1 when it draws every pixel.
+int TransparentIndexOf(const TGIFSubImage& frame);
+
+// The disposal method playback applies: the last graphic control extension's, 1 without any.
+int PlayedDisposal(const TGIFSubImage& frame);
+
+// Hundredths of a second the frame stays on screen: its delay, raised to at least 3, or 10 when it
+// has none.
+int PlayedDelay(const TGIFSubImage& frame);
+
+// The longest delay a graphic control extension can hold, in hundredths.
+constexpr int LongestStoredDelay = 65535;
+
+// The smallest rectangle, in the frame's own coordinates, that holds every pixel the frame draws:
+// the whole frame for an opaque one, empty when every pixel is transparent.
+TRect OpaqueBounds(const TGIFSubImage& frame);

@@ -1,0 +1,130 @@
+#include "imaging/THistogram.h"
+
+#include "gif/TGIFColorMap.h"
+#include "gif/TGIFGraphicControlExtension.h"
+#include "gif/TGIFSubImage.h"
+#include "imaging/FrameFacts.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+using TPixelCounts = std::array<uint64_t, 256>;
+
+// Four interleaved counters, so that runs of one value (common in GIF frames) do not make every
+// increment wait for the one before.
+TPixelCounts CountPixels(const uint8_t* pixels, size_t size)
+{
+    std::array<TPixelCounts, 4> partial{};
+    size_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+        ++partial[0][pixels[i]];
+        ++partial[1][pixels[i + 1]];
+        ++partial[2][pixels[i + 2]];
+        ++partial[3][pixels[i + 3]];
+    }
+    for (; i < size; ++i) {
+        ++partial[0][pixels[i]];
+    }
+    TPixelCounts counts{};
+    for (size_t v = 0; v < counts.size(); ++v) {
+        counts[v] = partial[0][v] + partial[1][v] + partial[2][v] + partial[3][v];
+    }
+    return counts;
+}
+
+}  // namespace
+
+THistogram::THistogram(TGIFColorMap& table) : table_(table), usageBins_(static_cast<size_t>(table.EntryCount()))
+{
+    binOrder_.reserve(usageBins_.size());
+    for (size_t i = 0; i < usageBins_.size(); ++i) {
+        TColorUsage& bin = usageBins_[i];
+        bin.Index = static_cast<uint32_t>(i);
+        bin.Color = table.Entries()[i];
+        binOrder_.push_back(&bin);
+    }
+}
+
+bool THistogram::CountFrame(TGIFSubImage& frame)
+{
+    countedFrames_.push_back(&frame);
+    uint8_t* pixels = frame.PixelBuffer();
+    const size_t size = pixels != nullptr ? frame.PixelBufferSize() : 0;
+    TPixelCounts counts = CountPixels(pixels, size);
+
+    const int transparent = TransparentIndexOf(frame);
+    const bool transparentSeen = transparent >= 0 && counts[static_cast<size_t>(transparent)] > 0;
+    if (transparent >= 0) {
+        counts[static_cast<size_t>(transparent)] = 0;
+    }
+
+    // Values the table does not cover have no colour; they are given entry 0's.
+    const int entries = table_.EntryCount();
+    uint64_t outside = 0;
+    for (int v = entries; v < 256; ++v) {
+        outside += counts[static_cast<size_t>(v)];
+        counts[static_cast<size_t>(v)] = 0;
+    }
+    if (outside > 0) {
+        for (size_t i = 0; i < size; ++i) {
+            if (pixels[i] >= entries && pixels[i] != transparent) {
+                pixels[i] = 0;
+            }
+        }
+        frame.ReportWarning(1, "Color not in color table");
+        counts[0] += outside;
+    }
+
+    for (int v = 0; v < entries; ++v) {
+        TColorUsage& bin = usageBins_[static_cast<size_t>(v)];
+        bin.Count = SaturatedCount(static_cast<int64_t>(bin.Count) + static_cast<int64_t>(counts[static_cast<size_t>(v)]));
+    }
+
+    // A transparent colour no pixel uses only costs a table entry.
+    if (transparent >= 0 && !transparentSeen) {
+        TGIFGraphicControlExtension* control = frame.ControlExtension();
+        control->SetTransparentColorIndex(0);
+        control->SetTransparentColorFlag(false);
+    }
+    return transparentSeen;
+}
+
+int THistogram::PruneUnused()
+{
+    SortUsageByCount(binOrder_);
+    size_t used = 0;
+    while (used < binOrder_.size() && binOrder_[used]->Count != 0) {
+        ++used;
+    }
+    for (size_t i = used; i < binOrder_.size(); ++i) {
+        binOrder_[i]->Count = -1;
+    }
+    binOrder_.resize(used);
+    return static_cast<int>(used);
+}
+
+void THistogram::ApplyMapping(bool usesTransparency, int newTransparentIndex)
+{
+    std::array<uint8_t, 256> map{};
+    for (const TColorUsage& bin : usageBins_) {
+        if (bin.Mapping < TColorUsage::Unmapped) {
+            map[bin.Index] = static_cast<uint8_t>(bin.Mapping);
+        }
+    }
+    for (TGIFSubImage* frame : countedFrames_) {
+        std::array<uint8_t, 256> frameMap = map;
+        const int transparent = TransparentIndexOf(*frame);
+        if (transparent >= 0 && usesTransparency) {
+            frameMap[static_cast<size_t>(transparent)] = static_cast<uint8_t>(newTransparentIndex);
+            frame->ControlExtension()->SetTransparentColorIndex(newTransparentIndex);
+        }
+        uint8_t* pixels = frame->PixelBuffer();
+        const size_t size = pixels != nullptr ? frame->PixelBufferSize() : 0;
+        for (size_t i = 0; i < size; ++i) {
+            pixels[i] = frameMap[pixels[i]];
+        }
+    }
+}

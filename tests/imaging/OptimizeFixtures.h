@@ -1,0 +1,154 @@
+#pragma once
+
+// Small animations for the optimiser's tests. Pixels are strings with one character per pixel,
+// row after row: '0'..'9' are indices 0..9, 'a'..'z' are 10..35.
+
+#include "gif/TGIFAppExtNSLoop.h"
+#include "gif/TGIFCommentExtension.h"
+#include "gif/TGIFGlobalColorMap.h"
+#include "gif/TGIFGraphicControlExtension.h"
+#include "gif/TGIFImage.h"
+#include "gif/TGIFSubImage.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace optfix {
+
+constexpr TColor Black = RGBColor(0, 0, 0);
+constexpr TColor White = RGBColor(255, 255, 255);
+constexpr TColor Red = RGBColor(255, 0, 0);
+constexpr TColor Green = RGBColor(0, 255, 0);
+constexpr TColor Blue = RGBColor(0, 0, 255);
+constexpr TColor Yellow = RGBColor(255, 255, 0);
+
+struct FrameSpec {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    std::string Pixels;
+    int Disposal = -1;     // -1: no graphic control extension
+    int Transparent = -1;  // -1: opaque
+    int Delay = 0;
+    std::vector<TColor> LocalColors;  // empty: the frame uses the global table
+    bool Loop = false;                // a looping extension in front of the others
+    std::string Comment;              // a comment extension when not empty
+
+    FrameSpec& Local(std::vector<TColor> colors)
+    {
+        LocalColors = std::move(colors);
+        return *this;
+    }
+    FrameSpec& Looping()
+    {
+        Loop = true;
+        return *this;
+    }
+    FrameSpec& Commented(std::string text)
+    {
+        Comment = std::move(text);
+        return *this;
+    }
+};
+
+// A frame at (left, top) of width × height pixels; disposal, transparent index and delay as in
+// FrameSpec.
+inline FrameSpec Frame(int left, int top, int width, int height, std::string pixels, int disposal = -1,
+                       int transparent = -1, int delay = 0)
+{
+    FrameSpec spec;
+    spec.Left = left;
+    spec.Top = top;
+    spec.Width = width;
+    spec.Height = height;
+    spec.Pixels = std::move(pixels);
+    spec.Disposal = disposal;
+    spec.Transparent = transparent;
+    spec.Delay = delay;
+    return spec;
+}
+
+inline int IndexOf(char c)
+{
+    return c >= 'a' ? c - 'a' + 10 : c - '0';
+}
+
+inline std::string Repeat(const std::string& row, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; ++i) {
+        result += row;
+    }
+    return result;
+}
+
+inline TGIFSubImage* AddFrame(TGIFImage& doc, const FrameSpec& spec)
+{
+    auto* frame = new TGIFSubImage(&doc);
+    doc.FrameList().AppendItem(frame);
+    frame->SetFrameBounds(spec.Left, spec.Top, spec.Width, spec.Height);
+    EXPECT_EQ(spec.Pixels.size(), static_cast<size_t>(spec.Width * spec.Height)) << "pixel string of the wrong size";
+    for (size_t i = 0; i < spec.Pixels.size() && i < frame->PixelBufferSize(); ++i) {
+        frame->PixelBuffer()[i] = static_cast<uint8_t>(IndexOf(spec.Pixels[i]));
+    }
+    for (TColor c : spec.LocalColors) {
+        frame->LocalTable().AddColor(c);
+    }
+    if (spec.Loop) {
+        auto* loop = new TGIFAppExtNSLoop(frame);
+        frame->ExtensionItems().AppendItem(loop);
+    }
+    if (!spec.Comment.empty()) {
+        auto* comment = new TGIFCommentExtension(frame);
+        comment->CommentLines().push_back(spec.Comment);
+        frame->ExtensionItems().AppendItem(comment);
+    }
+    if (spec.Disposal >= 0 || spec.Transparent >= 0 || spec.Delay > 0) {
+        auto* control = new TGIFGraphicControlExtension(frame);
+        frame->ExtensionItems().AppendItem(control);
+        control->SetDisposalMethod(spec.Disposal < 0 ? 0 : spec.Disposal);
+        control->SetDelayTime(spec.Delay);
+        if (spec.Transparent >= 0) {
+            control->SetTransparentColorFlag(true);
+            control->SetTransparentColorIndex(spec.Transparent);
+        }
+    }
+    return frame;
+}
+
+inline std::unique_ptr<TGIFImage> Document(int width, int height, const std::vector<TColor>& globalColors,
+                                           const std::vector<FrameSpec>& frames)
+{
+    auto doc = std::make_unique<TGIFImage>();
+    doc->SetWidth(width);
+    doc->SetHeight(height);
+    for (TColor c : globalColors) {
+        doc->GlobalTable().AddColor(c);
+    }
+    for (const FrameSpec& spec : frames) {
+        AddFrame(*doc, spec);
+    }
+    return doc;
+}
+
+inline std::string PixelsOf(TGIFSubImage& frame)
+{
+    std::string result;
+    for (size_t i = 0; i < frame.PixelBufferSize(); ++i) {
+        const int v = frame.PixelBuffer()[i];
+        result += static_cast<char>(v < 10 ? '0' + v : 'a' + v - 10);
+    }
+    return result;
+}
+
+inline int DelayOf(const TGIFSubImage& frame)
+{
+    return frame.ControlExtension() != nullptr ? frame.ControlExtension()->DelayTime() : -1;
+}
+
+}  // namespace optfix

@@ -1,0 +1,315 @@
+// An optimised animation must play exactly as before: the same screens for the same time, on a
+// table of animations and on random ones, with every combination of the optimiser's options, and
+// again after the optimised document went through a GIF stream.
+
+#include "imaging/OptimizeFlags.h"
+#include "platform/Stream.h"
+#include "tests/imaging/OptimizeFixtures.h"
+#include "tests/imaging/PlayedScreens.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace optfix;
+
+using TMaker = std::function<std::unique_ptr<TGIFImage>()>;
+
+struct AnimationCase {
+    std::string Name;
+    TMaker Make;
+};
+
+void PrintTo(const AnimationCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+struct Options {
+    bool ColorMap;
+    TOptimizeFlags Flags;
+};
+
+const std::vector<Options> AllOptions = {
+    {false, ofSortTables},
+    {false, ofSortTables | ofMergeUnchanged},
+    {false, ofSortTables | ofCropTransparent},
+    {false, ofSortTables | ofMergeUnchanged | ofCropTransparent},
+    {true, ofSortTables},
+    {true, ofSortTables | ofMergeUnchanged},
+    {true, ofSortTables | ofCropTransparent},
+    {true, ofSortTables | ofMergeUnchanged | ofCropTransparent},
+    {true, ofMergeUnchanged | ofCropTransparent},
+};
+
+std::unique_ptr<TGIFImage> Reloaded(TGIFImage& doc)
+{
+    TMemoryStream stream;
+    doc.SaveToStream(stream);
+    stream.Seek(0, TSeekOrigin::soBeginning);
+    auto copy = std::make_unique<TGIFImage>();
+    copy->LoadFromStream(stream);
+    return copy;
+}
+
+// Optimises a fresh copy with each set of options and compares what plays.
+void ExpectPlaysAsBefore(const TMaker& make, const std::string& label)
+{
+    std::unique_ptr<TGIFImage> original = make();
+    const std::vector<played::Screen> expected = played::Timeline(*original);
+    ASSERT_FALSE(expected.empty()) << label;
+    for (const Options& options : AllOptions) {
+        const std::string where = label + (options.ColorMap ? " with colour map" : "") + ", flags " +
+                                  std::to_string(options.Flags);
+        try {
+            std::unique_ptr<TGIFImage> doc = make();
+            if (options.ColorMap) {
+                doc->OptimizeColorTables();
+            }
+            doc->OptimizeFrames(options.Flags);
+            EXPECT_EQ(played::CompareTimelines(expected, played::Timeline(*doc), original->Width()), "") << where;
+            std::unique_ptr<TGIFImage> reloaded = Reloaded(*doc);
+            EXPECT_EQ(played::CompareTimelines(expected, played::Timeline(*reloaded), original->Width()), "")
+                << where << ", after saving";
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << where << ": " << e.what();
+        }
+    }
+}
+
+// --- the table ---
+
+std::unique_ptr<TGIFImage> IdenticalFrames()
+{
+    const std::string pixels = "0123" "1230" "2301";
+    return Document(4, 3, {Black, Red, Green, Blue},
+                    {Frame(0, 0, 4, 3, pixels, 0, -1, 10), Frame(0, 0, 4, 3, pixels, 0, -1, 10), Frame(0, 0, 4, 3, pixels, 0, -1, 7)});
+}
+
+// A red square moving over a fixed backdrop, every frame drawn in full.
+std::unique_ptr<TGIFImage> MovingSprite()
+{
+    std::vector<FrameSpec> frames;
+    for (int step = 0; step < 5; ++step) {
+        std::string pixels;
+        for (int y = 0; y < 6; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                const bool sprite = x >= step && x < step + 2 && y >= 2 && y < 4;
+                pixels += sprite ? '1' : ((x + y) % 3 == 0 ? '2' : '3');
+            }
+        }
+        frames.push_back(Frame(0, 0, 8, 6, pixels, 1, -1, 8));
+    }
+    return Document(8, 6, {Black, Red, Green, Blue}, frames);
+}
+
+// A sprite on a transparent background that disposal 2 clears after every frame.
+std::unique_ptr<TGIFImage> Disposal2Sprite()
+{
+    std::vector<FrameSpec> frames;
+    for (int step = 0; step < 4; ++step) {
+        std::string pixels(8 * 5, '0');
+        pixels[static_cast<size_t>(2 * 8 + step + 1)] = '1';
+        pixels[static_cast<size_t>(2 * 8 + step + 2)] = '2';
+        frames.push_back(Frame(0, 0, 8, 5, pixels, 2, 0, 6));
+    }
+    return Document(8, 5, {Black, Red, Green}, frames);
+}
+
+// Disposal 2 over a drawn backdrop: cropping such a frame would leave the backdrop where it was
+// cleared before.
+std::unique_ptr<TGIFImage> Disposal2OverBackdrop()
+{
+    return Document(6, 4, {Black, Red, Green, Blue},
+                    {Frame(0, 0, 6, 4, Repeat("333333", 4), 1, -1, 10),
+                     Frame(0, 0, 6, 4, "000000" "001100" "000000" "000000", 2, 0, 10),
+                     Frame(1, 1, 4, 2, "2222" "2002", 1, 0, 10),
+                     Frame(0, 0, 6, 4, "000000" "000000" "000110" "000000", 2, 0, 10),
+                     Frame(0, 0, 6, 4, Repeat("000000", 4), 2, 0, 10),
+                     Frame(0, 0, 6, 4, Repeat("333333", 4), 0, -1, 10)});
+}
+
+// A pop-up drawn with disposal 3 (restore the previous screen) between frames that share most pixels.
+std::unique_ptr<TGIFImage> Disposal3Popup()
+{
+    return Document(6, 4, {Black, Red, Green, Blue},
+                    {Frame(0, 0, 6, 4, "012301" "123012" "230123" "301230", 1, -1, 10),
+                     Frame(1, 1, 3, 2, "111" "111", 3, -1, 5),
+                     Frame(0, 0, 6, 4, "012301" "123012" "230123" "301233", 3, -1, 5),
+                     Frame(0, 0, 6, 4, "012301" "122012" "230123" "301230", 1, -1, 10)});
+}
+
+// Transparent and opaque frames mixed, with frames of several sizes and places.
+std::unique_ptr<TGIFImage> TransparentAndOpaque()
+{
+    return Document(6, 5, {Black, Red, Green, Blue, White},
+                    {Frame(0, 0, 6, 5, Repeat("123412", 5), 0, -1, 10),
+                     Frame(1, 1, 4, 3, "0000" "0330" "0000", 0, 0, 10),
+                     Frame(0, 0, 6, 5, Repeat("123412", 4) + "444444", 1, -1, 10),
+                     Frame(2, 0, 3, 5, Repeat("440", 5), 0, 0, 10),
+                     Frame(0, 2, 6, 2, "000000" "000000", 1, 0, 25)});
+}
+
+// Every frame has its own table: the same colours in other orders, and some colours twice.
+std::unique_ptr<TGIFImage> ManyLocalTables()
+{
+    return Document(4, 3, {},
+                    {Frame(0, 0, 4, 3, "0123" "0123" "3210", 0, -1, 10).Local({Red, Green, Blue, White}),
+                     Frame(0, 0, 4, 3, "3210" "3210" "0123", 0, -1, 10).Local({White, Blue, Green, Red}),
+                     Frame(0, 0, 4, 3, "2301" "2301" "4444", 1, -1, 10).Local({Blue, White, Red, Green, Yellow}),
+                     Frame(1, 1, 2, 2, "01" "20", 0, 2, 10).Local({Red, Red, Black}),
+                     Frame(0, 0, 4, 3, "0000" "1111" "2222", 0, -1, 10).Local({Green, Green, Blue})});
+}
+
+// A frame that ends up showing nothing after an opaque one: its time must go to that frame.
+std::unique_ptr<TGIFImage> RepeatAfterOpaqueFrame()
+{
+    return Document(4, 2, {Black, Red, Green},
+                    {Frame(0, 0, 4, 2, "0120" "2100", -1, -1, 0),
+                     Frame(0, 0, 4, 2, "0120" "2100", 0, -1, 0),
+                     Frame(0, 0, 4, 2, "0000" "0000", 1, 0, 40),
+                     Frame(0, 0, 4, 2, "0121" "2100", 1, -1, 2)});
+}
+
+// Empty frames where their time cannot go elsewhere: first, after disposal 2 and 3, carrying a
+// comment, and with a delay too long to add.
+std::unique_ptr<TGIFImage> EmptyFramesThatStay()
+{
+    return Document(4, 2, {Black, Red, Green},
+                    {Frame(0, 0, 4, 2, "0000" "0000", 1, 0, 20).Looping(),
+                     Frame(0, 0, 4, 2, "1212" "2121", 2, -1, 10),
+                     Frame(0, 0, 4, 2, "0000" "0000", 1, 0, 15),
+                     Frame(1, 0, 2, 2, "11" "22", 3, -1, 10),
+                     Frame(0, 0, 4, 2, "0000" "0000", 0, 0, 30),
+                     Frame(0, 0, 4, 2, "2222" "1111", 1, -1, 65000),
+                     Frame(0, 0, 4, 2, "0000" "0000", 1, 0, 1000),
+                     Frame(0, 0, 4, 2, "0000" "0000", 1, 0, 10).Commented("kept")});
+}
+
+// Later passes start at the frame with the loop extension, drawn over the last frame.
+std::unique_ptr<TGIFImage> LoopStartsInTheMiddle()
+{
+    return Document(3, 2, {Black, Red, Green},
+                    {Frame(0, 0, 3, 2, "000" "000", 1, -1, 10),
+                     Frame(0, 0, 3, 2, "011" "000", 1, -1, 10),
+                     Frame(0, 0, 3, 2, "011" "022", 1, -1, 10).Looping(),
+                     Frame(0, 0, 3, 2, "222" "222", 1, -1, 10)});
+}
+
+// Interlaced frames are stored row-interlaced but held as rows from the top.
+std::unique_ptr<TGIFImage> InterlacedFrames()
+{
+    std::unique_ptr<TGIFImage> doc = Document(3, 5, {Black, Red, Green},
+                                              {Frame(0, 0, 3, 5, "012" "120" "201" "012" "120", 1, -1, 10),
+                                               Frame(0, 0, 3, 5, "012" "120" "202" "012" "120", 1, -1, 10)});
+    for (int i = 0; i < 2; ++i) {
+        doc->FrameList().FrameAt(i)->ImageDescriptor().PackedFields |= idInterlaced;
+    }
+    return doc;
+}
+
+const std::vector<AnimationCase> Animations = {
+    {"IdenticalFrames", IdenticalFrames},
+    {"MovingSprite", MovingSprite},
+    {"Disposal2Sprite", Disposal2Sprite},
+    {"Disposal2OverBackdrop", Disposal2OverBackdrop},
+    {"Disposal3Popup", Disposal3Popup},
+    {"TransparentAndOpaque", TransparentAndOpaque},
+    {"ManyLocalTables", ManyLocalTables},
+    {"RepeatAfterOpaqueFrame", RepeatAfterOpaqueFrame},
+    {"EmptyFramesThatStay", EmptyFramesThatStay},
+    {"LoopStartsInTheMiddle", LoopStartsInTheMiddle},
+    {"InterlacedFrames", InterlacedFrames},
+};
+
+class OptimizedPlayback : public ::testing::TestWithParam<AnimationCase> {};
+
+TEST_P(OptimizedPlayback, PlaysAsBefore)
+{
+    ExpectPlaysAsBefore(GetParam().Make, GetParam().Name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Animations, OptimizedPlayback, ::testing::ValuesIn(Animations),
+                         [](const ::testing::TestParamInfo<AnimationCase>& info) { return info.param.Name; });
+
+// --- random animations ---
+
+// Frames that mostly repeat the one before, with random places, tables, transparency, disposal
+// 0 to 3, delays (including 0 and the longest) and a loop or comment now and then.
+std::unique_ptr<TGIFImage> RandomAnimation(unsigned seed)
+{
+    std::mt19937 random(seed);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const int width = pick(1, 9);
+    const int height = pick(1, 7);
+    const std::vector<TColor> colors = {Black, Red, Green, Blue, White, Yellow, Red, Green};
+    const bool global = pick(0, 3) != 0;
+    std::vector<TColor> globalColors;
+    if (global) {
+        globalColors.assign(colors.begin(), colors.begin() + pick(2, 8));
+    }
+    std::vector<FrameSpec> frames;
+    std::string last(static_cast<size_t>(width * height), '0');
+    const int count = pick(1, 7);
+    for (int f = 0; f < count; ++f) {
+        FrameSpec spec;
+        const bool whole = pick(0, 2) != 0;
+        spec.Left = whole ? 0 : pick(0, width - 1);
+        spec.Top = whole ? 0 : pick(0, height - 1);
+        spec.Width = whole ? width : pick(1, width - spec.Left);
+        spec.Height = whole ? height : pick(1, height - spec.Top);
+        if (!global || pick(0, 4) == 0) {
+            for (int c = pick(1, 8); c > 0; --c) {
+                spec.LocalColors.push_back(colors[static_cast<size_t>(pick(0, 7))]);
+            }
+        }
+        const int entries = spec.LocalColors.empty() ? static_cast<int>(globalColors.size())
+                                                     : static_cast<int>(spec.LocalColors.size());
+        for (int y = 0; y < spec.Height; ++y) {
+            for (int x = 0; x < spec.Width; ++x) {
+                const char before = last[static_cast<size_t>((spec.Top + y) * width + spec.Left + x)];
+                const bool keep = pick(0, 3) != 0 && optfix::IndexOf(before) < entries;
+                const int index = keep ? optfix::IndexOf(before) : pick(0, entries - 1);
+                spec.Pixels += static_cast<char>('0' + index);
+            }
+        }
+        for (int y = 0; y < spec.Height; ++y) {
+            for (int x = 0; x < spec.Width; ++x) {
+                last[static_cast<size_t>((spec.Top + y) * width + spec.Left + x)] =
+                    spec.Pixels[static_cast<size_t>(y * spec.Width + x)];
+            }
+        }
+        const int control = pick(0, 5);
+        if (control > 0) {
+            spec.Disposal = pick(0, 3);
+            spec.Transparent = pick(0, 2) == 0 ? -1 : pick(0, entries - 1);
+            const int delays[] = {0, 1, 2, 5, 10, 65535};
+            spec.Delay = delays[pick(0, 5)];
+        }
+        spec.Loop = pick(0, 9) == 0;
+        if (pick(0, 14) == 0) {
+            spec.Comment = "note";
+        }
+        frames.push_back(spec);
+    }
+    return Document(width, height, globalColors, frames);
+}
+
+TEST(OptimizedPlaybackRandom, PlaysAsBefore)
+{
+    for (unsigned seed = 1; seed <= 400; ++seed) {
+        ExpectPlaysAsBefore([seed] { return RandomAnimation(seed); }, "seed " + std::to_string(seed));
+        if (HasFailure()) {
+            break;
+        }
+    }
+}
+
+}  // namespace

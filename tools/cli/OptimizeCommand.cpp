@@ -1,0 +1,89 @@
+// flipvane-cli optimize IN OUT: shrink a GIF as the editor's Optimize command does.
+
+#include "gif/GIFImage.h"
+#include "platform/Exceptions.h"
+#include "platform/Stream.h"
+#include "tools/cli/CliArguments.h"
+#include "tools/cli/CliCommand.h"
+#include "tools/cli/CliDocument.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace {
+
+const char* const OptimizeUsage =
+    "Usage: flipvane-cli optimize [--help] [--no-color-map] [--no-crop] [--no-merge] IN OUT\n"
+    "\n"
+    "Loads the GIF file IN, optimises it and saves it as OUT. The animation plays as before: the\n"
+    "same screens for the same time. Every colour table is sorted by use and loses the colours no\n"
+    "pixel uses; then, unless switched off:\n"
+    "  --no-color-map  keep the colour tables: without it one global table of the colours in use\n"
+    "                  replaces them all (with more than 256 colours in use, the rarest become the\n"
+    "                  kept colour of closest brightness)\n"
+    "  --no-merge      keep pixels that repeat the screen: without it they become transparent\n"
+    "  --no-crop       keep transparent borders: without it they are cropped, and frames that\n"
+    "                  show nothing are dropped with their time given to the frame before\n"
+    "Prints the size of the animation's stream before and after. Reader warnings are printed on\n"
+    "standard error. On an error the message is printed on standard error, OUT is left untouched\n"
+    "and the exit status is 1.\n";
+
+int64_t StreamSize(TGIFImage& image)
+{
+    TMemoryStream stream;
+    image.SaveToStream(stream);
+    return stream.Size();
+}
+
+int RunOptimize(const std::vector<std::string>& args)
+{
+    const CliArguments arguments = CliArguments::Parse(args);
+    if (arguments.Has("--help")) {
+        std::fputs(OptimizeUsage, stdout);
+        return 0;
+    }
+    if (!CheckCliArguments("optimize", arguments, {"--help", "--no-color-map", "--no-crop", "--no-merge"}, 2)) {
+        return 2;
+    }
+    CliDocument document;
+    document.Load(arguments.Positional[0]);
+    for (const std::string& warning : document.Warnings) {
+        std::fprintf(stderr, "flipvane-cli optimize: warning: %s\n", warning.c_str());
+    }
+    if (!document.Error.empty()) {
+        std::fprintf(stderr, "flipvane-cli optimize: %s\n", document.Error.c_str());
+        return 1;
+    }
+    try {
+        TGIFImage& image = document.Image;
+        const int64_t before = StreamSize(image);
+        if (!arguments.Has("--no-color-map")) {
+            image.OptimizeColorTables();
+        }
+        TOptimizeFlags options = ofSortTables;
+        if (!arguments.Has("--no-crop")) {
+            options = static_cast<TOptimizeFlags>(options | ofCropTransparent);
+        }
+        if (!arguments.Has("--no-merge")) {
+            options = static_cast<TOptimizeFlags>(options | ofMergeUnchanged);
+        }
+        image.OptimizeFrames(options);
+        // Encode in memory first, so that a failing save leaves no half-written file behind.
+        TMemoryStream encoded;
+        image.SaveToStream(encoded);
+        encoded.SaveToFile(arguments.Positional[1]);
+        std::printf("Animation size was reduced from %" PRId64 " bytes to %" PRId64 " bytes\n", before,
+                    encoded.Size());
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "flipvane-cli optimize: %s\n", e.Message().c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+CliCommand OptimizeCommand()
+{
+    return CliCommand{"optimize", "shrink a GIF file without changing how it plays", OptimizeUsage, &RunOptimize};
+}
