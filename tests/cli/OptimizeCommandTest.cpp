@@ -1,0 +1,154 @@
+// flipvane-cli optimize as a user runs it: a separate process, its report, the file it writes.
+
+#include "gif/GIFImage.h"
+#include "platform/Stream.h"
+#include "tests/imaging/OptimizeFixtures.h"
+#include "tests/imaging/PlayedScreens.h"
+#include "tests/support/TempDir.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace optfix;
+
+struct OptimizeRun {
+    int ExitCode = -1;
+    std::string Out;
+    std::string Err;
+};
+
+OptimizeRun Optimize(const QStringList& args)
+{
+    OptimizeRun run;
+    const char* path = std::getenv("FLIPVANE_CLI");
+    if (path == nullptr) {
+        path = FLIPVANE_CLI_PATH;
+    }
+    QProcess process;
+    process.start(QString::fromLocal8Bit(path), QStringList{"optimize"} + args);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Out = process.readAllStandardOutput().toStdString();
+    run.Err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// Two frames with their own tables, the second repeating the first but for one pixel, a third
+// repeating the second, and a loop.
+std::unique_ptr<TGIFImage> Animation()
+{
+    return Document(6, 4, {},
+                    {Frame(0, 0, 6, 4, Repeat("012012", 4), 1, -1, 10).Local({Red, Green, Blue}).Looping(),
+                     Frame(0, 0, 6, 4, Repeat("210210", 3) + "210211", 1, -1, 10).Local({Blue, Green, Red}),
+                     Frame(0, 0, 6, 4, Repeat("210210", 3) + "210211", 1, -1, 15).Local({Blue, Green, Red})});
+}
+
+int64_t StreamSize(TGIFImage& doc)
+{
+    TMemoryStream stream;
+    doc.SaveToStream(stream);
+    return stream.Size();
+}
+
+std::unique_ptr<TGIFImage> Load(const std::string& path)
+{
+    auto doc = std::make_unique<TGIFImage>();
+    doc->LoadFromFile(path);
+    return doc;
+}
+
+TEST(OptimizeCommand, WritesASmallerFileThatPlaysTheSameAndReportsBothSizes)
+{
+    TempDir dir;
+    std::unique_ptr<TGIFImage> original = Animation();
+    original->SaveToFile(dir.File("in.gif"));
+
+    const OptimizeRun run = Optimize({Q(dir.File("in.gif")), Q(dir.File("out.gif"))});
+
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const int64_t written = QFileInfo(Q(dir.File("out.gif"))).size();
+    EXPECT_EQ(run.Out, "Animation size was reduced from " + std::to_string(StreamSize(*original)) + " bytes to " +
+                           std::to_string(written) + " bytes\n");
+    EXPECT_LT(written, StreamSize(*original));
+    std::unique_ptr<TGIFImage> optimized = Load(dir.File("out.gif"));
+    EXPECT_EQ(optimized->FrameList().ItemCount(), 2) << "the repeated frame goes, its time stays";
+    EXPECT_EQ(optimized->FrameList().FrameAt(1)->FrameRect(), Bounds(5, 3, 1, 1));
+    EXPECT_GT(optimized->GlobalTable().EntryCount(), 0);
+    EXPECT_EQ(played::CompareTimelines(played::Timeline(*original), played::Timeline(*optimized), 6), "");
+}
+
+struct OptionCase {
+    std::string Name;
+    std::string Option;
+    int Frames;
+    TRect SecondFrame;
+    bool LocalTables;
+};
+
+void PrintTo(const OptionCase& c, std::ostream* out)
+{
+    *out << c.Option;
+}
+
+class OptimizeOptions : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(OptimizeOptions, SwitchOffTheirPass)
+{
+    TempDir dir;
+    std::unique_ptr<TGIFImage> original = Animation();
+    original->SaveToFile(dir.File("in.gif"));
+
+    const OptimizeRun run = Optimize({Q(GetParam().Option), Q(dir.File("in.gif")), Q(dir.File("out.gif"))});
+
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    std::unique_ptr<TGIFImage> optimized = Load(dir.File("out.gif"));
+    ASSERT_EQ(optimized->FrameList().ItemCount(), GetParam().Frames);
+    EXPECT_EQ(optimized->FrameList().FrameAt(1)->FrameRect(), GetParam().SecondFrame);
+    EXPECT_EQ(optimized->FrameList().FrameAt(1)->LocalTable().EntryCount() > 0, GetParam().LocalTables);
+    EXPECT_EQ(played::CompareTimelines(played::Timeline(*original), played::Timeline(*optimized), 6), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, OptimizeOptions,
+                         ::testing::Values(OptionCase{"NoMerge", "--no-merge", 3, Bounds(0, 0, 6, 4), false},
+                                           OptionCase{"NoCrop", "--no-crop", 3, Bounds(0, 0, 6, 4), false},
+                                           OptionCase{"NoColorMap", "--no-color-map", 2, Bounds(5, 3, 1, 1), true}),
+                         [](const ::testing::TestParamInfo<OptionCase>& info) { return info.param.Name; });
+
+TEST(OptimizeCommand, UnreadableInputFailsAndWritesNothing)
+{
+    TempDir dir;
+    const OptimizeRun run = Optimize({Q(dir.File("missing.gif")), Q(dir.File("out.gif"))});
+
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Err.find("flipvane-cli optimize: "), std::string::npos) << run.Err;
+    EXPECT_FALSE(QFileInfo::exists(Q(dir.File("out.gif"))));
+}
+
+TEST(OptimizeCommand, WrongCommandLinesAreUsageErrors)
+{
+    TempDir dir;
+    Animation()->SaveToFile(dir.File("in.gif"));
+    EXPECT_EQ(Optimize({Q(dir.File("in.gif"))}).ExitCode, 2);
+    EXPECT_EQ(Optimize({"--no-sort", Q(dir.File("in.gif")), Q(dir.File("out.gif"))}).ExitCode, 2);
+    EXPECT_FALSE(QFileInfo::exists(Q(dir.File("out.gif"))));
+
+    const OptimizeRun help = Optimize({"--help"});
+    EXPECT_EQ(help.ExitCode, 0);
+    EXPECT_EQ(help.Out.rfind("Usage: flipvane-cli optimize", 0), 0u) << help.Out;
+}
+
+}  // namespace
