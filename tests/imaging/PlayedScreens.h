@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace played {
@@ -87,19 +88,20 @@ inline std::vector<uint32_t> Draw(TGIFImage& doc, TGIFSubImage& frame, std::vect
                 continue;
             }
             EXPECT_LT(index, table.EntryCount()) << "a pixel outside its colour table";
-            screen[static_cast<size_t>(sy * width + sx)] =
+            screen[static_cast<size_t>(sy) * static_cast<size_t>(width) + static_cast<size_t>(sx)] =
                 index < table.EntryCount() ? Opaque(table.Entries()[index]) : 0x01000000u | static_cast<uint32_t>(index);
         }
     }
     return screen;
 }
 
-// Every screen shown, for `passes` passes when the animation loops.
-inline std::vector<Screen> PlayedScreens(TGIFImage& doc, int passes = 2)
+// Calls shown(screen, hundredths) for every screen shown, for `passes` passes when the animation
+// loops.
+template <typename Shown>
+void Play(TGIFImage& doc, int passes, Shown shown)
 {
     const int count = doc.FrameList().ItemCount();
-    std::vector<Screen> shown;
-    std::vector<uint32_t> scene(static_cast<size_t>(doc.Width() * doc.Height()), Background);
+    std::vector<uint32_t> scene(static_cast<size_t>(doc.Width()) * static_cast<size_t>(doc.Height()), Background);
     int loopStart = -1;
     for (int i = 0; i < count && loopStart < 0; ++i) {
         if (HasLoop(*doc.FrameList().FrameAt(i))) {
@@ -109,30 +111,67 @@ inline std::vector<Screen> PlayedScreens(TGIFImage& doc, int passes = 2)
     for (int pass = 0; pass < passes; ++pass) {
         const int first = pass == 0 ? 0 : loopStart;
         if (first < 0) {
-            break;
+            return;
         }
         for (int i = first; i < count; ++i) {
             TGIFSubImage& frame = *doc.FrameList().FrameAt(i);
             if (frame.IsBlank()) {
-                return shown;
+                return;
             }
             const int disposal = Disposal(frame);
             EXPECT_LE(disposal, 3) << "this compositor knows disposal 0 to 3 only";
             std::vector<uint32_t> screen = Draw(doc, frame, scene);
-            shown.push_back(Screen{screen, Hundredths(frame)});
+            shown(screen, Hundredths(frame));
             if (disposal == 2) {
                 for (int y = frame.FrameTop(); y < std::min(frame.FrameTop() + frame.FrameHeight(), doc.Height()); ++y) {
                     for (int x = frame.FrameLeft(); x < std::min(frame.FrameLeft() + frame.FrameWidth(), doc.Width()); ++x) {
-                        screen[static_cast<size_t>(y * doc.Width() + x)] = Background;
+                        screen[static_cast<size_t>(y) * static_cast<size_t>(doc.Width()) + static_cast<size_t>(x)] = Background;
                     }
                 }
             }
             if (disposal != 3) {
-                scene = screen;
+                scene = std::move(screen);
             }
         }
     }
+}
+
+inline std::vector<Screen> PlayedScreens(TGIFImage& doc, int passes = 2)
+{
+    std::vector<Screen> shown;
+    Play(doc, passes, [&](const std::vector<uint32_t>& screen, int hundredths) { shown.push_back(Screen{screen, hundredths}); });
     return shown;
+}
+
+// For animations too large to keep every screen: a 64-bit digest per distinct screen (consecutive
+// equal screens joined) and its time.
+struct ScreenDigest {
+    uint64_t Hash = 0;
+    int Hundredths = 0;
+    bool operator==(const ScreenDigest& o) const { return Hash == o.Hash && Hundredths == o.Hundredths; }
+};
+
+inline uint64_t Digest(const std::vector<uint32_t>& pixels)
+{
+    uint64_t hash = 1469598103934665603ull;  // FNV-1a over the pixel words
+    for (uint32_t p : pixels) {
+        hash = (hash ^ p) * 1099511628211ull;
+    }
+    return hash;
+}
+
+inline std::vector<ScreenDigest> TimelineDigest(TGIFImage& doc, int passes = 2)
+{
+    std::vector<ScreenDigest> joined;
+    Play(doc, passes, [&](const std::vector<uint32_t>& screen, int hundredths) {
+        const uint64_t hash = Digest(screen);
+        if (!joined.empty() && joined.back().Hash == hash) {
+            joined.back().Hundredths += hundredths;
+        } else {
+            joined.push_back(ScreenDigest{hash, hundredths});
+        }
+    });
+    return joined;
 }
 
 // Consecutive equal screens joined into one shown for their summed time: what a viewer sees.
