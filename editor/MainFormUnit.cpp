@@ -5,7 +5,9 @@
 #include "editor/Cursors.h"
 #include "editor/ListBgColor.h"
 #include "editor/Resources.h"
+#include "editor/TDropMark.h"
 #include "editor/TFlipvaneApplication.h"
+#include "editor/TImagePanelList.h"
 #include "editor/TPaintBox.h"
 #include "editor/TShape.h"
 #include "editor/WidgetColors.h"
@@ -101,7 +103,8 @@ void TMainForm::FormCreate()
     setAcceptDrops(true);
 
     SetBackground(ImagesScrollBox->viewport(), ToQColor(ListBgColor));
-    // The frame strip's panel list, bound to ImagesScrollBox, is created here.
+    Panels = std::make_unique<TImagePanelList>(ImagesScrollBox);
+    DropMark = new TDropMark(ImagesScrollBox->viewport());
 
     DropMarkVisible = false;
     CurrentFrame = -1;
@@ -132,8 +135,14 @@ void TMainForm::FormDestroy()
     TempFilesTimer->stop();
     ClipboardTimer->stop();
 
-    Document.reset();
-    // The frame strip's panels and the frame palette view are freed here.
+    // The panels go first: they show frames of the document.
+    Panels.reset();
+    try {
+        Document.reset();
+    } catch (...) {
+        // Nothing more can be done about a document that fails to go.
+    }
+    // The frame palette view is freed here.
 
     try {
         DeleteTempFiles();

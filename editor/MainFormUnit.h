@@ -27,8 +27,13 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class QWidget;
+class TDragObject;
+class TDropMark;
 class TGIFImage;
+class TGIFSubImage;
 class TImage;
+class TImagePanel;
+class TImagePanelList;
 class TPaintBox;
 class TShape;
 
@@ -65,6 +70,8 @@ public:
     int32_t AnimationWidth = 0;
     int32_t AnimationHeight = 0;
     int32_t LoopSetting = 0;
+    // The frame strip: panel i shows frame i of Document.
+    std::unique_ptr<TImagePanelList> Panels;
     int CurrentFrame = -1;
     bool DropMarkVisible = false;
     int DropMarkY = 0;
@@ -157,6 +164,7 @@ public:
     TPaintBox* PaintBox4 = nullptr;
     QGroupBox* GroupBox3 = nullptr;  // "Frames"
     QScrollArea* ImagesScrollBox = nullptr;
+    TDropMark* DropMark = nullptr;  // where dragged panels will go
 
     // ---- Status bar: size, frame count, spare ----
     QLabel* StatusPanels[3] = {nullptr, nullptr, nullptr};
@@ -188,12 +196,28 @@ public:
     void DocumentChanged();
     void UpdateCommands();
     void WriteAnimation(const std::string& fileName);
+    // Gives a copy of the document the looping extension with the loop count of the window.
+    void AddLoopExtension(TGIFImage& image);
+    // The size panel's text for a document of this many bytes.
+    static QString SizeStatusText(int64_t bytes);
 
     // ---- Frame strip ----
     int PanelCount() const;          // frames in the strip
     int SelectedPanelCount() const;  // frames selected in the strip
+    // Shows a frame that is already in the document; index -1 appends its panel.
+    TImagePanel* AddFramePanel(TGIFSubImage* frame, const std::string& sourceName, int index);
     void UpdatePanelWidths();
     void ClearSelection();
+    void PanelTitleMouseDown(TImagePanel* panel, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void PanelMouseUp(TImagePanel* panel, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void PanelOffsetChanged(TImagePanel* panel);
+    // The panels' context-menu handler (the menu itself is PanelContextMenu).
+    void ShowPanelContextMenu(TImagePanel* panel);
+    std::unique_ptr<TDragObject> PanelStartDrag(TImagePanel* panel);
+    void PanelDragOver(TImagePanel* target, TDragObject* source, int x, int y, bool& accept);
+    void PanelDragDrop(TImagePanel* target, TDragObject* source, int x, int y);
+    void PanelEndDrag(TImagePanel* source, TImagePanel* target, int x, int y);
+    // Shows the drop mark at y, or takes it away when it is already shown there.
     void ToggleDropMark(int y);
     void ImagesScrollBoxResize();
     // The strip and every frame panel take the current ListBgColor at once.
@@ -202,6 +226,8 @@ public:
     // ---- Frame and animation settings ----
     void ShowFrameSettings();
     void EnableFrameSettings(bool enable);
+    // The panel of the current frame, or nullptr when no frame is selected alone.
+    TImagePanel* CurrentPanel() const;
     void SetAnimationWidth(int32_t width);
     void SetAnimationHeight(int32_t height);
     void RecalcAnimationSize();
@@ -229,6 +255,8 @@ public:
     void TransparentShapeMouseDown(Qt::MouseButton button);
     void PickButtonClick();
     void SetPickMode(bool flag);
+    // Ends pick mode; unless cancelled, the colour becomes the current frame's transparent colour.
+    void FinishPick(TImagePanel* panel, TColor color, bool cancelled);
     void PreviewImageMouseDown(Qt::MouseButton button, QPoint position);
     void PreviewScrollBoxMouseDown(Qt::MouseButton button);
     void ImagesScrollBoxMouseDown(Qt::MouseButton button);
@@ -238,6 +266,8 @@ public:
     void FilesDropped(const QStringList& fileNames);
     void InsertFiles(const std::vector<std::string>& fileNames);
     void InsertFile(const std::string& fileName);
+    // Copies every frame of a GIF picture into the document from index on (-1 = at the end).
+    void InsertGifFrames(TGIFImage& source, const std::string& sourceLabel, int index);
 
     // ---- Preview ----
     void PreviewButtonClick();  // Play

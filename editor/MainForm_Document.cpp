@@ -1,13 +1,37 @@
-// Document commands (New, Open, Save, Save as), the modified bookkeeping, the status bar and the
-// availability of the commands.
+// Document commands (New, Open, Save, Save as), writing the animation with its loop count and
+// comment, the modified bookkeeping, the status bar and the availability of the commands.
 
 #include "editor/MainFormUnit.h"
 
+#include "editor/ReplaceFileContents.h"
+#include "editor/TImagePanel.h"
+#include "editor/TImagePanelList.h"
+#include "gif/TGIFAppExtNSLoop.h"
+#include "gif/TGIFCommentExtension.h"
 #include "gif/TGIFImage.h"
+#include "gif/TGIFSubImage.h"
+#include "platform/Exceptions.h"
+#include "platform/Stream.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/TImage.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
+
+namespace {
+
+const char* const ApplicationTitle = "Flipvane";
+
+std::string WithoutFolder(const std::string& name)
+{
+    const size_t slash = name.find_last_of("/\\");
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+}  // namespace
 
 std::unique_ptr<TGIFImage> TMainForm::NewDocument()
 {
@@ -18,46 +42,178 @@ std::unique_ptr<TGIFImage> TMainForm::NewDocument()
     return document;
 }
 
+// ---- Commands ----
+
 void TMainForm::NewButtonClick()
 {
-    // Filled by the document commands: offer to save a modified animation (Cancel raises EAbort,
-    // which also keeps the window open when it is closing), clear the strip, start a new empty
-    // document and reset the settings panel, the caption and the file name.
+    if (DocumentModified) {
+        const TModalResult answer = MessageDlg("Warning", "Current animation not saved. Do you want to save it?",
+                                               TMsgDlgType::mtWarning, mbYes | mbNo | mbCancel);
+        if (answer == TModalResult::mrCancel || answer == TModalResult::mrNone) {
+            // Ends this command and whichever command (Open, closing the window) asked for it.
+            throw EAbort();
+        }
+        if (answer == TModalResult::mrYes) {
+            SaveButtonClick();
+        }
+    }
+
+    Panels->Clear();
+    CommentEdit->setText(QString::fromStdString(Comment));
+    Document = NewDocument();
+    AnimationWidth = 0;
+    AnimationHeight = 0;
+    PreviewImage->Clear();
+    ShowFrameSettings();
+    UpdateCommands();
+    InfCheck->setChecked(true);
+    WidthEdit->clear();
+    HeightEdit->clear();
+    DocumentChanged();
+
+    DocumentModified = false;
+    DocumentFileName.clear();
+    setWindowTitle(ApplicationTitle);
 }
 
 void TMainForm::OpenButtonClick()
 {
-    // Filled by the document commands: choose a GIF file, start a new animation and insert the
-    // file's frames into it.
+    TFileDialogRequest request;
+    request.Filter = "Gif images (*.gif)|*.gif";
+    request.DefaultExt = "gif";
+    const TFileDialogResult chosen = Dialogs().OpenFile(request);
+    if (!chosen.Accepted || chosen.Files.empty()) {
+        return;
+    }
+    NewButtonClick();
+    // The frames come in as new frames of an untitled animation: Save asks for a name.
+    InsertFiles({chosen.Files.front()});
 }
+
+namespace {
+
+TFileDialogRequest SaveRequest(const std::string& fileName)
+{
+    TFileDialogRequest request;
+    request.Filter = "GIF Image (*.gif)|*.gif|All files(*.*)|*.*";
+    request.DefaultExt = "gif";
+    request.FileName = fileName;
+    request.OverwritePrompt = false;
+    return request;
+}
+
+}  // namespace
 
 void TMainForm::SaveButtonClick()
 {
-    // Filled by the document commands: ask for a name when the animation has none, then write it.
+    if (PanelCount() == 0) {
+        throw Exception("There's no frames in the animation");
+    }
+    if (DocumentFileName.empty()) {
+        const TFileDialogResult chosen = Dialogs().SaveFile(SaveRequest({}));
+        if (!chosen.Accepted || chosen.Files.empty()) {
+            return;
+        }
+        DocumentFileName = chosen.Files.front();
+    }
+    WriteAnimation(DocumentFileName);
+    DocumentModified = false;
+    setWindowTitle(QStringLiteral("%1 - %2").arg(ApplicationTitle, QString::fromStdString(WithoutFolder(DocumentFileName))));
 }
 
 void TMainForm::SaveasMenuClick()
 {
-    // Filled by the document commands: always ask for a name, then write the animation.
+    if (PanelCount() == 0) {
+        throw Exception("There's no frames in the animation");
+    }
+    const TFileDialogResult chosen = Dialogs().SaveFile(SaveRequest(DocumentFileName));
+    if (!chosen.Accepted || chosen.Files.empty()) {
+        return;
+    }
+    DocumentFileName = chosen.Files.front();
+    WriteAnimation(DocumentFileName);
+    DocumentModified = false;
+    setWindowTitle(QStringLiteral("%1 - %2").arg(ApplicationTitle, QString::fromStdString(WithoutFolder(DocumentFileName))));
 }
 
-void TMainForm::WriteAnimation(const std::string& /*fileName*/)
+// ---- Writing ----
+
+// The loop count and the comment live in the window, not in the document; they go into a copy that
+// is written and then dropped. The file is replaced only by a complete new one: an error half-way
+// (a full disk, a frame the writer refuses) leaves the earlier file as it was.
+void TMainForm::WriteAnimation(const std::string& fileName)
 {
-    // Filled by the document commands: write a copy of the document with the loop count and the
-    // comment as a GIF file.
+    if (PanelCount() == 0) {
+        throw Exception("The animation does not contain any frames");
+    }
+    auto copy = std::make_unique<TGIFImage>();
+    copy->Assign(Document.get());
+    AddLoopExtension(*copy);
+    const std::string comment = CommentEdit->text().toStdString();
+    if (!comment.empty() && copy->FrameList().ItemCount() > 0) {
+        TGIFSubImage* first = copy->FrameList().FrameAt(0);
+        auto extension = std::make_unique<TGIFCommentExtension>(first);
+        extension->CommentLines().push_back(comment);
+        first->ExtensionItems().AppendItem(extension.release());
+    }
+    TMemoryStream stream;
+    copy->SaveToStream(stream);
+    copy.reset();
+    ReplaceFileContents(fileName, stream.Memory(), static_cast<size_t>(stream.Size()));
+}
+
+// An extension the frame already has (one that came with an opened file) stays: the copy then
+// holds both, and readers take the first.
+void TMainForm::AddLoopExtension(TGIFImage& image)
+{
+    if (image.FrameList().ItemCount() == 0) {
+        return;
+    }
+    TGIFSubImage* first = image.FrameList().FrameAt(0);
+    auto loop = std::make_unique<TGIFAppExtNSLoop>(first);
+    loop->SetLoopCount(LoopSetting & 0xFFFF);
+    first->ExtensionItems().AppendItem(loop.release());
+}
+
+// ---- Status ----
+
+// Below 10000 bytes the size is shown exactly; above, in kilobytes rounded to the nearest, halves
+// to the even neighbour.
+QString TMainForm::SizeStatusText(int64_t bytes)
+{
+    if (bytes < 10000) {
+        return QStringLiteral("Size: %1 bytes").arg(bytes);
+    }
+    int64_t kilobytes = bytes / 1024;
+    const int64_t rest = bytes % 1024;
+    if (rest > 512 || (rest == 512 && kilobytes % 2 == 1)) {
+        ++kilobytes;
+    }
+    return QStringLiteral("Size: %1 K").arg(kilobytes);
 }
 
 void TMainForm::DocumentChanged()
 {
     DocumentModified = true;
     try {
-        // The preview copy is refreshed here once the preview plays the document.
+        // The preview shows the document as it is now: a playing preview gets a fresh copy.
+        PreviewImage->Clear();
+        if (Playing) {
+            auto copy = std::make_unique<TGIFImage>();
+            copy->Assign(Document.get());
+            AddLoopExtension(*copy);
+            PreviewImage->SetGraphic(std::move(copy));
+        }
+
         StatusPanels[1]->setText(QStringLiteral("Frames: %1").arg(PanelCount()));
         if (PanelCount() == 0) {
             StatusPanels[0]->setText("Size: 0 bytes");
+        } else {
+            // The document alone, as it would be written without the loop count and comment.
+            TMemoryStream stream;
+            Document->SaveToStream(stream);
+            StatusPanels[0]->setText(SizeStatusText(stream.Size()));
         }
-        // With frames, panel 0 shows the size of the document written as GIF; measured here once
-        // the document model is part of the editor.
     } catch (...) {
         // A refresh that fails leaves the status as it was; the change itself stands.
     }
@@ -68,8 +224,7 @@ void TMainForm::UpdateCommands()
     const int frames = PanelCount();
     const int selected = SelectedPanelCount();
 
-    // The preview decides whether its picture holds a playing copy; without one Playing is clear.
-    StopAction->setEnabled(Playing);
+    StopAction->setEnabled(PreviewImage->Graphic() != nullptr && Playing);
 
     const bool haveFrames = frames > 0;
     PlayAction->setEnabled(haveFrames && !Playing);
@@ -85,6 +240,7 @@ void TMainForm::UpdateCommands()
     CutAction->setEnabled(selected >= 1);
     DeleteAction->setEnabled(selected >= 1);
 
+    // Without a current frame the move commands keep their state; they do nothing then.
     if (haveFrames && CurrentFrame >= 0) {
         MoveUpAction->setEnabled(CurrentFrame > 0);
         MoveDownAction->setEnabled(CurrentFrame < frames - 1);

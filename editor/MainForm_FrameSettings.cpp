@@ -1,15 +1,33 @@
-// The "General GIF settings" and "Frame settings" groups.
+// The "General GIF settings" and "Frame settings" groups, and the editor's view of the animation
+// size, which follows the frames.
 
 #include "editor/MainFormUnit.h"
 
 #include "editor/NumberText.h"
+#include "editor/TImagePanel.h"
+#include "editor/TImagePanelList.h"
 #include "editor/TShape.h"
 #include "editor/WidgetColors.h"
+#include "gif/TGIFColorMap.h"
+#include "gif/TGIFGlobalColorMap.h"
+#include "gif/TGIFImage.h"
+#include "gif/TGIFSubImage.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+// "Restore previous background" shows disposal 2 (restore background), 3 (restore previous) and
+// anything above; it writes 3 when ticked and 0 (unspecified) when not.
+bool RestoresBackground(int disposal) { return disposal >= 2; }
+constexpr int RestorePrevious = 3;
+constexpr int NoDisposal = 0;
+constexpr int MinimumDelay = 10;
+}  // namespace
 
 void TMainForm::ShowFrameSettings()
 {
@@ -19,8 +37,32 @@ void TMainForm::ShowFrameSettings()
         EnableFrameSettings(false);
         return;
     }
-    // Filled by the settings panel: show the one selected frame's offset, delay, transparency and
-    // disposal, make it the current frame and fill the palette view.
+    EnableFrameSettings(true);
+    const auto& items = Panels->Items();
+    const int index = static_cast<int>(std::find_if(items.begin(), items.end(), [](const TImagePanel* p) {
+                                           return p->Selected();
+                                       }) - items.begin());
+    TImagePanel* panel = items[static_cast<size_t>(index)];
+    TGIFSubImage* frame = panel->Frame;
+
+    // The edits are filled while CurrentFrame is still -1, so their change handlers leave the
+    // frame alone. The arrows start from the numbers shown.
+    LeftEdit->setText(QString::number(frame->FrameLeft()));
+    LeftUpDown->SetPosition(frame->FrameLeft());
+    TopEdit->setText(QString::number(frame->FrameTop()));
+    TopUpDown->SetPosition(frame->FrameTop());
+    const int delay = panel->GetDelay();
+    DelayEdit->setText(QString::number(delay));
+    DelayUpDown->SetPosition(delay);
+    TranspCheck->setChecked(panel->GetTransparent());
+    TransparentShape->SetBrushColor(panel->GetTransparentColor());
+
+    CurrentFrame = index;
+    PrevCheck->setChecked(RestoresBackground(panel->GetDisposal()));
+
+    // The palette view shows the frame's colours here once it exists.
+    const bool global = &frame->ActiveTable() == &Document->GlobalTable();
+    PaletteGroupBox->setTitle(global ? "Palette (global)" : "Palette (local)");
 }
 
 void TMainForm::EnableFrameSettings(bool enable)
@@ -55,22 +97,53 @@ void TMainForm::EnableFrameSettings(bool enable)
     }
 }
 
+TImagePanel* TMainForm::CurrentPanel() const
+{
+    if (CurrentFrame < 0 || CurrentFrame >= PanelCount()) {
+        return nullptr;
+    }
+    return Panels->PanelAt(CurrentFrame);
+}
+
+// ---- Animation size ----
+
 void TMainForm::SetAnimationWidth(int32_t width)
 {
-    // Filled by the settings panel: panels, WidthEdit and the document's logical screen follow.
     AnimationWidth = width;
+    for (TImagePanel* panel : Panels->Items()) {
+        panel->SetPictureWidth(width);
+    }
+    WidthEdit->setText(QString::number(width));
+    Document->SetWidth(width);
 }
 
 void TMainForm::SetAnimationHeight(int32_t height)
 {
-    // Filled by the settings panel: panels, HeightEdit and the document's logical screen follow.
     AnimationHeight = height;
+    for (TImagePanel* panel : Panels->Items()) {
+        panel->SetPictureHeight(height);
+    }
+    Panels->Arrange();
+    HeightEdit->setText(QString::number(height));
+    Document->SetHeight(height);
 }
 
+// The animation is exactly as large as its frames reach, so it shrinks as well as grows.
 void TMainForm::RecalcAnimationSize()
 {
-    // Filled by the settings panel: the animation's size becomes the extent of its frames.
+    int width = 0;
+    int height = 0;
+    const TGIFImageList& frames = Document->FrameList();
+    for (int i = 0; i < frames.ItemCount(); ++i) {
+        const TGIFSubImage* frame = frames.FrameAt(i);
+        width = std::max(width, frame->FrameLeft() + frame->FrameWidth());
+        height = std::max(height, frame->FrameTop() + frame->FrameHeight());
+    }
+    SetAnimationWidth(width);
+    SetAnimationHeight(height);
 }
+
+// ---- Loops and comment ----
 
 void TMainForm::LoopsEditChange()
 {
@@ -78,9 +151,12 @@ void TMainForm::LoopsEditChange()
     LoopsUpDown->SetPosition(LoopSetting);
 }
 
-void TMainForm::LoopsUpDownClick(TUDBtnType /*button*/)
+void TMainForm::LoopsUpDownClick(TUDBtnType button)
 {
-    // Filled by the settings panel: one loop more or less, never below 1.
+    int n = StrToIntDef(LoopsEdit->text(), 1);
+    n = button == TUDBtnType::btNext ? n + 1 : n - 1;
+    LoopsEdit->setText(n > 0 ? QString::number(n) : QStringLiteral("1"));
+    DocumentChanged();
 }
 
 void TMainForm::LoopsEditKeyDown(int /*key*/) { DocumentChanged(); }
@@ -101,58 +177,134 @@ void TMainForm::InfCheckClick()
 
 void TMainForm::CommentEditChange() { DocumentChanged(); }
 
+// ---- Offset ----
+
+namespace {
+// The number in an edit box, or fallback when it holds none; never below zero.
+int NonNegativeNumber(const QLineEdit* edit, int fallback) { return std::max(0, StrToIntDef(edit->text(), fallback)); }
+
+// One step of an offset arrow: the number shown (0 when there is none) moved by one, never below 0.
+QString SteppedOffset(const QLineEdit* edit, TUDBtnType button)
+{
+    int n = StrToIntDef(edit->text(), 0);
+    n = button == TUDBtnType::btNext ? n + 1 : n - 1;
+    return n < 0 ? QStringLiteral("0") : QString::number(n);
+}
+}  // namespace
+
 void TMainForm::LeftEditChange()
 {
-    // Filled by the settings panel: move the current frame horizontally.
+    TImagePanel* panel = CurrentPanel();
+    if (panel == nullptr) {
+        return;
+    }
+    const int left = NonNegativeNumber(LeftEdit, panel->Frame->FrameLeft());
+    panel->Frame->SetFrameLeft(left);
+    LeftUpDown->SetPosition(left);
+    RecalcAnimationSize();
+    UpdatePanelWidths();
 }
 
-void TMainForm::LeftUpDownClick(TUDBtnType /*button*/)
+void TMainForm::LeftUpDownClick(TUDBtnType button)
 {
-    // Filled by the settings panel: one pixel left or right, never below 0.
+    LeftEdit->setText(SteppedOffset(LeftEdit, button));
+    DocumentChanged();
 }
 
 void TMainForm::LeftEditKeyDown(int /*key*/) { DocumentChanged(); }
 
 void TMainForm::TopEditChange()
 {
-    // Filled by the settings panel: move the current frame vertically.
+    TImagePanel* panel = CurrentPanel();
+    if (panel == nullptr) {
+        return;
+    }
+    const int top = NonNegativeNumber(TopEdit, panel->Frame->FrameTop());
+    panel->Frame->SetFrameTop(top);
+    TopUpDown->SetPosition(top);
+    RecalcAnimationSize();
+    UpdatePanelWidths();
 }
 
-void TMainForm::TopUpDownClick(TUDBtnType /*button*/)
+void TMainForm::TopUpDownClick(TUDBtnType button)
 {
-    // Filled by the settings panel: one pixel up or down, never below 0.
+    TopEdit->setText(SteppedOffset(TopEdit, button));
+    DocumentChanged();
 }
 
 void TMainForm::TopEditKeyDown(int /*key*/) { DocumentChanged(); }
 
+// ---- Delay ----
+
 void TMainForm::DelayEditChange()
 {
-    // Filled by the settings panel: the current frame's delay, at least 10.
+    TImagePanel* panel = CurrentPanel();
+    if (panel == nullptr) {
+        return;
+    }
+    const int delay = std::max(MinimumDelay, StrToIntDef(DelayEdit->text(), panel->GetDelay()));
+    panel->SetDelay(delay);
+    DelayUpDown->SetPosition(delay);
 }
 
-void TMainForm::DelayUpDownClick(TUDBtnType /*button*/)
+void TMainForm::DelayUpDownClick(TUDBtnType button)
 {
-    // Filled by the settings panel: ten hundredths more or less, never below 10.
+    int n = StrToIntDef(DelayEdit->text(), 0);
+    n = button == TUDBtnType::btNext ? n + 10 : n - 10;
+    DelayEdit->setText(n > 9 ? QString::number(n) : QString::number(MinimumDelay));
+    DocumentChanged();
 }
 
 void TMainForm::DelayEditKeyDown(int /*key*/) { DocumentChanged(); }
 
+void TMainForm::ApplyDelayButtonClick()
+{
+    TImagePanel* current = CurrentPanel();
+    if (current == nullptr) {
+        return;
+    }
+    const int delay = current->GetDelay();
+    for (TImagePanel* panel : Panels->Items()) {
+        panel->SetDelay(delay);
+    }
+    DocumentChanged();
+}
+
+// ---- Transparency and disposal ----
+
 void TMainForm::TranspCheckClick()
 {
-    // Filled by the settings panel: the current frame's transparent flag.
+    TImagePanel* panel = CurrentPanel();
+    if (panel == nullptr) {
+        return;
+    }
+    panel->SetTransparent(TranspCheck->isChecked());
+    DocumentChanged();
+}
+
+// Each frame gets the current frame's flag and the index of the current frame's transparent colour
+// in its own colour table, which gains the colour when it lacks it.
+void TMainForm::ApplyTranspButtonClick()
+{
+    TImagePanel* current = CurrentPanel();
+    if (current == nullptr) {
+        return;
+    }
+    const bool transparent = current->GetTransparent();
+    const TColor color = current->GetTransparentColor();
+    for (TImagePanel* panel : Panels->Items()) {
+        panel->SetTransparent(transparent);
+        panel->SetTransparentColor(color);
+    }
+    DocumentChanged();
 }
 
 void TMainForm::PrevCheckClick()
 {
-    // Filled by the settings panel: the current frame's disposal (restore previous or none).
-}
-
-void TMainForm::ApplyDelayButtonClick()
-{
-    // Filled by the settings panel: the current frame's delay for every frame.
-}
-
-void TMainForm::ApplyTranspButtonClick()
-{
-    // Filled by the settings panel: the current frame's transparency for every frame.
+    TImagePanel* panel = CurrentPanel();
+    if (panel == nullptr) {
+        return;
+    }
+    panel->SetDisposal(PrevCheck->isChecked() ? RestorePrevious : NoDisposal);
+    DocumentChanged();
 }

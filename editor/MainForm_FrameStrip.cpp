@@ -1,47 +1,259 @@
-// The strip of frame panels in the "Frames" group.
+// The strip of frame panels in the "Frames" group: making panels for frames, selecting them,
+// reordering them by dragging, and moving a frame within the animation by dragging its picture.
 
 #include "editor/MainFormUnit.h"
 
 #include "editor/ListBgColor.h"
+#include "editor/TDropMark.h"
+#include "editor/TFlipvaneApplication.h"
+#include "editor/TImagePanel.h"
+#include "editor/TImagePanelDragObject.h"
+#include "editor/TImagePanelList.h"
 #include "editor/WidgetColors.h"
+#include "gif/TGIFCommentExtension.h"
+#include "gif/TGIFImage.h"
+#include "gif/TGIFSubImage.h"
 
+#include <QCursor>
+#include <QMenu>
 #include <QScrollArea>
 
-int TMainForm::PanelCount() const
-{
-    // Answered by the frame strip's panel list once it exists.
-    return 0;
-}
+#include <algorithm>
+
+int TMainForm::PanelCount() const { return Panels ? Panels->Count() : 0; }
 
 int TMainForm::SelectedPanelCount() const
 {
-    // Answered by the frame strip's panel list once it exists.
-    return 0;
+    if (!Panels) {
+        return 0;
+    }
+    const auto& items = Panels->Items();
+    return static_cast<int>(std::count_if(items.begin(), items.end(), [](const TImagePanel* p) { return p->Selected(); }));
 }
 
+TImagePanel* TMainForm::AddFramePanel(TGIFSubImage* frame, const std::string& sourceName, int index)
+{
+    // The comment a frame brings along is dropped: the animation's comment is the window's.
+    TGIFExtensionList& extensions = frame->ExtensionItems();
+    for (int i = 0; i < extensions.ItemCount(); ++i) {
+        if (dynamic_cast<TGIFCommentExtension*>(extensions.ExtensionAt(i)) != nullptr) {
+            extensions.DeleteItem(i);
+            break;
+        }
+    }
+
+    auto* panel = new TImagePanel(ImagesScrollBox->widget());
+    panel->resize(ImagesScrollBox->viewport()->width(), panel->height());
+    panel->move(0, panel->y());
+    panel->SetSourceName(sourceName);
+    panel->Frame = frame;
+    panel->DrawHeight = frame->FrameHeight();
+    panel->DrawWidth = frame->FrameWidth();
+    panel->SetPictureHeight(AnimationHeight);
+    panel->SetPictureWidth(AnimationWidth);
+    // A panel made while picking picks too.
+    panel->SetPickMode(PickMode);
+
+    panel->OnTitleMouseDown = [this](TImagePanel* p, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+        RunGuarded([&] { PanelTitleMouseDown(p, button, shift, x, y); });
+    };
+    auto mouseUp = [this](TImagePanel* p, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+        RunGuarded([&] { PanelMouseUp(p, button, shift, x, y); });
+    };
+    panel->OnTitleMouseUp = mouseUp;
+    panel->OnMouseUp = mouseUp;
+    panel->OnStartDrag = [this](TImagePanel* p) {
+        std::unique_ptr<TDragObject> drag;
+        RunGuarded([&] { drag = PanelStartDrag(p); });
+        return drag;
+    };
+    panel->OnDragOver = [this](TImagePanel* target, TDragObject* source, int x, int y, bool& accept) {
+        accept = false;
+        RunGuarded([&] { PanelDragOver(target, source, x, y, accept); });
+    };
+    panel->OnDragDrop = [this](TImagePanel* target, TDragObject* source, int x, int y) {
+        RunGuarded([&] { PanelDragDrop(target, source, x, y); });
+    };
+    panel->OnEndDrag = [this](TImagePanel* source, TImagePanel* target, int x, int y) {
+        RunGuarded([&] { PanelEndDrag(source, target, x, y); });
+    };
+    panel->OnOffsetChanged = [this](TImagePanel* p) { RunGuarded([&] { PanelOffsetChanged(p); }); };
+    panel->OnPickColor = [this](TImagePanel* p, TColor color, bool cancelled) {
+        RunGuarded([&] { FinishPick(p, color, cancelled); });
+    };
+    panel->OnContextMenu = [this](TImagePanel* p) { RunGuarded([&] { ShowPanelContextMenu(p); }); };
+
+    if (index < 0) {
+        Panels->Add(panel);
+    } else {
+        Panels->Insert(panel, index);
+    }
+    panel->show();
+
+    if (panel->GetDelay() == 0) {
+        panel->SetDelay(DefaultDelay);
+    }
+    return panel;
+}
+
+// Panels are as wide as the strip's window, or as the animation and the panel's margins when that
+// is wider (the strip then scrolls sideways).
 void TMainForm::UpdatePanelWidths()
 {
-    // Filled by the frame strip: every panel as wide as the strip, or as the animation plus its
-    // margins when that is wider.
+    if (!Panels) {
+        return;
+    }
+    const int width = std::max(ImagesScrollBox->viewport()->width(), AnimationWidth + 12);
+    for (TImagePanel* panel : Panels->Items()) {
+        if (panel->width() == width) {
+            panel->update();
+        } else {
+            panel->resize(width, panel->height());
+        }
+    }
+    Panels->UpdateExtent();
 }
 
-void TMainForm::ClearSelection()
-{
-    // Filled by the frame strip: deselect every panel.
-}
-
-void TMainForm::ToggleDropMark(int /*y*/)
-{
-    // Filled by the frame strip: draw or erase the insertion line shown while panels are dragged.
-}
-
-void TMainForm::ImagesScrollBoxResize()
-{
-    // Filled by the frame strip: panels follow the strip's width.
-}
+void TMainForm::ImagesScrollBoxResize() { UpdatePanelWidths(); }
 
 void TMainForm::ListColorChanged()
 {
     SetBackground(ImagesScrollBox->viewport(), ToQColor(ListBgColor));
-    // Each frame panel repaints its margin in the new colour here, once the strip has panels.
+    for (TImagePanel* panel : Panels->Items()) {
+        panel->ListColorChanged();
+    }
+}
+
+// ---- Selection ----
+
+void TMainForm::ClearSelection()
+{
+    for (TImagePanel* panel : Panels->Items()) {
+        panel->SetSelected(false);
+    }
+}
+
+// A press on a title selects at once, so a drag from there carries that panel together with
+// every panel already selected.
+void TMainForm::PanelTitleMouseDown(TImagePanel* panel, Qt::MouseButton button, Qt::KeyboardModifiers, int, int)
+{
+    if (button == Qt::LeftButton) {
+        panel->SetSelected(true);
+    }
+    UpdateCommands();
+}
+
+void TMainForm::PanelMouseUp(TImagePanel* panel, Qt::MouseButton button, Qt::KeyboardModifiers shift, int, int)
+{
+    if (button != Qt::LeftButton) {
+        return;
+    }
+    if (!shift.testFlag(Qt::ControlModifier)) {
+        ClearSelection();
+    }
+    panel->SetSelected(true);
+    ShowFrameSettings();
+    UpdateCommands();
+}
+
+void TMainForm::ShowPanelContextMenu(TImagePanel*) { PanelContextMenu->popup(QCursor::pos()); }
+
+// ---- Moving a frame by its picture ----
+
+void TMainForm::PanelOffsetChanged(TImagePanel*)
+{
+    RecalcAnimationSize();
+    ShowFrameSettings();
+    UpdatePanelWidths();
+    DocumentChanged();
+}
+
+// ---- Reordering by dragging ----
+
+std::unique_ptr<TDragObject> TMainForm::PanelStartDrag(TImagePanel* panel)
+{
+    return std::make_unique<TImagePanelDragObject>(panel);
+}
+
+namespace {
+// Dropping on the upper half of a panel puts the dragged panels before it.
+bool DropsBefore(const TImagePanel* target, int y) { return y < target->height() / 2; }
+}  // namespace
+
+void TMainForm::PanelDragOver(TImagePanel* target, TDragObject* source, int, int y, bool& accept)
+{
+    accept = dynamic_cast<TImagePanelDragObject*>(source) != nullptr;
+    if (!accept) {
+        return;
+    }
+    if (DropMarkVisible) {
+        ToggleDropMark(DropMarkY);
+    }
+    // In the strip window's coordinates, where the mark is drawn.
+    const int top = target->mapTo(ImagesScrollBox->viewport(), QPoint(0, 0)).y();
+    DropMarkY = DropsBefore(target, y) ? top : top + target->height();
+    DropMarkVisible = true;
+    ToggleDropMark(DropMarkY);
+}
+
+void TMainForm::PanelEndDrag(TImagePanel*, TImagePanel*, int, int)
+{
+    if (DropMarkVisible) {
+        ToggleDropMark(DropMarkY);
+        DropMarkVisible = false;
+    }
+}
+
+void TMainForm::PanelDragDrop(TImagePanel* target, TDragObject* source, int, int y)
+{
+    if (dynamic_cast<TImagePanelDragObject*>(source) == nullptr || target->Selected()) {
+        return;
+    }
+    const bool before = DropsBefore(target, y);
+    const int number = target->Number();
+    // Dropping right next to a selected panel, on the side facing it, would change nothing.
+    if (!before && number < Panels->Count() - 1 && Panels->PanelAt(number + 1)->Selected()) {
+        return;
+    }
+    if (before && number >= 1 && Panels->PanelAt(number - 1)->Selected()) {
+        return;
+    }
+
+    std::vector<TImagePanel*> moving;
+    for (TImagePanel* panel : Panels->Items()) {
+        if (panel->Selected()) {
+            moving.push_back(panel);
+        }
+    }
+    for (TImagePanel* panel : moving) {
+        Panels->Remove(panel);
+    }
+    const int at = Panels->IndexOf(target);
+    Panels->InsertRange(moving, before ? at : at + 1);
+    ClearSelection();
+
+    // The document takes the strip's order.
+    TGIFImageList& frames = Document->FrameList();
+    for (TImagePanel* panel : Panels->Items()) {
+        frames.RemoveItem(panel->Frame);
+    }
+    for (TImagePanel* panel : Panels->Items()) {
+        frames.AppendItem(panel->Frame);
+    }
+
+    Panels->Arrange();
+    DocumentChanged();
+    // Nothing is selected any more: the settings must not go on editing the frame that used to
+    // sit at the current index.
+    ShowFrameSettings();
+    UpdateCommands();
+}
+
+void TMainForm::ToggleDropMark(int y)
+{
+    if (DropMark->isVisible() && DropMark->MarkY() == y) {
+        DropMark->hide();
+    } else {
+        DropMark->ShowAt(y);
+    }
 }

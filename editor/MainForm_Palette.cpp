@@ -2,6 +2,8 @@
 
 #include "editor/MainFormUnit.h"
 
+#include "editor/TImagePanel.h"
+
 void TMainForm::EditPaletteColor()
 {
     // Filled by the palette view: change the double-clicked colour of the current frame's table.
@@ -36,4 +38,17 @@ void TMainForm::PreviewScrollBoxMouseDown(Qt::MouseButton /*button*/)
 void TMainForm::ImagesScrollBoxMouseDown(Qt::MouseButton /*button*/)
 {
     // Filled by the palette view: in pick mode, any button but the left cancels.
+}
+
+void TMainForm::FinishPick(TImagePanel* /*panel*/, TColor color, bool cancelled)
+{
+    SetPickMode(false);
+    // The colour goes to the current frame, whichever picture it was taken from.
+    if (!cancelled) {
+        if (TImagePanel* current = CurrentPanel()) {
+            current->SetTransparentColor(color);
+            DocumentChanged();
+        }
+    }
+    ShowFrameSettings();
 }

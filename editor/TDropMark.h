@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWidget>
+
+// The line that shows, while frame panels are dragged, where they will go: a horizontal line with
+// a short tick at each end, across the strip's window. It lies over the strip and lets the mouse
+// through, so drawing and removing it never disturbs the panels under it.
+class TDropMark : public QWidget {
+    Q_OBJECT
+public:
+    // Lies over the given window of the strip.
+    explicit TDropMark(QWidget* stripWindow);
+
+    static constexpr int PenWidth = 2;
+    static constexpr int EndInset = 4;
+
+    // Shows the mark at y in the strip window's coordinates.
+    void ShowAt(int y);
+    // The y the mark is shown at (meaningful while it is visible).
+    int MarkY() const { return markY_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int markY_ = 0;
+};

@@ -1,0 +1,544 @@
+#include "editor/TImagePanel.h"
+
+#include "editor/Cursors.h"
+#include "editor/ListBgColor.h"
+#include "editor/TImagePanelDragObject.h"
+#include "editor/TPanelPicture.h"
+#include "editor/WidgetColors.h"
+#include "gif/TGIFColorMap.h"
+#include "gif/TGIFGraphicControlExtension.h"
+#include "gif/TGIFSubImage.h"
+#include "platform/TCanvas.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+// The title starts right of a two-digit number.
+constexpr int TitleTop = 5;
+constexpr int TitleGapAfterNumber = 7;
+constexpr int TitleRightMargin = 5;
+constexpr int MinTitleHeight = 13;
+// Dragging near the top or bottom edge of the strip scrolls it, so a frame can be taken anywhere
+// in a long animation.
+constexpr int AutoScrollZone = 16;
+constexpr int AutoScrollStep = 20;
+constexpr int AutoScrollInterval = 40;
+
+std::string WithoutFolder(const std::string& name)
+{
+    const size_t slash = name.find_last_of("/\\");
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+}  // namespace
+
+TImagePanel::TImagePanel(QWidget* parent) : QWidget(parent)
+{
+    // The panel paints every pixel itself.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    TitleLabel = new QLabel(this);
+    TitleLabel->setObjectName("TitleLabel");
+    TitleLabel->setAutoFillBackground(true);
+    TitleLabel->setTextFormat(Qt::PlainText);
+    TitleLabel->setContentsMargins(2, 0, 2, 0);
+    TitleLabel->installEventFilter(this);
+
+    PictureImage = new TPanelPicture(this);
+    PictureImage->setObjectName("PictureImage");
+    PictureImage->OnDraw = [this](TCanvas& canvas) { DrawPicture(canvas); };
+    PictureImage->installEventFilter(this);
+
+    UpdateTitleColors();
+    resize(width(), TitleHeight() + ExtraHeight);
+    PlaceTitle();
+}
+
+TImagePanel::~TImagePanel()
+{
+    // Nothing may call back into the window while the panel goes away.
+    OnTitleMouseDown = nullptr;
+    OnTitleMouseUp = nullptr;
+    OnMouseUp = nullptr;
+    OnOffsetChanged = nullptr;
+    OnPickColor = nullptr;
+    OnContextMenu = nullptr;
+    OnStartDrag = nullptr;
+    OnDragOver = nullptr;
+    OnDragDrop = nullptr;
+    OnEndDrag = nullptr;
+    if (drag_) {
+        drag_.reset();
+        QApplication::restoreOverrideCursor();
+    }
+    PictureImage->OnDraw = nullptr;
+}
+
+// ---- Properties ----
+
+void TImagePanel::SetNumber(int number)
+{
+    number_ = number;
+    update();
+}
+
+void TImagePanel::SetSourceName(const std::string& name)
+{
+    sourceName_ = name;
+    shortName_ = WithoutFolder(name);
+    TitleLabel->setText(QString::fromStdString(shortName_));
+    TitleLabel->setToolTip(QString::fromStdString(sourceName_));
+    RedrawPicture();
+    update();
+}
+
+void TImagePanel::SetSelected(bool selected)
+{
+    if (selected_ == selected) {
+        return;
+    }
+    selected_ = selected;
+    UpdateTitleColors();
+}
+
+void TImagePanel::UpdateTitleColors()
+{
+    QPalette pal = TitleLabel->palette();
+    pal.setColor(QPalette::Window, ToQColor(selected_ ? clActiveCaption : clInactiveCaption));
+    pal.setColor(QPalette::WindowText, ToQColor(clCaptionText));
+    TitleLabel->setPalette(pal);
+}
+
+void TImagePanel::SetPickMode(bool flag)
+{
+    pickMode_ = flag;
+    const QCursor cursor = flag ? ApplicationCursor(crPick) : QCursor(Qt::ArrowCursor);
+    for (QWidget* widget : {static_cast<QWidget*>(this), static_cast<QWidget*>(TitleLabel),
+                            static_cast<QWidget*>(PictureImage)}) {
+        if (flag) {
+            widget->setCursor(cursor);
+        } else {
+            widget->unsetCursor();
+        }
+    }
+}
+
+void TImagePanel::SetPictureWidth(int width)
+{
+    pictureWidth_ = width;
+    PictureImage->SetPictureSize(width, pictureHeight_);
+    RedrawPicture();
+}
+
+void TImagePanel::SetPictureHeight(int height)
+{
+    pictureHeight_ = height;
+    resize(this->width(), TitleHeight() + height + ExtraHeight);
+    PictureImage->SetPictureSize(pictureWidth_, height);
+    RedrawPicture();
+}
+
+int TImagePanel::TitleHeight() const
+{
+    return std::max(MinTitleHeight, TitleLabel->fontMetrics().height());
+}
+
+void TImagePanel::RedrawPicture() { PictureImage->Invalidate(); }
+
+void TImagePanel::ListColorChanged() { update(); }
+
+// The face of the panel behind the frame, then the frame at its offset. A frame that cannot be
+// drawn leaves the face showing; the strip must stay usable whatever the frame holds.
+void TImagePanel::DrawPicture(TCanvas& canvas)
+{
+    canvas.Brush.Color = clBtnFace;
+    canvas.Brush.Style = TBrushStyle::bsSolid;
+    canvas.FillRect(canvas.ClipRect());
+    if (Frame == nullptr) {
+        return;
+    }
+    const TRect area{Frame->FrameLeft(), Frame->FrameTop(), Frame->FrameLeft() + DrawWidth,
+                     Frame->FrameTop() + DrawHeight};
+    try {
+        (void)area; // DRAWFRAME-PENDING Frame->DrawFrame(canvas, area, false);
+    } catch (...) {
+        // Shown as the empty face.
+    }
+}
+
+// ---- Layout and painting ----
+
+void TImagePanel::PlaceTitle()
+{
+    const int left = fontMetrics().horizontalAdvance(QStringLiteral("00")) + TitleGapAfterNumber;
+    TitleLabel->setGeometry(left, TitleTop, std::max(0, width() - left - TitleRightMargin), TitleHeight());
+    PictureImage->move(PictureLeft, TitleHeight() + 8);
+}
+
+void TImagePanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    PlaceTitle();
+}
+
+void TImagePanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), ToQColor(ListBgColor));
+
+    // The raised face, right and bottom edges included.
+    const QRect face(QPoint(OuterMargin, OuterMargin), QPoint(width() - 4, height() - 4));
+    painter.fillRect(face, ToQColor(clBtnFace));
+    painter.setPen(ToQColor(clBtnHighlight));
+    painter.drawLine(face.bottomLeft(), face.topLeft());
+    painter.drawLine(face.topLeft(), face.topRight());
+    painter.setPen(ToQColor(clBtnShadow));
+    painter.drawLine(face.topRight(), face.bottomRight());
+    painter.drawLine(face.bottomRight(), face.bottomLeft());
+
+    painter.setPen(ToQColor(clWindowText));
+    painter.drawText(QRect(face.left() + 2, face.top() + 2, TitleLabel->x() - face.left() - 2, TitleHeight()),
+                     Qt::AlignLeft | Qt::AlignTop, QString::number(number_));
+
+    // A one-pixel outline just outside the picture.
+    const QRect picture = PictureImage->geometry();
+    painter.setPen(ToQColor(clWindowText));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(picture.left() - 1, picture.top() - 1, picture.width() + 1, picture.height() + 1);
+}
+
+// ---- Frame settings ----
+
+TGIFGraphicControlExtension& TImagePanel::EnsureControlExtension()
+{
+    if (TGIFGraphicControlExtension* extension = Frame->ControlExtension()) {
+        return *extension;
+    }
+    // A frame without a control extension is shown, and later written, as restoring what it
+    // covered.
+    auto extension = std::make_unique<TGIFGraphicControlExtension>(Frame);
+    extension->SetDisposalMethod(3);
+    TGIFGraphicControlExtension* made = extension.get();
+    Frame->ExtensionItems().AppendItem(extension.release());
+    return *made;
+}
+
+int TImagePanel::GetDelay() { return EnsureControlExtension().DelayTime(); }
+void TImagePanel::SetDelay(int delay) { EnsureControlExtension().SetDelayTime(delay); }
+bool TImagePanel::GetTransparent() { return EnsureControlExtension().TransparentColorFlag(); }
+void TImagePanel::SetTransparent(bool transparent) { EnsureControlExtension().SetTransparentColorFlag(transparent); }
+int TImagePanel::GetTransparentIndex() { return EnsureControlExtension().TransparentColorIndex(); }
+void TImagePanel::SetTransparentIndex(int index) { EnsureControlExtension().SetTransparentColorIndex(index); }
+int TImagePanel::GetDisposal() { return EnsureControlExtension().DisposalMethod(); }
+void TImagePanel::SetDisposal(int disposal) { EnsureControlExtension().SetDisposalMethod(disposal); }
+
+TColor TImagePanel::GetTransparentColor()
+{
+    const int index = GetTransparentIndex();
+    const TGIFColorMap& table = Frame->ActiveTable();
+    // A frame without colours has no transparent colour to show; black stands in.
+    if (table.EntryCount() == 0) {
+        return clBlack;
+    }
+    return table.ColorAt(index);
+}
+
+void TImagePanel::SetTransparentColor(TColor color) { EnsureControlExtension().SetTransparentByColor(color); }
+
+// ---- Mouse on the panel's body ----
+
+void TImagePanel::mousePressEvent(QMouseEvent* event)
+{
+    if (pickMode_) {
+        if (event->button() != Qt::LeftButton && OnPickColor) {
+            OnPickColor(this, 0, true);
+        }
+        return;
+    }
+    if (event->button() == Qt::RightButton && OnContextMenu) {
+        OnContextMenu(this);
+    }
+}
+
+void TImagePanel::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (pickMode_ || !OnMouseUp) {
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    OnMouseUp(this, event->button(), event->modifiers(), at.x(), at.y());
+}
+
+bool TImagePanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == TitleLabel) {
+        return TitleEvent(event);
+    }
+    if (watched == PictureImage) {
+        return PictureEvent(event);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- Mouse on the title: selection and dragging ----
+
+bool TImagePanel::TitleEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint at = mouse->position().toPoint();
+        if (drag_) {
+            return true;
+        }
+        if (pickMode_) {
+            if (mouse->button() != Qt::LeftButton && OnPickColor) {
+                OnPickColor(this, 0, true);
+            }
+            return true;
+        }
+        if (OnTitleMouseDown) {
+            OnTitleMouseDown(this, mouse->button(), mouse->modifiers(), at.x(), at.y());
+        }
+        if (mouse->button() == Qt::RightButton && OnContextMenu) {
+            OnContextMenu(this);
+        }
+        LastMouse = at;
+        return true;
+    }
+    case QEvent::MouseMove: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (drag_) {
+            DragMove(mouse->globalPosition().toPoint());
+            return true;
+        }
+        if (pickMode_ || !mouse->buttons().testFlag(Qt::LeftButton)) {
+            return false;
+        }
+        const QPoint at = mouse->position().toPoint();
+        if (std::abs(at.x() - LastMouse.x()) > DragThreshold || std::abs(at.y() - LastMouse.y()) > DragThreshold) {
+            BeginDrag();
+            DragMove(mouse->globalPosition().toPoint());
+        }
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (drag_) {
+            // The release that ends a drag belongs to the drag, not to the selection.
+            if (mouse->button() == Qt::LeftButton) {
+                FinishDrag(mouse->globalPosition().toPoint(), true);
+            }
+            return true;
+        }
+        if (!pickMode_ && OnTitleMouseUp) {
+            const QPoint at = mouse->position().toPoint();
+            OnTitleMouseUp(this, mouse->button(), mouse->modifiers(), at.x(), at.y());
+        }
+        return true;
+    }
+    case QEvent::KeyPress:
+        if (drag_ && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            FinishDrag(dragGlobal_, false);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+// ---- Mouse on the picture: moving the frame, picking a colour ----
+
+bool TImagePanel::InFrameArea(int x, int y) const
+{
+    return Frame != nullptr && x >= Frame->FrameLeft() && x <= Frame->FrameLeft() + Frame->FrameWidth() &&
+           y >= Frame->FrameTop() && y <= Frame->FrameTop() + Frame->FrameHeight();
+}
+
+bool TImagePanel::PictureEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        PictureMouseDown(*static_cast<QMouseEvent*>(event));
+        return true;
+    case QEvent::MouseMove:
+        PictureMouseMove(*static_cast<QMouseEvent*>(event));
+        return true;
+    case QEvent::MouseButtonRelease:
+        OffsetDragging = false;
+        if (OnOffsetChanged) {
+            OnOffsetChanged(this);
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TImagePanel::PictureMouseDown(const QMouseEvent& event)
+{
+    const QPoint at = event.position().toPoint();
+    const bool left = event.button() == Qt::LeftButton;
+    if (pickMode_) {
+        if (!left) {
+            if (OnPickColor) {
+                OnPickColor(this, 0, true);
+            }
+            return;
+        }
+        if (InFrameArea(at.x(), at.y())) {
+            const QImage& bitmap = PictureImage->Bitmap();
+            if (bitmap.valid(at) && OnPickColor) {
+                const QRgb rgb = bitmap.pixel(at);
+                OnPickColor(this, RGBColor(qRed(rgb), qGreen(rgb), qBlue(rgb)), false);
+            }
+            return;
+        }
+    }
+    if (left) {
+        OffsetDragging = false;
+        if (InFrameArea(at.x(), at.y())) {
+            LastMouse = at;
+            OffsetDragging = true;
+        }
+    } else if (event.button() == Qt::RightButton && OnContextMenu) {
+        OnContextMenu(this);
+    }
+}
+
+void TImagePanel::PictureMouseMove(const QMouseEvent& event)
+{
+    if (!OffsetDragging || !event.buttons().testFlag(Qt::LeftButton) || Frame == nullptr) {
+        return;
+    }
+    const QPoint at = event.position().toPoint();
+    const int left = Frame->FrameLeft() + at.x() - LastMouse.x();
+    const int top = Frame->FrameTop() + at.y() - LastMouse.y();
+    // The frame may not leave the top or left edge; nor may it pass the largest position a GIF
+    // file can hold, where it would wrap round to the other side.
+    if (left < 0 || top < 0 || left + Frame->FrameWidth() > 0xFFFF || top + Frame->FrameHeight() > 0xFFFF) {
+        return;
+    }
+    Frame->SetFrameBounds(left, top, Frame->FrameWidth(), Frame->FrameHeight());
+    LastMouse = at;
+    RedrawPicture();
+}
+
+// ---- Drag and drop ----
+
+void TImagePanel::BeginDrag()
+{
+    if (drag_) {
+        return;
+    }
+    if (OnStartDrag) {
+        drag_ = OnStartDrag(this);
+    }
+    if (!drag_) {
+        drag_ = std::make_unique<TDragObject>(this);
+    }
+    dragTarget_ = nullptr;
+    QApplication::setOverrideCursor(Qt::ForbiddenCursor);
+    TitleLabel->grabKeyboard();
+    if (scrollTimer_ == nullptr) {
+        scrollTimer_ = new QTimer(this);
+        scrollTimer_->setInterval(AutoScrollInterval);
+        connect(scrollTimer_, &QTimer::timeout, this, &TImagePanel::AutoScroll);
+    }
+    scrollTimer_->start();
+}
+
+TImagePanel* TImagePanel::PanelAt(const QPoint& globalPosition) const
+{
+    QWidget* client = parentWidget();
+    if (client == nullptr) {
+        return nullptr;
+    }
+    // Only what shows through the strip's window counts: panels scrolled out of view are not
+    // under the mouse.
+    if (QWidget* viewport = client->parentWidget()) {
+        if (!viewport->rect().contains(viewport->mapFromGlobal(globalPosition))) {
+            return nullptr;
+        }
+    }
+    for (QWidget* widget = client->childAt(client->mapFromGlobal(globalPosition)); widget != nullptr && widget != client;
+         widget = widget->parentWidget()) {
+        if (auto* panel = qobject_cast<TImagePanel*>(widget)) {
+            return panel;
+        }
+    }
+    return nullptr;
+}
+
+void TImagePanel::DragMove(const QPoint& globalPosition)
+{
+    dragGlobal_ = globalPosition;
+    TImagePanel* target = PanelAt(globalPosition);
+    bool accept = false;
+    if (target != nullptr && target->OnDragOver) {
+        accept = true;
+        const QPoint at = target->mapFromGlobal(globalPosition);
+        target->OnDragOver(target, drag_.get(), at.x(), at.y(), accept);
+    }
+    dragTarget_ = accept ? target : nullptr;
+    QApplication::changeOverrideCursor(accept ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
+}
+
+void TImagePanel::FinishDrag(const QPoint& globalPosition, bool dropped)
+{
+    if (dropped) {
+        DragMove(globalPosition);
+    }
+    scrollTimer_->stop();
+    TitleLabel->releaseKeyboard();
+    QApplication::restoreOverrideCursor();
+    std::unique_ptr<TDragObject> drag = std::move(drag_);
+    TImagePanel* target = dropped ? dragTarget_.data() : nullptr;
+    dragTarget_ = nullptr;
+    if (target != nullptr && target->OnDragDrop) {
+        const QPoint at = target->mapFromGlobal(globalPosition);
+        target->OnDragDrop(target, drag.get(), at.x(), at.y());
+    }
+    if (OnEndDrag) {
+        const QPoint at = mapFromGlobal(globalPosition);
+        OnEndDrag(this, target, at.x(), at.y());
+    }
+}
+
+void TImagePanel::AutoScroll()
+{
+    if (!drag_) {
+        scrollTimer_->stop();
+        return;
+    }
+    QWidget* viewport = parentWidget() != nullptr ? parentWidget()->parentWidget() : nullptr;
+    auto* area = viewport != nullptr ? qobject_cast<QAbstractScrollArea*>(viewport->parentWidget()) : nullptr;
+    if (area == nullptr) {
+        return;
+    }
+    const int y = viewport->mapFromGlobal(dragGlobal_).y();
+    int step = 0;
+    if (y < AutoScrollZone) {
+        step = -AutoScrollStep;
+    } else if (y > viewport->height() - AutoScrollZone) {
+        step = AutoScrollStep;
+    }
+    QScrollBar* bar = area->verticalScrollBar();
+    if (step == 0 || (step < 0 && bar->value() == bar->minimum()) || (step > 0 && bar->value() == bar->maximum())) {
+        return;
+    }
+    bar->setValue(bar->value() + step);
+    DragMove(dragGlobal_);
+}
