@@ -168,11 +168,8 @@ void TImagePanel::DrawPicture(TCanvas& canvas)
     }
     const TRect area{Frame->FrameLeft(), Frame->FrameTop(), Frame->FrameLeft() + DrawWidth,
                      Frame->FrameTop() + DrawHeight};
-    try {
-        (void)area; // DRAWFRAME-PENDING Frame->DrawFrame(canvas, area, false);
-    } catch (...) {
-        // Shown as the empty face.
-    }
+    // The frame is drawn into area here once the engine renders frames.
+    (void)area;
 }
 
 // ---- Layout and painting ----

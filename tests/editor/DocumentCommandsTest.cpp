@@ -1,0 +1,578 @@
+// New, Open, Save and Save as through the window's buttons and menus; writing the animation with
+// its loop count and comment; the status bar and the availability of the commands.
+
+#include "tests/editor/EditorFixtures.h"
+
+#include "editor/ListBgColor.h"
+#include "platform/Exceptions.h"
+#include "platform/Stream.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace fixtures;
+
+namespace {
+
+QByteArray FileBytes(const std::string& name)
+{
+    QFile file(QString::fromStdString(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return file.readAll();
+}
+
+// The looping extensions and comments of a frame, in order: "loop 3", "comment text".
+QStringList LoopsAndComments(TGIFSubImage* frame)
+{
+    QStringList found;
+    for (int i = 0; i < frame->ExtensionItems().ItemCount(); ++i) {
+        TGIFExtension* extension = frame->ExtensionItems().ExtensionAt(i);
+        if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(extension)) {
+            found << QStringLiteral("loop %1").arg(loop->LoopCount());
+        } else if (auto* comment = dynamic_cast<TGIFCommentExtension*>(extension)) {
+            found << QStringLiteral("comment %1").arg(QString::fromStdString(comment->CommentLines().empty() ? std::string() : comment->CommentLines().front()));
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+class DocumentCommandsTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+
+    std::string Path(const char* name) const { return dir->filePath(name).toStdString(); }
+
+    // A window holding the frames of a file written from specs, opened through Open.
+    std::unique_ptr<TMainForm> FormWith(ScriptedDialogs& dialogs, const std::vector<FrameSpec>& frames)
+    {
+        const std::string source = Path("source.gif");
+        WriteGif(source, frames);
+        auto form = std::make_unique<TMainForm>();
+        Open(*form, dialogs, source);
+        return form;
+    }
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        qputenv("FLIPVANE_CONFIG_DIR", dir->path().toUtf8());
+        ListBgColor = 0xFF8080;
+    }
+
+    void cleanup()
+    {
+        qunsetenv("FLIPVANE_CONFIG_DIR");
+        dir.reset();
+    }
+
+    // ---- New and its save question ----
+
+    void newOfAnUnmodifiedAnimationAsksNothing()
+    {
+        ScriptedDialogs dialogs;
+        TMainForm form;
+        QTest::mouseClick(form.NewButton, Qt::LeftButton);
+        QVERIFY(dialogs.messages.empty());
+        QVERIFY(!form.DocumentModified);
+        QCOMPARE(form.windowTitle(), QString("Flipvane"));
+    }
+
+    void newAsksToSaveAModifiedAnimation_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("cleared");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("Yes saves, then clears") << int(TModalResult::mrYes) << true << true;
+        QTest::newRow("No clears without saving") << int(TModalResult::mrNo) << true << false;
+        QTest::newRow("Cancel changes nothing") << int(TModalResult::mrCancel) << false << false;
+    }
+
+    void newAsksToSaveAModifiedAnimation()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, cleared);
+        QFETCH(bool, written);
+        ScriptedDialogs dialogs;
+        auto form = FormWith(dialogs, NumberedFrames(2));
+        form->CommentEdit->setText("kept until New");
+        QVERIFY(form->DocumentModified);
+        TGIFImage* before = form->Document.get();
+
+        dialogs.AnswerMessage(TModalResult(answer));
+        const std::string target = Path("saved.gif");
+        if (written) {
+            dialogs.AnswerFile({target});
+        }
+        form->NewMenu->trigger();
+
+        QCOMPARE(int(dialogs.messages.size()), 1);
+        QCOMPARE(dialogs.messages[0].Caption, std::string("Warning"));
+        QCOMPARE(dialogs.messages[0].Text, std::string("Current animation not saved. Do you want to save it?"));
+        QVERIFY(dialogs.messages[0].Type == TMsgDlgType::mtWarning);
+        QCOMPARE(dialogs.messages[0].Buttons, TMsgDlgButtons(mbYes | mbNo | mbCancel));
+        QCOMPARE(dialogs.unexpected, 0);
+        QCOMPARE(QFile::exists(QString::fromStdString(target)), written);
+        if (cleared) {
+            QCOMPARE(form->PanelCount(), 0);
+            QVERIFY(form->Document.get() != before);
+            QCOMPARE(form->Document->FrameList().ItemCount(), 0);
+            QVERIFY(!form->DocumentModified);
+            QVERIFY(form->DocumentFileName.empty());
+            QCOMPARE(form->windowTitle(), QString("Flipvane"));
+            QCOMPARE(form->CommentEdit->text(), QString());
+            QCOMPARE(form->WidthEdit->text(), QString());
+            QCOMPARE(form->HeightEdit->text(), QString());
+            QCOMPARE(form->StatusPanels[0]->text(), QString("Size: 0 bytes"));
+            QCOMPARE(form->StatusPanels[1]->text(), QString("Frames: 0"));
+        } else {
+            QCOMPARE(form->PanelCount(), 2);
+            QCOMPARE(form->Document.get(), before);
+            QVERIFY(form->DocumentModified);
+            QCOMPARE(form->CommentEdit->text(), QString("kept until New"));
+        }
+    }
+
+    void newGoesOnWhenTheSaveDialogIsCancelled()
+    {
+        ScriptedDialogs dialogs;
+        auto form = FormWith(dialogs, NumberedFrames(1));
+        dialogs.AnswerMessage(TModalResult::mrYes);
+        dialogs.CancelFile();
+        form->NewButtonClick();
+        QCOMPARE(form->PanelCount(), 0);
+        QVERIFY(!form->DocumentModified);
+    }
+
+    void newWithoutFramesCannotSave()
+    {
+        ScriptedDialogs dialogs;
+        TMainForm form;
+        form.DocumentChanged();  // as after deleting every frame
+        dialogs.AnswerMessage(TModalResult::mrYes);
+        QTest::mouseClick(form.NewButton, Qt::LeftButton);
+        QCOMPARE(int(dialogs.messages.size()), 2);
+        QCOMPARE(dialogs.messages[1].Caption, std::string("Flipvane"));
+        QCOMPARE(dialogs.messages[1].Text, std::string("There's no frames in the animation."));
+        QVERIFY(form.DocumentModified);
+
+        dialogs.AnswerMessage(TModalResult::mrNo);
+        QTest::mouseClick(form.NewButton, Qt::LeftButton);
+        QVERIFY(!form.DocumentModified);
+    }
+
+    void closingAsksAndCancelKeepsTheWindowOpen()
+    {
+        ScriptedDialogs dialogs;
+        auto form = FormWith(dialogs, NumberedFrames(2));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QSignalSpy closed(form.get(), &TMainForm::FormClosed);
+
+        dialogs.AnswerMessage(TModalResult::mrCancel);
+        QVERIFY(!form->close());
+        QVERIFY(form->isVisible());
+        QCOMPARE(closed.count(), 0);
+        QCOMPARE(form->PanelCount(), 2);
+        QCOMPARE(int(dialogs.messages.size()), 1);  // no error box for the Cancel
+
+        dialogs.AnswerMessage(TModalResult::mrNo);
+        QVERIFY(form->close());
+        QCOMPARE(closed.count(), 1);
+    }
+
+    void closingWhenSavingFailsKeepsTheWindowOpen()
+    {
+        ScriptedDialogs dialogs;
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.DocumentChanged();
+        dialogs.AnswerMessage(TModalResult::mrYes);
+        QVERIFY(!form.close());
+        QVERIFY(form.isVisible());
+        QCOMPARE(dialogs.messages.back().Text, std::string("There's no frames in the animation."));
+    }
+
+    // ---- Open ----
+
+    void openImportsTheFramesIntoANewUntitledAnimation()
+    {
+        ScriptedDialogs dialogs;
+        TMainForm form;
+        form.CommentEdit->setText("typed");
+        form.InfCheck->setChecked(false);
+        form.LoopsEdit->setText("5");
+        form.DocumentModified = false;
+        const std::string source = Path("three.gif");
+        WriteGif(source, NumberedFrames(3));
+
+        dialogs.AnswerFile({source});
+        QTest::mouseClick(form.OpenButton, Qt::LeftButton);
+
+        QCOMPARE(int(dialogs.fileRequests.size()), 1);
+        QCOMPARE(dialogs.fileRequests[0].Filter, std::string("Gif images (*.gif)|*.gif"));
+        QCOMPARE(dialogs.fileRequests[0].DefaultExt, std::string("gif"));
+        QCOMPARE(form.PanelCount(), 3);
+        QCOMPARE(form.Document->FrameList().ItemCount(), 3);
+        QCOMPARE(PanelAt(form, 0)->ShortName(), std::string("three.gif"));
+        QCOMPARE(PanelAt(form, 0)->SourceName(), source);
+        QVERIFY(form.DocumentModified);
+        QVERIFY(form.DocumentFileName.empty());
+        QCOMPARE(form.windowTitle(), QString("Flipvane"));
+        QCOMPARE(form.StatusPanels[1]->text(), QString("Frames: 3"));
+        QVERIFY(form.StatusPanels[0]->text().startsWith("Size: "));
+        QCOMPARE(form.WidthEdit->text(), QString("16"));
+        QCOMPARE(form.HeightEdit->text(), QString("8"));
+        // New reset the animation settings; Open does not take them from the file.
+        QVERIFY(form.InfCheck->isChecked());
+        QCOMPARE(form.LoopSetting, 0);
+        QCOMPARE(form.CommentEdit->text(), QString());
+        QVERIFY(form.PlayAction->isEnabled());
+        QVERIFY(form.SaveButton->isEnabled());
+    }
+
+    void openCancelledDoesNothing()
+    {
+        ScriptedDialogs dialogs;
+        auto form = FormWith(dialogs, NumberedFrames(2));
+        dialogs.CancelFile();
+        form->OpenMenu->trigger();
+        QCOMPARE(form->PanelCount(), 2);
+        QVERIFY(dialogs.messages.empty());
+    }
+
+    void openAsksToSaveAndCancelKeepsTheAnimation()
+    {
+        ScriptedDialogs dialogs;
+        auto form = FormWith(dialogs, NumberedFrames(2));
+        const std::string other = Path("other.gif");
+        WriteGif(other, NumberedFrames(4));
+        dialogs.AnswerFile({other});
+        dialogs.AnswerMessage(TModalResult::mrCancel);
+        QTest::mouseClick(form->OpenButton, Qt::LeftButton);
+        QCOMPARE(form->PanelCount(), 2);
+        QCOMPARE(int(dialogs.messages.size()), 1);
+
+        dialogs.AnswerFile({other});
+        dialogs.AnswerMessage(TModalResult::mrNo);
+        QTest::mouseClick(form->OpenButton, Qt::LeftButton);
+        QCOMPARE(form->PanelCount(), 4);
+    }
+
+    void openOfAFileThatIsNoGifSaysSo()
+    {
+        ScriptedDialogs dialogs;
+        TMainForm form;
+        const std::string broken = Path("broken.gif");
+        QFile file(QString::fromStdString(broken));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a picture at all");
+        file.close();
+        Open(form, dialogs, broken);
+        QCOMPARE(int(dialogs.messages.size()), 1);
+        QCOMPARE(dialogs.messages[0].Caption, std::string("Error"));
+        QCOMPARE(dialogs.messages[0].Text, "Can not load file \"" + broken + "\"");
+        QVERIFY(dialogs.messages[0].Type == TMsgDlgType::mtWarning);
+        QCOMPARE(form.PanelCount(), 0);
+    }
+
+    // ---- Save and Save as ----
+
+    void saveAsksForANameOnceThenWritesSilently()
+    {
+        ScriptedDialogs dialogs;
+        auto form = FormWith(dialogs, NumberedFrames(2));
+        const std::string target = dir->filePath("sub/anim.gif").toStdString();
+        QVERIFY(QDir(dir->path()).mkdir("sub"));
+
+        dialogs.AnswerFile({target});
+        QTest::mouseClick(form->SaveButton, Qt::LeftButton);
+        QCOMPARE(int(dialogs.fileRequests.size()), 2);
+        const TFileDialogRequest& request = dialogs.fileRequests[1];
+        QCOMPARE(request.Filter, std::string("GIF Image (*.gif)|*.gif|All files(*.*)|*.*"));
+        QCOMPARE(request.DefaultExt, std::string("gif"));
+        QVERIFY(!request.OverwritePrompt);
+        QCOMPARE(form->DocumentFileName, target);
+        QVERIFY(!form->DocumentModified);
+        QCOMPARE(form->windowTitle(), QString("Flipvane - anim.gif"));
+        QVERIFY(QFile::exists(QString::fromStdString(target)));
+
+        // A second Save writes to the same file without asking.
+        form->DelayEdit->setText("50");
+        form->DocumentChanged();
+        form->SaveMenu->trigger();
+        QCOMPARE(int(dialogs.fileRequests.size()), 2);
+        QVERIFY(!form->DocumentModified);
+
+        // Save as offers the current name and takes the new one.
+        const std::string renamed = Path("renamed.gif");
+        dialogs.AnswerFile({renamed});
+        form->SaveasMenu->trigger();
+        QCOMPARE(dialogs.fileRequests.back().FileName, target);
+        QCOMPARE(form->DocumentFileName, renamed);
+        QCOMPARE(form->windowTitle(), QString("Flipvane - renamed.gif"));
+
+        // Save as cancelled changes nothing.
+        dialogs.CancelFile();
+        form->SaveasMenu->trigger();
+        QCOMPARE(form->DocumentFileName, renamed);
+
+        // After New, Save asks again.
+        form->NewButtonClick();
+        Open(*form, dialogs, target);
+        dialogs.AnswerFile({Path("third.gif")});
+        form->SaveButtonClick();
+        QCOMPARE(dialogs.fileRequests.back().FileName, std::string());
+        QCOMPARE(form->DocumentFileName, Path("third.gif"));
+    }
+
+    void saveCancelledLeavesEverything()
+    {
+        ScriptedDialogs dialogs;
+        auto form = FormWith(dialogs, NumberedFrames(1));
+        dialogs.CancelFile();
+        form->SaveButtonClick();
+        QVERIFY(form->DocumentModified);
+        QVERIFY(form->DocumentFileName.empty());
+        QCOMPARE(form->windowTitle(), QString("Flipvane"));
+    }
+
+    void aSavedFileReopensWithTheSameFrames()
+    {
+        ScriptedDialogs dialogs;
+        std::vector<FrameSpec> frames = NumberedFrames(3);
+        frames[1].left = 4;
+        frames[1].top = 2;
+        frames[1].width = 5;
+        frames[1].height = 3;
+        frames[1].pixel = [](int x, int y) { return (x + y) % 3; };
+        frames[2].transparent = true;
+        frames[2].transparentIndex = 2;
+        frames[2].disposal = 2;
+        auto form = FormWith(dialogs, frames);
+        const std::string target = Path("round.gif");
+        dialogs.AnswerFile({target});
+        form->SaveButtonClick();
+
+        auto reread = ReadGif(target);
+        QCOMPARE(reread->FrameList().ItemCount(), 3);
+        QCOMPARE(reread->GetWidth(), 16);
+        QCOMPARE(reread->GetHeight(), 8);
+        for (int i = 0; i < 3; ++i) {
+            TGIFSubImage* saved = reread->FrameList().FrameAt(i);
+            TGIFSubImage* kept = form->Document->FrameList().FrameAt(i);
+            QCOMPARE(saved->FrameRect(), kept->FrameRect());
+            QCOMPARE(saved->ControlExtension()->DelayTime(), kept->ControlExtension()->DelayTime());
+            QCOMPARE(saved->ControlExtension()->DisposalMethod(), kept->ControlExtension()->DisposalMethod());
+            QCOMPARE(saved->ControlExtension()->TransparentColorFlag(), kept->ControlExtension()->TransparentColorFlag());
+            for (int y = 0; y < saved->FrameHeight(); ++y) {
+                for (int x = 0; x < saved->FrameWidth(); ++x) {
+                    QCOMPARE(saved->ActiveTable().ColorAt(saved->PixelAt(x, y)),
+                             kept->ActiveTable().ColorAt(kept->PixelAt(x, y)));
+                }
+            }
+        }
+
+        // And opened again in the window it shows the same strip.
+        dialogs.AnswerMessage(TModalResult::mrNo);
+        form->DocumentModified = true;
+        Open(*form, dialogs, target);
+        QCOMPARE(StripDelays(*form), std::vector<int>({10, 20, 30}));
+        QCOMPARE(PanelAt(*form, 1)->Frame->FrameRect(), Bounds(4, 2, 5, 3));
+    }
+
+    void loopCountAndCommentAreWrittenIntoTheFirstFrame_data()
+    {
+        QTest::addColumn<bool>("infinite");
+        QTest::addColumn<QString>("loops");
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("infinite") << true << "7" << "" << QStringList{"loop 0"};
+        QTest::newRow("three loops") << false << "3" << "" << QStringList{"loop 3"};
+        QTest::newRow("70000 keeps its low 16 bits") << false << "70000" << "" << QStringList{"loop 4464"};
+        QTest::newRow("loops not a number counts 1") << false << "x" << "" << QStringList{"loop 1"};
+        QTest::newRow("comment after the loop") << true << "1" << "made here" << QStringList{"loop 0", "comment made here"};
+    }
+
+    void loopCountAndCommentAreWrittenIntoTheFirstFrame()
+    {
+        QFETCH(bool, infinite);
+        QFETCH(QString, loops);
+        QFETCH(QString, comment);
+        QFETCH(QStringList, expected);
+        ScriptedDialogs dialogs;
+        auto form = FormWith(dialogs, NumberedFrames(2));
+        form->InfCheck->setChecked(infinite);
+        if (!infinite) {
+            form->LoopsEdit->clear();
+            QTest::keyClicks(form->LoopsEdit, loops);
+        }
+        form->CommentEdit->setText(comment);
+        const std::string target = Path("loops.gif");
+        dialogs.AnswerFile({target});
+        form->SaveButtonClick();
+
+        auto reread = ReadGif(target);
+        QCOMPARE(LoopsAndComments(reread->FrameList().FrameAt(0)), expected);
+        QCOMPARE(LoopsAndComments(reread->FrameList().FrameAt(1)), QStringList());
+        // The document itself never gets them.
+        QCOMPARE(LoopsAndComments(form->Document->FrameList().FrameAt(0)), QStringList());
+    }
+
+    void anOpenedLoopExtensionStaysInFrontOfTheNewOne()
+    {
+        ScriptedDialogs dialogs;
+        std::vector<FrameSpec> frames = NumberedFrames(2);
+        frames[0].loops = 9;
+        auto form = FormWith(dialogs, frames);
+        const std::string target = Path("twice.gif");
+        dialogs.AnswerFile({target});
+        form->SaveButtonClick();
+        auto reread = ReadGif(target);
+        QCOMPARE(LoopsAndComments(reread->FrameList().FrameAt(0)), QStringList({"loop 9", "loop 0"}));
+    }
+
+    void aFailedSaveLeavesTheEarlierFileAsItWas()
+    {
+        ScriptedDialogs dialogs;
+        auto form = FormWith(dialogs, NumberedFrames(3));
+        const std::string target = Path("keep.gif");
+        dialogs.AnswerFile({target});
+        form->SaveButtonClick();
+        const QByteArray before = FileBytes(target);
+        QVERIFY(!before.isEmpty());
+
+        // The last frame now holds a pixel its colour table does not have: the writer stops there,
+        // after the first frames were already written.
+        TGIFSubImage* last = form->Document->FrameList().FrameAt(2);
+        last->PixelRow(0)[0] = 200;
+        form->DocumentChanged();
+        form->SaveMenu->trigger();
+
+        QCOMPARE(int(dialogs.messages.size()), 1);
+        QCOMPARE(dialogs.messages[0].Caption, std::string("Flipvane"));
+        QCOMPARE(dialogs.messages[0].Text, std::string("Color not in color table."));
+        QCOMPARE(FileBytes(target), before);
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files).size(), 2);  // source.gif and keep.gif only
+        QVERIFY(form->DocumentModified);
+        QCOMPARE(form->DocumentFileName, target);
+    }
+
+    void aFailedSaveAsKeepsTheNewNameAndTheCaption()
+    {
+        ScriptedDialogs dialogs;
+        auto form = FormWith(dialogs, NumberedFrames(1));
+        const std::string target = dir->filePath("missing/folder/x.gif").toStdString();
+        dialogs.AnswerFile({target});
+        form->SaveasMenu->trigger();
+        QCOMPARE(int(dialogs.messages.size()), 1);
+        QVERIFY(QString::fromStdString(dialogs.messages[0].Text).startsWith("Cannot create file \""));
+        QCOMPARE(form->DocumentFileName, target);
+        QVERIFY(form->DocumentModified);
+        QCOMPARE(form->windowTitle(), QString("Flipvane"));
+    }
+
+    void writingWithoutFramesFails()
+    {
+        TMainForm form;
+        QVERIFY_THROWS_EXCEPTION(Exception, form.WriteAnimation(Path("none.gif")));
+        try {
+            form.WriteAnimation(Path("none.gif"));
+        } catch (const Exception& e) {
+            QCOMPARE(e.Message(), std::string("The animation does not contain any frames"));
+        }
+        QVERIFY(!QFile::exists(dir->filePath("none.gif")));
+    }
+
+    // ---- Status bar ----
+
+    void sizeStatusText_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nothing") << qint64(0) << "Size: 0 bytes";
+        QTest::newRow("9999 in bytes") << qint64(9999) << "Size: 9999 bytes";
+        QTest::newRow("10000 in K") << qint64(10000) << "Size: 10 K";
+        QTest::newRow("10.5 K to even 10") << qint64(10752) << "Size: 10 K";
+        QTest::newRow("11.5 K to even 12") << qint64(11776) << "Size: 12 K";
+        QTest::newRow("just above a half") << qint64(10753) << "Size: 11 K";
+        QTest::newRow("just below a half") << qint64(11775) << "Size: 11 K";
+    }
+
+    void sizeStatusText()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(TMainForm::SizeStatusText(bytes), text);
+    }
+
+    void sizePanelShowsTheDocumentAlone()
+    {
+        ScriptedDialogs dialogs;
+        auto form = FormWith(dialogs, NumberedFrames(2));
+        form->CommentEdit->setText("a comment that saving adds");
+        TMemoryStream stream;
+        form->Document->SaveToStream(stream);
+        QVERIFY(stream.Size() < 10000);
+        QCOMPARE(form->StatusPanels[0]->text(), QStringLiteral("Size: %1 bytes").arg(stream.Size()));
+        QCOMPARE(form->StatusPanels[1]->text(), QString("Frames: 2"));
+        QCOMPARE(form->StatusPanels[2]->text(), QString());
+    }
+
+    // ---- Availability of the commands ----
+
+    void commandsFollowFramesAndSelection()
+    {
+        ScriptedDialogs dialogs;
+        auto form = FormWith(dialogs, NumberedFrames(3));
+        for (QAction* action : {form->PlayAction, form->SaveMenu, form->SaveasMenu, form->AviExportMenu,
+                                form->ExportFramesMenu, form->OptimizeMenu, form->SelectAllMenu}) {
+            QVERIFY2(action->isEnabled(), qPrintable(action->objectName()));
+        }
+        QVERIFY(form->SaveButton->isEnabled());
+        QVERIFY(form->OptimizeButton->isEnabled());
+        QVERIFY(form->BrowserPreviewButton->isEnabled());
+        QVERIFY(!form->StopAction->isEnabled());
+        QVERIFY(!form->CopyAction->isEnabled());
+        QVERIFY(!form->DuplicateAction->isEnabled());
+
+        ClickTitle(PanelAt(*form, 0));
+        QVERIFY(form->DuplicateAction->isEnabled());
+        QVERIFY(form->CopyAction->isEnabled());
+        QVERIFY(form->CutAction->isEnabled());
+        QVERIFY(form->DeleteAction->isEnabled());
+        QVERIFY(!form->MoveUpAction->isEnabled());
+        QVERIFY(form->MoveDownAction->isEnabled());
+
+        ClickTitle(PanelAt(*form, 2));
+        QVERIFY(form->MoveUpAction->isEnabled());
+        QVERIFY(!form->MoveDownAction->isEnabled());
+
+        ClickTitle(PanelAt(*form, 1), Qt::ControlModifier);
+        QVERIFY(!form->DuplicateAction->isEnabled());
+        QVERIFY(form->CopyAction->isEnabled());
+        // No current frame: the move commands keep their last state.
+        QVERIFY(form->MoveUpAction->isEnabled());
+        QVERIFY(!form->MoveDownAction->isEnabled());
+    }
+};
+
+QTEST_MAIN(DocumentCommandsTest)
+#include "DocumentCommandsTest.moc"

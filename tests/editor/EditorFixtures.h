@@ -1,0 +1,163 @@
+#pragma once
+
+// Helpers shared by the main window's tests: small GIF files made with the document model, and
+// driving the window's frame strip with the mouse.
+
+#include "editor/MainFormUnit.h"
+#include "editor/TImagePanel.h"
+#include "editor/TImagePanelList.h"
+#include "editor/TPanelPicture.h"
+#include "gif/TGIFAppExtNSLoop.h"
+#include "gif/TGIFCommentExtension.h"
+#include "gif/TGIFGraphicControlExtension.h"
+#include "gif/TGIFImage.h"
+#include "gif/TGIFLocalColorMap.h"
+#include "gif/TGIFSubImage.h"
+#include "tests/support/ui/ScriptedDialogs.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QTest>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fixtures {
+
+// One frame of a test animation: its place, its colours (a local table), the pixel at (x, y) and
+// its graphic control extension (none when withControl is false).
+struct FrameSpec {
+    int left = 0;
+    int top = 0;
+    int width = 16;
+    int height = 8;
+    std::vector<TColor> colors = {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF};
+    std::function<int(int x, int y)> pixel = [](int x, int) { return x % 4; };
+    bool withControl = true;
+    int delay = 20;
+    int disposal = 0;
+    bool transparent = false;
+    int transparentIndex = 0;
+    std::vector<std::string> comments;  // one comment extension each
+    int loops = -1;                     // >= 0: a looping extension with this count
+};
+
+inline TGIFSubImage* AddFrame(TGIFImage& image, const FrameSpec& spec)
+{
+    auto* frame = new TGIFSubImage(&image);
+    image.FrameList().AppendItem(frame);
+    frame->SetFrameBounds(spec.left, spec.top, spec.width, spec.height);
+    for (TColor color : spec.colors) {
+        frame->LocalTable().AddColor(color);
+    }
+    for (int y = 0; y < spec.height; ++y) {
+        uint8_t* row = frame->PixelRow(y);
+        for (int x = 0; x < spec.width; ++x) {
+            row[x] = static_cast<uint8_t>(spec.pixel(x, y));
+        }
+    }
+    if (spec.loops >= 0) {
+        auto* loop = new TGIFAppExtNSLoop(frame);
+        loop->SetLoopCount(spec.loops);
+        frame->ExtensionItems().AppendItem(loop);
+    }
+    if (spec.withControl) {
+        auto* control = new TGIFGraphicControlExtension(frame);
+        control->SetDelayTime(spec.delay);
+        control->SetDisposalMethod(spec.disposal);
+        frame->ExtensionItems().AppendItem(control);
+        if (spec.transparent) {
+            control->SetTransparentColorFlag(true);
+            control->SetTransparentColorIndex(spec.transparentIndex);
+        }
+    }
+    for (const std::string& text : spec.comments) {
+        auto* comment = new TGIFCommentExtension(frame);
+        comment->CommentLines().push_back(text);
+        frame->ExtensionItems().AppendItem(comment);
+    }
+    return frame;
+}
+
+inline void WriteGif(const std::string& fileName, const std::vector<FrameSpec>& frames)
+{
+    TGIFImage image;
+    for (const FrameSpec& spec : frames) {
+        AddFrame(image, spec);
+    }
+    image.SaveToFile(fileName);
+}
+
+// n frames of 16 x 8, frame i with delay 10 * (i + 1) and its own first colour, so that frames
+// can be told apart after they are moved around.
+inline std::vector<FrameSpec> NumberedFrames(int n)
+{
+    std::vector<FrameSpec> frames;
+    for (int i = 0; i < n; ++i) {
+        FrameSpec spec;
+        spec.delay = 10 * (i + 1);
+        spec.colors = {RGBColor(static_cast<uint8_t>(10 * i), 0, 0), 0x00FF00, 0xFF0000, 0xFFFFFF};
+        frames.push_back(spec);
+    }
+    return frames;
+}
+
+inline std::unique_ptr<TGIFImage> ReadGif(const std::string& fileName)
+{
+    auto image = std::make_unique<TGIFImage>();
+    image->LoadFromFile(fileName);
+    return image;
+}
+
+// Opens the file through the Open command, answering its dialog.
+inline void Open(TMainForm& form, ScriptedDialogs& dialogs, const std::string& fileName)
+{
+    dialogs.AnswerFile({fileName});
+    form.OpenButtonClick();
+}
+
+inline TImagePanel* PanelAt(TMainForm& form, int index) { return form.Panels->PanelAt(index); }
+
+// The delays of the document's frames in document order; they tell the frames apart.
+inline std::vector<int> DocumentDelays(TMainForm& form)
+{
+    std::vector<int> delays;
+    for (int i = 0; i < form.Document->FrameList().ItemCount(); ++i) {
+        delays.push_back(form.Document->FrameList().FrameAt(i)->ControlExtension()->DelayTime());
+    }
+    return delays;
+}
+
+inline std::vector<int> StripDelays(TMainForm& form)
+{
+    std::vector<int> delays;
+    for (TImagePanel* panel : form.Panels->Items()) {
+        delays.push_back(panel->GetDelay());
+    }
+    return delays;
+}
+
+// A left click on a panel's title, with modifiers held.
+inline void ClickTitle(TImagePanel* panel, Qt::KeyboardModifiers modifiers = {})
+{
+    QTest::mouseClick(panel->TitleLabel, Qt::LeftButton, modifiers, QPoint(3, 3));
+}
+
+// The point of a panel's own coordinates as the title of another panel (which holds the mouse
+// while its button is down) sees it.
+inline QPoint InTitleOf(TImagePanel* holder, TImagePanel* panel, QPoint at)
+{
+    return holder->TitleLabel->mapFromGlobal(panel->mapToGlobal(at));
+}
+
+// Drags from the title of source to the point of target, with the left button, and drops there.
+inline void DragTitle(TImagePanel* source, TImagePanel* target, QPoint at)
+{
+    QTest::mousePress(source->TitleLabel, Qt::LeftButton, {}, QPoint(3, 3));
+    QTest::mouseMove(source->TitleLabel, QPoint(3, 12));
+    QTest::mouseMove(source->TitleLabel, InTitleOf(source, target, at));
+    QTest::mouseRelease(source->TitleLabel, Qt::LeftButton, {}, InTitleOf(source, target, at));
+}
+
+}  // namespace fixtures

@@ -1,0 +1,492 @@
+// The "General GIF settings" and "Frame settings" groups: what they show for the selection, the
+// numbers typed into them with their fall-backs and limits, the arrows, "Apply to all", and the
+// animation size that follows the frames.
+
+#include "tests/editor/EditorFixtures.h"
+
+#include "editor/ListBgColor.h"
+#include "editor/TShape.h"
+#include "editor/TUpDown.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace fixtures;
+
+namespace {
+
+// Replaces the edit's text by typing, as a user does after selecting all of it.
+void Type(QLineEdit* edit, const QString& text)
+{
+    edit->selectAll();
+    if (text.isEmpty()) {
+        QTest::keyClick(edit, Qt::Key_Delete);
+        return;
+    }
+    QTest::keyClicks(edit, text);
+}
+
+// A click on the upper (up) or lower (down) arrow.
+void ClickArrow(TUpDown* arrows, TUDBtnType button)
+{
+    const int y = button == TUDBtnType::btNext ? 2 : arrows->height() - 3;
+    QTest::mouseClick(arrows, Qt::LeftButton, {}, QPoint(arrows->width() / 2, y));
+}
+
+}  // namespace
+
+class FrameSettingsTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+
+    std::unique_ptr<TMainForm> ShownFormWith(ScriptedDialogs& dialogs, const std::vector<FrameSpec>& frames)
+    {
+        const std::string source = dir->filePath("settings.gif").toStdString();
+        WriteGif(source, frames);
+        auto form = std::make_unique<TMainForm>();
+        form->resize(900, 900);
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get())) {
+            return nullptr;
+        }
+        Open(*form, dialogs, source);
+        return form;
+    }
+
+    // A window whose first frame is selected alone.
+    std::unique_ptr<TMainForm> FormWithFirstSelected(ScriptedDialogs& dialogs, const std::vector<FrameSpec>& frames)
+    {
+        auto form = ShownFormWith(dialogs, frames);
+        if (form) {
+            ClickTitle(PanelAt(*form, 0));
+            form->DocumentModified = false;
+        }
+        return form;
+    }
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        qputenv("FLIPVANE_CONFIG_DIR", dir->path().toUtf8());
+        ListBgColor = 0xFF8080;
+    }
+
+    void cleanup()
+    {
+        qunsetenv("FLIPVANE_CONFIG_DIR");
+        dir.reset();
+    }
+
+    // ---- Showing the selection ----
+
+    void oneSelectedFrameIsShown()
+    {
+        ScriptedDialogs dialogs;
+        std::vector<FrameSpec> frames = NumberedFrames(2);
+        frames[1].left = 3;
+        frames[1].top = 2;
+        frames[1].width = 6;
+        frames[1].height = 4;
+        frames[1].delay = 45;
+        frames[1].transparent = true;
+        frames[1].transparentIndex = 2;
+        auto form = ShownFormWith(dialogs, frames);
+        QVERIFY(form);
+        form->DocumentModified = false;
+        ClickTitle(PanelAt(*form, 1));
+
+        QCOMPARE(form->CurrentFrame, 1);
+        QCOMPARE(form->LeftEdit->text(), QString("3"));
+        QCOMPARE(form->TopEdit->text(), QString("2"));
+        QCOMPARE(form->DelayEdit->text(), QString("45"));
+        QVERIFY(form->TranspCheck->isChecked());
+        QCOMPARE(form->TransparentShape->BrushColor(), PanelAt(*form, 1)->GetTransparentColor());
+        QCOMPARE(form->TransparentShape->BrushStyle(), TShape::TBrushStyle::bsSolid);
+        QVERIFY(!form->PrevCheck->isChecked());
+        QCOMPARE(form->PaletteGroupBox->title(), QString("Palette (local)"));
+        for (QWidget* control : std::initializer_list<QWidget*>{form->LeftEdit, form->TopEdit, form->DelayEdit,
+                                                                form->TranspCheck, form->PrevCheck, form->PickButton,
+                                                                form->LeftUpDown, form->TopUpDown, form->DelayUpDown}) {
+            QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+        }
+        // Showing a frame changes neither the frame nor the document.
+        QVERIFY(!form->DocumentModified);
+        QCOMPARE(PanelAt(*form, 1)->Frame->FrameLeft(), 3);
+        QCOMPARE(PanelAt(*form, 1)->GetDelay(), 45);
+        QVERIFY(PanelAt(*form, 1)->GetTransparent());
+    }
+
+    void twoSelectedFramesDisableTheFrameSettings()
+    {
+        ScriptedDialogs dialogs;
+        auto form = FormWithFirstSelected(dialogs, NumberedFrames(3));
+        QVERIFY(form);
+        ClickTitle(PanelAt(*form, 2), Qt::ControlModifier);
+        QCOMPARE(form->CurrentFrame, -1);
+        QVERIFY(!form->LeftEdit->isEnabled());
+        QVERIFY(!form->TranspCheck->isEnabled());
+        QVERIFY(!form->PrevCheck->isEnabled());
+        QVERIFY(!form->PickButton->isEnabled());
+        QCOMPARE(form->TransparentShape->BrushStyle(), TShape::TBrushStyle::bsDiagCross);
+        QCOMPARE(form->PaletteGroupBox->title(), QString("Palette"));
+
+        // "Apply to all" stays clickable but does nothing.
+        QVERIFY(form->ApplyDelayButton->isEnabled());
+        QTest::mouseClick(form->ApplyDelayButton, Qt::LeftButton);
+        QTest::mouseClick(form->ApplyTranspButton, Qt::LeftButton);
+        QCOMPARE(StripDelays(*form), std::vector<int>({10, 20, 30}));
+        QVERIFY(!form->DocumentModified);
+    }
+
+    // ---- Offset ----
+
+    void typedOffsets_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("left");  // from 4
+        QTest::addColumn<int>("top");   // from 0
+        QTest::newRow("a number") << "7" << 7 << 7;
+        QTest::newRow("negative becomes 0") << "-5" << 0 << 0;
+        QTest::newRow("not a number keeps the offset") << "abc" << 4 << 0;
+        QTest::newRow("empty keeps the offset") << "" << 4 << 0;
+        QTest::newRow("70000 keeps its low 16 bits") << "70000" << 4464 << 4464;
+    }
+
+    void typedOffsets()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, left);
+        QFETCH(int, top);
+        ScriptedDialogs dialogs;
+        std::vector<FrameSpec> frames(1);
+        frames[0].left = 4;
+        auto form = FormWithFirstSelected(dialogs, frames);
+        QVERIFY(form);
+        Type(form->LeftEdit, typed);
+        TGIFSubImage* frame = PanelAt(*form, 0)->Frame;
+        QCOMPARE(frame->FrameLeft(), left);
+        QCOMPARE(form->AnimationWidth, left + 16);
+        QCOMPARE(form->Document->GetWidth(), left + 16);
+        QCOMPARE(form->WidthEdit->text(), QString::number(left + 16));
+        // Every key press counts as a change.
+        QVERIFY(form->DocumentModified);
+
+        // Top is the same, with its own field.
+        Type(form->TopEdit, typed);
+        QCOMPARE(frame->FrameTop(), top);
+        QCOMPARE(form->AnimationHeight, top + 8);
+    }
+
+    void movingTheOnlyFrameResizesTheAnimation()
+    {
+        ScriptedDialogs dialogs;
+        auto form = FormWithFirstSelected(dialogs, std::vector<FrameSpec>(1));
+        QVERIFY(form);
+        QCOMPARE(form->AnimationWidth, 16);
+        Type(form->LeftEdit, "20");
+        QCOMPARE(form->AnimationWidth, 36);
+        QCOMPARE(PanelAt(*form, 0)->PictureWidth(), 36);
+        Type(form->LeftEdit, "0");
+        QCOMPARE(form->AnimationWidth, 16);
+        QCOMPARE(form->Document->GetWidth(), 16);
+        Type(form->TopEdit, "5");
+        QCOMPARE(form->AnimationHeight, 13);
+        QCOMPARE(form->HeightEdit->text(), QString("13"));
+        QCOMPARE(PanelAt(*form, 0)->PictureHeight(), 13);
+        QCOMPARE(PanelAt(*form, 0)->height(), PanelAt(*form, 0)->TitleHeight() + 13 + 14);
+    }
+
+    void offsetArrows()
+    {
+        ScriptedDialogs dialogs;
+        std::vector<FrameSpec> frames(1);
+        frames[0].left = 1;
+        frames[0].top = 99;
+        auto form = FormWithFirstSelected(dialogs, frames);
+        QVERIFY(form);
+        TGIFSubImage* frame = PanelAt(*form, 0)->Frame;
+
+        ClickArrow(form->LeftUpDown, TUDBtnType::btPrev);
+        QCOMPARE(form->LeftEdit->text(), QString("0"));
+        QCOMPARE(frame->FrameLeft(), 0);
+        QVERIFY(form->DocumentModified);
+        ClickArrow(form->LeftUpDown, TUDBtnType::btPrev);  // never below 0
+        QCOMPARE(form->LeftEdit->text(), QString("0"));
+        ClickArrow(form->LeftUpDown, TUDBtnType::btNext);
+        QCOMPARE(frame->FrameLeft(), 1);
+
+        // The top arrows stop at 100.
+        ClickArrow(form->TopUpDown, TUDBtnType::btNext);
+        QCOMPARE(frame->FrameTop(), 100);
+        ClickArrow(form->TopUpDown, TUDBtnType::btNext);
+        QCOMPARE(frame->FrameTop(), 100);
+        ClickArrow(form->TopUpDown, TUDBtnType::btPrev);
+        QCOMPARE(frame->FrameTop(), 99);
+
+        // Text that is no number steps from 0.
+        Type(form->LeftEdit, "x");
+        ClickArrow(form->LeftUpDown, TUDBtnType::btNext);
+        QCOMPARE(form->LeftEdit->text(), QString("1"));
+    }
+
+    // ---- Delay ----
+
+    void typedDelays_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("delay");
+        QTest::newRow("a number") << "25" << 25;
+        QTest::newRow("below 10 becomes 10") << "3" << 10;
+        QTest::newRow("zero becomes 10") << "0" << 10;
+        QTest::newRow("not a number keeps the delay") << "soon" << 40;
+        QTest::newRow("70000 keeps its low 16 bits") << "70000" << 4464;
+    }
+
+    void typedDelays()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, delay);
+        ScriptedDialogs dialogs;
+        std::vector<FrameSpec> frames(1);
+        frames[0].delay = 40;
+        auto form = FormWithFirstSelected(dialogs, frames);
+        QVERIFY(form);
+        Type(form->DelayEdit, typed);
+        QCOMPARE(PanelAt(*form, 0)->GetDelay(), delay);
+        QVERIFY(form->DocumentModified);
+    }
+
+    void delayArrows_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("down from 15 gives 10") << "15" << int(TUDBtnType::btPrev) << "10";
+        QTest::newRow("down from 10 stays 10") << "10" << int(TUDBtnType::btPrev) << "10";
+        QTest::newRow("down from 30 gives 20") << "30" << int(TUDBtnType::btPrev) << "20";
+        QTest::newRow("up from 15 gives 25") << "15" << int(TUDBtnType::btNext) << "25";
+    }
+
+    void delayArrows()
+    {
+        QFETCH(QString, shown);
+        QFETCH(int, button);
+        QFETCH(QString, after);
+        ScriptedDialogs dialogs;
+        auto form = FormWithFirstSelected(dialogs, std::vector<FrameSpec>(1));
+        QVERIFY(form);
+        Type(form->DelayEdit, shown);
+        ClickArrow(form->DelayUpDown, TUDBtnType(button));
+        QCOMPARE(form->DelayEdit->text(), after);
+        QCOMPARE(PanelAt(*form, 0)->GetDelay(), after.toInt());
+    }
+
+    void applyDelayToAll()
+    {
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, NumberedFrames(4));
+        QVERIFY(form);
+        ClickTitle(PanelAt(*form, 2));
+        form->DocumentModified = false;
+        QTest::mouseClick(form->ApplyDelayButton, Qt::LeftButton);
+        QCOMPARE(StripDelays(*form), std::vector<int>({30, 30, 30, 30}));
+        QVERIFY(form->DocumentModified);
+    }
+
+    // ---- Loops and comment ----
+
+    void loopArrowsNeverShowLessThanOne()
+    {
+        ScriptedDialogs dialogs;
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTest::mouseClick(form.InfCheck, Qt::LeftButton);
+        QVERIFY(!form.InfCheck->isChecked());
+        QVERIFY(form.LoopsEdit->isEnabled());
+        QCOMPARE(form.LoopSetting, 1);
+
+        ClickArrow(form.LoopsUpDown, TUDBtnType::btPrev);
+        QCOMPARE(form.LoopsEdit->text(), QString("1"));
+        ClickArrow(form.LoopsUpDown, TUDBtnType::btNext);
+        ClickArrow(form.LoopsUpDown, TUDBtnType::btNext);
+        QCOMPARE(form.LoopsEdit->text(), QString("3"));
+        QCOMPARE(form.LoopSetting, 3);
+        QVERIFY(form.DocumentModified);
+
+        Type(form.LoopsEdit, "abc");
+        QCOMPARE(form.LoopSetting, 1);
+        Type(form.LoopsEdit, "-4");
+        QCOMPARE(form.LoopSetting, -4);
+        ClickArrow(form.LoopsUpDown, TUDBtnType::btNext);
+        QCOMPARE(form.LoopsEdit->text(), QString("1"));
+
+        // Infinite loops for ever whatever the box shows.
+        Type(form.LoopsEdit, "12");
+        QTest::mouseClick(form.InfCheck, Qt::LeftButton);
+        QCOMPARE(form.LoopSetting, 0);
+        QVERIFY(!form.LoopsEdit->isEnabled());
+        QVERIFY(!form.LoopsUpDown->isEnabled());
+        QCOMPARE(form.LoopsEdit->text(), QString("12"));
+    }
+
+    void typingACommentModifiesTheAnimation()
+    {
+        ScriptedDialogs dialogs;
+        TMainForm form;
+        QVERIFY(!form.DocumentModified);
+        QTest::keyClicks(form.CommentEdit, "hi");
+        QVERIFY(form.DocumentModified);
+    }
+
+    // ---- Transparency and disposal ----
+
+    void transparentCheckSetsTheFlag()
+    {
+        ScriptedDialogs dialogs;
+        auto form = FormWithFirstSelected(dialogs, NumberedFrames(2));
+        QVERIFY(form);
+        QTest::mouseClick(form->TranspCheck, Qt::LeftButton);
+        QVERIFY(PanelAt(*form, 0)->GetTransparent());
+        QVERIFY(PanelAt(*form, 0)->Frame->HasTransparency());
+        QVERIFY(form->DocumentModified);
+        QVERIFY(!PanelAt(*form, 1)->GetTransparent());
+        QTest::mouseClick(form->TranspCheck, Qt::LeftButton);
+        QVERIFY(!PanelAt(*form, 0)->GetTransparent());
+    }
+
+    void applyTransparencyToAll()
+    {
+        ScriptedDialogs dialogs;
+        std::vector<FrameSpec> frames = NumberedFrames(3);
+        frames[0].colors = {0x000000, 0x123456, 0xFFFFFF};
+        frames[0].pixel = [](int x, int) { return x % 3; };
+        frames[0].transparent = true;
+        frames[0].transparentIndex = 1;
+        frames[1].colors = {0x123456, 0x00FF00};
+        frames[1].pixel = [](int x, int) { return x % 2; };
+        frames[2].colors = {0x00FF00, 0xFF0000};  // lacks the colour
+        frames[2].pixel = [](int x, int) { return x % 2; };
+        auto form = FormWithFirstSelected(dialogs, frames);
+        QVERIFY(form);
+        QTest::mouseClick(form->ApplyTranspButton, Qt::LeftButton);
+        QVERIFY(dialogs.messages.empty());
+        for (int i = 0; i < 3; ++i) {
+            TImagePanel* panel = PanelAt(*form, i);
+            QVERIFY(panel->GetTransparent());
+            QCOMPARE(panel->GetTransparentColor(), TColor(0x123456));
+        }
+        QCOMPARE(PanelAt(*form, 2)->Frame->ActiveTable().EntryCount(), 3);
+        QVERIFY(form->DocumentModified);
+    }
+
+    void applyTransparencyStopsAtAFullTable()
+    {
+        ScriptedDialogs dialogs;
+        std::vector<FrameSpec> frames = NumberedFrames(3);
+        frames[0].colors = {0x000000, 0xABCDEF};
+        frames[0].transparent = true;
+        frames[0].transparentIndex = 1;
+        frames[0].pixel = [](int x, int) { return x % 2; };
+        frames[1].colors.clear();
+        for (int i = 0; i < 256; ++i) {
+            frames[1].colors.push_back(RGBColor(static_cast<uint8_t>(i), 1, 2));
+        }
+        frames[1].pixel = [](int x, int y) { return x + 32 * y; };  // every colour in use
+        frames[1].width = 32;
+        frames[1].height = 8;
+        auto form = FormWithFirstSelected(dialogs, frames);
+        QVERIFY(form);
+        QCOMPARE(PanelAt(*form, 1)->Frame->ActiveTable().EntryCount(), 256);
+        QTest::mouseClick(form->ApplyTranspButton, Qt::LeftButton);
+        QCOMPARE(int(dialogs.messages.size()), 1);
+        QCOMPARE(dialogs.messages[0].Text, std::string("Color table overflow."));
+        // The frames before the full one keep what they got; the one after is untouched.
+        QVERIFY(PanelAt(*form, 0)->GetTransparent());
+        QVERIFY(!PanelAt(*form, 2)->GetTransparent());
+    }
+
+    void disposalCheck()
+    {
+        ScriptedDialogs dialogs;
+        std::vector<FrameSpec> frames = NumberedFrames(2);
+        frames[0].disposal = 2;
+        frames[1].withControl = false;
+        auto form = FormWithFirstSelected(dialogs, frames);
+        QVERIFY(form);
+        QVERIFY(form->PrevCheck->isChecked());
+        QCOMPARE(PanelAt(*form, 0)->GetDisposal(), 2);  // shown, not rewritten
+
+        QTest::mouseClick(form->PrevCheck, Qt::LeftButton);
+        QCOMPARE(PanelAt(*form, 0)->GetDisposal(), 0);
+        QTest::mouseClick(form->PrevCheck, Qt::LeftButton);
+        QCOMPARE(PanelAt(*form, 0)->GetDisposal(), 3);
+        QVERIFY(form->DocumentModified);
+
+        // A frame that came without a control extension restores what it covered.
+        ClickTitle(PanelAt(*form, 1));
+        QVERIFY(form->PrevCheck->isChecked());
+        QCOMPARE(PanelAt(*form, 1)->GetDisposal(), 3);
+    }
+
+    void disposalShownForEveryValue_data()
+    {
+        QTest::addColumn<int>("disposal");
+        QTest::addColumn<bool>("ticked");
+        for (int d = 0; d < 8; ++d) {
+            QTest::addRow("disposal %d", d) << d << (d >= 2);
+        }
+    }
+
+    void disposalShownForEveryValue()
+    {
+        QFETCH(int, disposal);
+        QFETCH(bool, ticked);
+        ScriptedDialogs dialogs;
+        std::vector<FrameSpec> frames(1);
+        frames[0].disposal = disposal;
+        auto form = FormWithFirstSelected(dialogs, frames);
+        QVERIFY(form);
+        QCOMPARE(form->PrevCheck->isChecked(), ticked);
+        QCOMPARE(PanelAt(*form, 0)->GetDisposal(), disposal);
+    }
+
+    // ---- Animation size ----
+
+    void animationSizeFollowsTheFrames()
+    {
+        ScriptedDialogs dialogs;
+        std::vector<FrameSpec> frames(2);
+        frames[1].left = 10;
+        frames[1].top = 20;
+        auto form = ShownFormWith(dialogs, frames);
+        QVERIFY(form);
+        QCOMPARE(form->AnimationWidth, 26);
+        QCOMPARE(form->AnimationHeight, 28);
+        QCOMPARE(form->WidthEdit->text(), QString("26"));
+        QCOMPARE(form->HeightEdit->text(), QString("28"));
+        QVERIFY(!form->WidthEdit->isEnabled());
+
+        form->SetAnimationWidth(40);
+        QCOMPARE(form->Document->GetWidth(), 40);
+        QCOMPARE(PanelAt(*form, 0)->PictureWidth(), 40);
+        form->SetAnimationHeight(50);
+        QCOMPARE(form->Document->GetHeight(), 50);
+        QCOMPARE(PanelAt(*form, 1)->y(), PanelAt(*form, 0)->height());
+        form->RecalcAnimationSize();
+        QCOMPARE(form->AnimationWidth, 26);
+        QCOMPARE(form->AnimationHeight, 28);
+    }
+};
+
+QTEST_MAIN(FrameSettingsTest)
+#include "FrameSettingsTest.moc"

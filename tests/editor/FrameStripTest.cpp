@@ -1,0 +1,558 @@
+// The frame strip: panels, their layout and painting, selection by the title, reordering by
+// dragging titles, moving frames by dragging pictures, the context menu and the panel list.
+
+#include "tests/editor/EditorFixtures.h"
+
+#include "editor/ListBgColor.h"
+#include "editor/TDropMark.h"
+#include "editor/WidgetColors.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace fixtures;
+
+class FrameStripTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+
+    std::string Path(const char* name) const { return dir->filePath(name).toStdString(); }
+
+    // A shown window, tall enough for a handful of small panels, holding the frames.
+    std::unique_ptr<TMainForm> ShownFormWith(ScriptedDialogs& dialogs, const std::vector<FrameSpec>& frames)
+    {
+        const std::string source = Path("strip.gif");
+        WriteGif(source, frames);
+        auto form = std::make_unique<TMainForm>();
+        form->resize(900, 1000);
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get())) {
+            return nullptr;
+        }
+        Open(*form, dialogs, source);
+        return form;
+    }
+
+    static QList<int> SelectedNumbers(TMainForm& form)
+    {
+        QList<int> numbers;
+        for (TImagePanel* panel : form.Panels->Items()) {
+            if (panel->Selected()) {
+                numbers << panel->Number();
+            }
+        }
+        return numbers;
+    }
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        qputenv("FLIPVANE_CONFIG_DIR", dir->path().toUtf8());
+        ListBgColor = 0xFF8080;
+    }
+
+    void cleanup()
+    {
+        qunsetenv("FLIPVANE_CONFIG_DIR");
+        dir.reset();
+    }
+
+    // ---- Panels and their layout ----
+
+    void panelsAreNumberedAndStackedWithoutGaps()
+    {
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, NumberedFrames(4));
+        QVERIFY(form);
+        QCOMPARE(form->PanelCount(), 4);
+        int top = 0;
+        for (int i = 0; i < 4; ++i) {
+            TImagePanel* panel = PanelAt(*form, i);
+            QCOMPARE(panel->Number(), i);
+            QCOMPARE(panel->Frame, form->Document->FrameList().FrameAt(i));
+            QCOMPARE(panel->y(), top);
+            QCOMPARE(panel->height(), panel->TitleHeight() + 8 + 14);
+            QCOMPARE(panel->width(), form->ImagesScrollBox->viewport()->width());
+            QCOMPARE(panel->PictureImage->geometry(), QRect(6, panel->TitleHeight() + 8, 16, 8));
+            QCOMPARE(panel->TitleLabel->y(), 5);
+            QCOMPARE(panel->TitleLabel->geometry().right(), panel->width() - 5 - 1);
+            QCOMPARE(panel->TitleLabel->text(), QString("strip.gif"));
+            top += panel->height();
+        }
+        QCOMPARE(form->ImagesScrollBox->widget()->height(), top);
+    }
+
+    void aFrameInsertedInFrontRenumbersTheOthers()
+    {
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, NumberedFrames(2));
+        QVERIFY(form);
+        TImagePanel* first = PanelAt(*form, 0);
+        TGIFImage extra;
+        AddFrame(extra, FrameSpec{});
+        form->InsertGifFrames(extra, "extra.gif", 0);
+        QCOMPARE(first->Number(), 1);
+        QCOMPARE(PanelAt(*form, 0)->ShortName(), std::string("extra.gif"));
+        QCOMPARE(form->Document->FrameList().FrameAt(0), PanelAt(*form, 0)->Frame);
+    }
+
+    void insertingWhileScrolledKeepsThePanelsStacked()
+    {
+        ScriptedDialogs dialogs;
+        std::vector<FrameSpec> frames = NumberedFrames(12);
+        for (FrameSpec& spec : frames) {
+            spec.height = 60;
+            spec.pixel = [](int, int) { return 1; };
+        }
+        auto form = ShownFormWith(dialogs, frames);
+        QVERIFY(form);
+        form->resize(700, 400);
+        QTRY_VERIFY(form->ImagesScrollBox->verticalScrollBar()->maximum() > 0);
+        QScrollBar* bar = form->ImagesScrollBox->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        const int scrolled = bar->value();
+
+        TGIFImage extra;
+        FrameSpec spec;
+        spec.height = 60;
+        AddFrame(extra, spec);
+        form->InsertGifFrames(extra, "middle.gif", 5);
+
+        QCOMPARE(form->PanelCount(), 13);
+        QCOMPARE(PanelAt(*form, 0)->y(), 0);
+        for (int i = 1; i < 13; ++i) {
+            QCOMPARE(PanelAt(*form, i)->y(), PanelAt(*form, i - 1)->y() + PanelAt(*form, i - 1)->height());
+            QCOMPARE(PanelAt(*form, i)->Number(), i);
+        }
+        QCOMPARE(bar->value(), scrolled);
+    }
+
+    void panelPainting()
+    {
+        ScriptedDialogs dialogs;
+        std::vector<FrameSpec> frames(1);
+        frames[0].left = 0;
+        frames[0].width = 10;
+        frames[0].height = 6;
+        frames[0].colors = {0x0000FF};  // red
+        frames[0].pixel = [](int, int) { return 0; };
+        FrameSpec wider;  // makes the animation 16 wide so the first frame leaves face showing
+        frames.push_back(wider);
+        auto form = ShownFormWith(dialogs, frames);
+        QVERIFY(form);
+        TImagePanel* panel = PanelAt(*form, 0);
+        const QImage image = panel->grab().toImage();
+        const QRect picture = panel->PictureImage->geometry();
+
+        QCOMPARE(QColor(image.pixel(0, 0)), QColor(128, 128, 255));                    // margin
+        QCOMPARE(QColor(image.pixel(panel->width() - 1, 10)), QColor(128, 128, 255));  // margin
+        QCOMPARE(QColor(image.pixel(3, 10)), ToQColor(clBtnHighlight));                // raised edge
+        QCOMPARE(QColor(image.pixel(panel->width() - 4, 10)), ToQColor(clBtnShadow));
+        QCOMPARE(QColor(image.pixel(4, panel->height() - 6)), ToQColor(clBtnFace));    // face
+        // The outline just outside the picture.
+        QCOMPARE(QColor(image.pixel(picture.left() - 1, picture.top() - 1)), ToQColor(clWindowText));
+        QCOMPARE(QColor(image.pixel(picture.right() + 1, picture.bottom() + 1)), ToQColor(clWindowText));
+        // The picture: the frame at its offset, the face beside it.
+        QCOMPARE(QColor(image.pixel(picture.left() + 12, picture.top() + 2)), ToQColor(clBtnFace));
+        QCOMPARE(panel->PictureImage->Bitmap().size(), QSize(16, 8));
+        QCOMPARE(QColor(panel->PictureImage->Bitmap().pixel(12, 2)), ToQColor(clBtnFace));
+    }
+
+    void titleColoursFollowTheSelection()
+    {
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, NumberedFrames(2));
+        QVERIFY(form);
+        TImagePanel* panel = PanelAt(*form, 0);
+        QCOMPARE(panel->TitleLabel->palette().color(QPalette::Window), ToQColor(clInactiveCaption));
+        QCOMPARE(panel->TitleLabel->palette().color(QPalette::WindowText), ToQColor(clCaptionText));
+        ClickTitle(panel);
+        QCOMPARE(panel->TitleLabel->palette().color(QPalette::Window), ToQColor(clActiveCaption));
+    }
+
+    // ---- Selection ----
+
+    void selectionByTheTitle()
+    {
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, NumberedFrames(4));
+        QVERIFY(form);
+        ClickTitle(PanelAt(*form, 1));
+        QCOMPARE(SelectedNumbers(*form), QList<int>({1}));
+        QCOMPARE(form->CurrentFrame, 1);
+
+        // The press alone selects, keeping the others.
+        QTest::mousePress(PanelAt(*form, 3)->TitleLabel, Qt::LeftButton, {}, QPoint(3, 3));
+        QCOMPARE(SelectedNumbers(*form), QList<int>({1, 3}));
+        // The release without Ctrl leaves that panel alone selected.
+        QTest::mouseRelease(PanelAt(*form, 3)->TitleLabel, Qt::LeftButton, {}, QPoint(3, 3));
+        QCOMPARE(SelectedNumbers(*form), QList<int>({3}));
+        QCOMPARE(form->CurrentFrame, 3);
+
+        // Ctrl adds; a Ctrl click on a selected panel keeps it.
+        ClickTitle(PanelAt(*form, 0), Qt::ControlModifier);
+        QCOMPARE(SelectedNumbers(*form), QList<int>({0, 3}));
+        QCOMPARE(form->CurrentFrame, -1);
+        ClickTitle(PanelAt(*form, 0), Qt::ControlModifier);
+        QCOMPARE(SelectedNumbers(*form), QList<int>({0, 3}));
+
+        // A click on the panel's face outside title and picture selects too.
+        TImagePanel* second = PanelAt(*form, 2);
+        QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(second->width() - 8, second->height() - 6));
+        QCOMPARE(SelectedNumbers(*form), QList<int>({2}));
+    }
+
+    void clickingThePictureDoesNotSelect()
+    {
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, NumberedFrames(2));
+        QVERIFY(form);
+        ClickTitle(PanelAt(*form, 0));
+        QTest::mouseClick(PanelAt(*form, 1)->PictureImage, Qt::LeftButton, {}, QPoint(3, 3));
+        QCOMPARE(SelectedNumbers(*form), QList<int>({0}));
+    }
+
+    void aRightPressShowsTheContextMenuAndKeepsTheSelection()
+    {
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, NumberedFrames(3));
+        QVERIFY(form);
+        ClickTitle(PanelAt(*form, 0));
+        QTest::mouseClick(PanelAt(*form, 2)->TitleLabel, Qt::RightButton, {}, QPoint(3, 3));
+        QTRY_VERIFY(form->PanelContextMenu->isVisible());
+        form->PanelContextMenu->hide();
+        QCOMPARE(SelectedNumbers(*form), QList<int>({0}));
+
+        QTest::mouseClick(PanelAt(*form, 1)->PictureImage, Qt::RightButton, {}, QPoint(2, 2));
+        QTRY_VERIFY(form->PanelContextMenu->isVisible());
+        form->PanelContextMenu->hide();
+        QCOMPARE(SelectedNumbers(*form), QList<int>({0}));
+    }
+
+    // ---- Reordering by dragging titles ----
+
+    void aDragStartsOnlyAfterMoreThanFivePixels_data()
+    {
+        QTest::addColumn<QPoint>("move");
+        QTest::addColumn<bool>("drags");
+        QTest::newRow("5 right") << QPoint(5, 0) << false;
+        QTest::newRow("5 down") << QPoint(0, 5) << false;
+        QTest::newRow("5 left and 5 up") << QPoint(-5, -5) << false;
+        QTest::newRow("6 right") << QPoint(6, 0) << true;
+        QTest::newRow("6 up") << QPoint(0, -6) << true;
+    }
+
+    void aDragStartsOnlyAfterMoreThanFivePixels()
+    {
+        QFETCH(QPoint, move);
+        QFETCH(bool, drags);
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, NumberedFrames(2));
+        QVERIFY(form);
+        TImagePanel* panel = PanelAt(*form, 0);
+        const QPoint start(20, 6);
+        QTest::mousePress(panel->TitleLabel, Qt::LeftButton, {}, start);
+        QTest::mouseMove(panel->TitleLabel, start + move);
+        QCOMPARE(panel->Dragging(), drags);
+        QTest::mouseRelease(panel->TitleLabel, Qt::LeftButton, {}, start + move);
+        QVERIFY(!panel->Dragging());
+        QVERIFY(!form->DropMarkVisible);
+        QVERIFY(!form->DropMark->isVisible());
+    }
+
+    void droppingReordersBySelection_data()
+    {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<int>("dragFrom");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<bool>("upperHalf");
+        QTest::addColumn<QList<int>>("order");  // original numbers in their new order; empty = unchanged
+        QTest::newRow("two before panel 3") << QList<int>{0, 1} << 1 << 3 << true << QList<int>{2, 0, 1, 3, 4};
+        QTest::newRow("one after panel 0") << QList<int>{3} << 3 << 0 << false << QList<int>{0, 3, 1, 2, 4};
+        QTest::newRow("first after the last") << QList<int>{0} << 0 << 4 << false << QList<int>{1, 2, 3, 4, 0};
+        QTest::newRow("last before the first") << QList<int>{4} << 4 << 0 << true << QList<int>{4, 0, 1, 2, 3};
+        QTest::newRow("scattered, kept in strip order") << QList<int>{0, 4} << 4 << 2 << true
+                                                        << QList<int>{1, 0, 4, 2, 3};
+        QTest::newRow("below 2 with 3 selected does nothing") << QList<int>{3} << 3 << 2 << false << QList<int>{};
+        QTest::newRow("above 2 with 1 selected does nothing") << QList<int>{1} << 1 << 2 << true << QList<int>{};
+        QTest::newRow("on a selected panel does nothing") << QList<int>{1, 3} << 1 << 3 << true << QList<int>{};
+    }
+
+    void droppingReordersBySelection()
+    {
+        QFETCH(QList<int>, selected);
+        QFETCH(int, dragFrom);
+        QFETCH(int, target);
+        QFETCH(bool, upperHalf);
+        QFETCH(QList<int>, order);
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, NumberedFrames(5));
+        QVERIFY(form);
+        const std::vector<TImagePanel*> original = form->Panels->Items();
+        ClickTitle(original[static_cast<size_t>(selected[0])]);
+        for (int n : selected.mid(1)) {
+            ClickTitle(original[static_cast<size_t>(n)], Qt::ControlModifier);
+        }
+        form->DocumentModified = false;
+
+        TImagePanel* to = original[static_cast<size_t>(target)];
+        const int y = upperHalf ? to->height() / 2 - 1 : to->height() / 2;
+        DragTitle(original[static_cast<size_t>(dragFrom)], to, QPoint(40, y));
+
+        QVERIFY(!form->DropMarkVisible);
+        QVERIFY(!form->DropMark->isVisible());
+        std::vector<int> expectedDelays;
+        if (order.isEmpty()) {
+            for (int i = 0; i < 5; ++i) {
+                QCOMPARE(PanelAt(*form, i), original[static_cast<size_t>(i)]);
+            }
+            QVERIFY(!form->DocumentModified);
+            expectedDelays = {10, 20, 30, 40, 50};
+        } else {
+            for (int i = 0; i < 5; ++i) {
+                QCOMPARE(PanelAt(*form, i), original[static_cast<size_t>(order[i])]);
+                QCOMPARE(PanelAt(*form, i)->Number(), i);
+                expectedDelays.push_back(10 * (order[i] + 1));
+            }
+            QCOMPARE(SelectedNumbers(*form), QList<int>());
+            QCOMPARE(form->CurrentFrame, -1);
+            QVERIFY(form->DocumentModified);
+            for (int i = 1; i < 5; ++i) {
+                QCOMPARE(PanelAt(*form, i)->y(), PanelAt(*form, i - 1)->y() + PanelAt(*form, i - 1)->height());
+            }
+        }
+        QCOMPARE(DocumentDelays(*form), expectedDelays);
+        QCOMPARE(StripDelays(*form), expectedDelays);
+    }
+
+    void theDropMarkShowsWhereTheFramesWillGo()
+    {
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, NumberedFrames(4));
+        QVERIFY(form);
+        TImagePanel* source = PanelAt(*form, 0);
+        TImagePanel* target = PanelAt(*form, 2);
+        QWidget* window = form->ImagesScrollBox->viewport();
+        const int top = target->mapTo(window, QPoint(0, 0)).y();
+
+        QTest::mousePress(source->TitleLabel, Qt::LeftButton, {}, QPoint(3, 3));
+        QTest::mouseMove(source->TitleLabel, QPoint(3, 12));
+        QTest::mouseMove(source->TitleLabel, InTitleOf(source, target, QPoint(30, 2)));
+        QVERIFY(form->DropMarkVisible);
+        QCOMPARE(form->DropMarkY, top);
+        QVERIFY(form->DropMark->isVisible());
+        QCOMPARE(form->DropMark->MarkY(), top);
+        const QImage shown = window->grab().toImage();
+        QCOMPARE(QColor(shown.pixel(window->width() / 2, top)), QColor(128, 128, 255));
+        QCOMPARE(QColor(shown.pixel(window->width() / 2, top - 1)), QColor(128, 128, 255));
+
+        QTest::mouseMove(source->TitleLabel, InTitleOf(source, target, QPoint(30, target->height() - 2)));
+        QCOMPARE(form->DropMarkY, top + target->height());
+        QCOMPARE(form->DropMark->MarkY(), top + target->height());
+
+        // Over the empty part of the strip nobody accepts: the mark stays where it was.
+        QTest::mouseMove(source->TitleLabel, source->TitleLabel->mapFromGlobal(window->mapToGlobal(
+                                                 QPoint(30, window->height() - 3))));
+        QCOMPARE(form->DropMarkY, top + target->height());
+
+        // Escape cancels the drag: no change, no mark.
+        QTest::keyClick(source->TitleLabel, Qt::Key_Escape);
+        QVERIFY(!source->Dragging());
+        QVERIFY(!form->DropMarkVisible);
+        QVERIFY(!form->DropMark->isVisible());
+        QCOMPARE(StripDelays(*form), std::vector<int>({10, 20, 30, 40}));
+        QTest::mouseRelease(source->TitleLabel, Qt::LeftButton, {}, QPoint(3, 3));
+        QCOMPARE(StripDelays(*form), std::vector<int>({10, 20, 30, 40}));
+    }
+
+    void droppingOnTheEmptyStripChangesNothing()
+    {
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, NumberedFrames(3));
+        QVERIFY(form);
+        TImagePanel* source = PanelAt(*form, 0);
+        QWidget* window = form->ImagesScrollBox->viewport();
+        QTest::mousePress(source->TitleLabel, Qt::LeftButton, {}, QPoint(3, 3));
+        const QPoint empty = source->TitleLabel->mapFromGlobal(window->mapToGlobal(QPoint(30, window->height() - 3)));
+        QTest::mouseMove(source->TitleLabel, empty);
+        QTest::mouseRelease(source->TitleLabel, Qt::LeftButton, {}, empty);
+        QCOMPARE(StripDelays(*form), std::vector<int>({10, 20, 30}));
+        QVERIFY(!form->DropMarkVisible);
+        // The drag's release is no click: the selection made by the press stays.
+        QCOMPARE(SelectedNumbers(*form), QList<int>({0}));
+    }
+
+    // ---- Moving a frame by its picture ----
+
+    void draggingThePictureMovesTheFrame()
+    {
+        ScriptedDialogs dialogs;
+        std::vector<FrameSpec> frames(2);
+        frames[0].width = 8;
+        frames[0].height = 4;
+        frames[0].left = 2;
+        frames[0].top = 1;
+        frames[1].width = 20;
+        frames[1].height = 10;
+        auto form = ShownFormWith(dialogs, frames);
+        QVERIFY(form);
+        TImagePanel* panel = PanelAt(*form, 0);
+        TGIFSubImage* frame = panel->Frame;
+        form->DocumentModified = false;
+
+        QTest::mousePress(panel->PictureImage, Qt::LeftButton, {}, QPoint(4, 2));
+        QVERIFY(panel->OffsetDragging);
+        QTest::mouseMove(panel->PictureImage, QPoint(7, 4));
+        QCOMPARE(frame->FrameLeft(), 5);
+        QCOMPARE(frame->FrameTop(), 3);
+        // A move that would put the left edge at -1 is ignored whole.
+        QTest::mouseMove(panel->PictureImage, QPoint(1, 6));
+        QCOMPARE(frame->FrameLeft(), 5);
+        QCOMPARE(frame->FrameTop(), 3);
+        QCOMPARE(panel->LastMouse, QPoint(7, 4));
+        // Past the animation's right edge by 10 pixels: the release grows the animation.
+        QTest::mouseMove(panel->PictureImage, QPoint(7 + 17, 4));
+        QCOMPARE(frame->FrameLeft(), 22);
+        QTest::mouseRelease(panel->PictureImage, Qt::LeftButton, {}, QPoint(24, 4));
+        QVERIFY(!panel->OffsetDragging);
+        QCOMPARE(form->AnimationWidth, 30);
+        QCOMPARE(form->WidthEdit->text(), QString("30"));
+        QCOMPARE(form->Document->GetWidth(), 30);
+        QCOMPARE(panel->PictureWidth(), 30);
+        QCOMPARE(PanelAt(*form, 1)->PictureWidth(), 30);
+        QVERIFY(form->DocumentModified);
+        QCOMPARE(form->StatusPanels[1]->text(), QString("Frames: 2"));
+
+        // Moving it back shrinks the animation again.
+        QTest::mousePress(panel->PictureImage, Qt::LeftButton, {}, QPoint(25, 4));
+        QTest::mouseMove(panel->PictureImage, QPoint(5, 4));
+        QTest::mouseRelease(panel->PictureImage, Qt::LeftButton, {}, QPoint(5, 4));
+        QCOMPARE(frame->FrameLeft(), 2);
+        QCOMPARE(form->AnimationWidth, 20);
+    }
+
+    void aPressBesideTheFrameMovesNothing()
+    {
+        ScriptedDialogs dialogs;
+        std::vector<FrameSpec> frames(2);
+        frames[0].width = 4;
+        frames[0].height = 4;
+        frames[1].width = 20;
+        frames[1].height = 10;
+        auto form = ShownFormWith(dialogs, frames);
+        QVERIFY(form);
+        TImagePanel* panel = PanelAt(*form, 0);
+        QTest::mousePress(panel->PictureImage, Qt::LeftButton, {}, QPoint(10, 8));
+        QVERIFY(!panel->OffsetDragging);
+        QTest::mouseMove(panel->PictureImage, QPoint(15, 9));
+        QCOMPARE(panel->Frame->FrameLeft(), 0);
+        QTest::mouseRelease(panel->PictureImage, Qt::LeftButton, {}, QPoint(15, 9));
+        // The frame's right edge counts as inside.
+        QTest::mousePress(panel->PictureImage, Qt::LeftButton, {}, QPoint(4, 4));
+        QVERIFY(panel->OffsetDragging);
+        QTest::mouseRelease(panel->PictureImage, Qt::LeftButton, {}, QPoint(4, 4));
+    }
+
+    // ---- Widths ----
+
+    void panelsAreAsWideAsTheStripOrTheAnimation()
+    {
+        ScriptedDialogs dialogs;
+        std::vector<FrameSpec> frames(1);
+        frames[0].width = 40;
+        auto form = ShownFormWith(dialogs, frames);
+        QVERIFY(form);
+        const int window = form->ImagesScrollBox->viewport()->width();
+        QCOMPARE(PanelAt(*form, 0)->width(), window);
+
+        ClickTitle(PanelAt(*form, 0));
+        form->LeftEdit->setText(QString::number(window));
+        QCOMPARE(form->AnimationWidth, window + 40);
+        QCOMPARE(PanelAt(*form, 0)->width(), window + 40 + 12);
+        QCOMPARE(form->ImagesScrollBox->widget()->width(), window + 40 + 12);
+    }
+
+    // ---- What a panel does to its frame ----
+
+    void aNewPanelDropsTheFirstCommentAndGivesTheDefaultDelay()
+    {
+        ScriptedDialogs dialogs;
+        std::vector<FrameSpec> frames(3);
+        frames[0].comments = {"first", "second"};
+        frames[0].delay = 0;
+        frames[1].withControl = false;
+        frames[2].delay = 35;
+        auto form = ShownFormWith(dialogs, frames);
+        QVERIFY(form);
+        TGIFSubImage* frame = PanelAt(*form, 0)->Frame;
+        QStringList comments;
+        for (int i = 0; i < frame->ExtensionItems().ItemCount(); ++i) {
+            if (auto* comment = dynamic_cast<TGIFCommentExtension*>(frame->ExtensionItems().ExtensionAt(i))) {
+                comments << QString::fromStdString(comment->CommentLines().at(0));
+            }
+        }
+        QCOMPARE(comments, QStringList({"second"}));
+        QCOMPARE(frame->ControlExtension()->DelayTime(), 10);
+
+        // A frame that came without a control extension gets one: restore previous, default delay.
+        TGIFSubImage* bare = PanelAt(*form, 1)->Frame;
+        QVERIFY(bare->ControlExtension() != nullptr);
+        QCOMPARE(bare->ControlExtension()->DisposalMethod(), 3);
+        QCOMPARE(bare->ControlExtension()->DelayTime(), 10);
+        QCOMPARE(PanelAt(*form, 2)->GetDelay(), 35);
+    }
+
+    // ---- The panel list ----
+
+    void panelListOperations()
+    {
+        QScrollArea area;
+        area.setWidget(new QWidget);
+        TImagePanelList list(&area);
+        std::vector<TImagePanel*> panels;
+        for (int i = 0; i < 4; ++i) {
+            auto* panel = new TImagePanel(area.widget());
+            panel->SetPictureHeight(10 * (i + 1));
+            panels.push_back(panel);
+            list.Add(panel);
+        }
+        QCOMPARE(list.Extract(-1), nullptr);
+        QCOMPARE(list.Extract(4), nullptr);
+        QCOMPARE(list.IndexOf(nullptr), -1);
+
+        TImagePanel* taken = list.Extract(1);
+        QCOMPARE(taken, panels[1]);
+        QCOMPARE(list.Count(), 3);
+        QCOMPARE(list.PanelAt(1)->Number(), 1);
+        QCOMPARE(list.PanelAt(1)->y(), panels[0]->height());
+
+        list.InsertRange({taken}, 99);  // past the end: appended
+        QCOMPARE(list.PanelAt(3), taken);
+        QCOMPARE(taken->Number(), 3);
+        QCOMPARE(taken->y(), panels[0]->height() + panels[2]->height() + panels[3]->height());
+
+        list.Remove(panels[0]);
+        list.InsertRange({panels[0]}, 0);
+        QCOMPARE(list.PanelAt(0), panels[0]);
+        QCOMPARE(list.PanelAt(0)->y(), 0);
+
+        list.Delete(panels[2]);
+        QCOMPARE(list.Count(), 3);
+        QCOMPARE(list.IndexOf(panels[3]), 1);
+        list.Clear();
+        QCOMPARE(list.Count(), 0);
+        QCOMPARE(area.widget()->children().size(), 0);
+    }
+};
+
+QTEST_MAIN(FrameStripTest)
+#include "FrameStripTest.moc"
