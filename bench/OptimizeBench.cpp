@@ -174,7 +174,7 @@ public:
             if (run.error_occurred || run.run_type != Run::RT_Iteration) {
                 continue;
             }
-            const std::string name = run.benchmark_name();
+            const std::string name = run.run_name.function_name;
             const size_t first = name.find('/');
             const size_t last = name.rfind('/');
             if (first == std::string::npos || last == first) {

@@ -8,6 +8,7 @@
 #   anim-640x480-100.gif     640×480, 100 frames of natural colour (ffmpeg, a palette per frame)
 #   screen-800x600.gif       800×600 screen-recording-like animation (ImageMagick, gifsicle)
 #   still-1920x1080.gif      1920×1080 still with dithered natural colour (ffmpeg)
+#   sprite-320x240.gif       320×240 ball over a transparent screen, disposal 2 (ImageMagick)
 set -euo pipefail
 cd "$(dirname "$0")"
 mkdir -p corpus
@@ -106,4 +107,16 @@ if need still-1920x1080.gif; then
     -frames:v 1 \
     -filter_complex "[0:v][1:v]blend=all_mode=average,trim=end_frame=1,split[a][b];[a]palettegen[p];[b][p]paletteuse=dither=floyd_steinberg" \
     corpus/still-1920x1080.gif
+fi
+
+if need sprite-320x240.gif; then
+  # A ball bouncing over a transparent screen: every frame covers the whole screen and restores it
+  # to background afterwards (disposal 2), so only the ball itself needs to be stored.
+  frames=()
+  for i in $(seq 0 23); do
+    x=$((20 + i * 12)); bounce=$((i % 12 < 6 ? i % 12 : 12 - i % 12)); y=$((50 + bounce * 25))
+    frames+=("(" -size 320x240 xc:none -fill '#d04040' -draw "circle $x,$y $((x + 14)),$y"
+             -fill '#f0c040' -draw "circle $((x - 4)),$((y - 4)) $x,$((y - 4))" ")")
+  done
+  "$CONVERT" -dispose Background -delay 4 -loop 0 "${frames[@]}" corpus/sprite-320x240.gif
 fi

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -128,34 +129,48 @@ private:
         const TRect area{std::max(frame.FrameLeft(), 0), std::max(frame.FrameTop(), 0),
                          std::min(frame.FrameLeft() + frame.FrameWidth(), width_),
                          std::min(frame.FrameTop() + frame.FrameHeight(), height_)};
+        if (area.IsEmpty()) {
+            return;
+        }
         const int disposal = PlayedDisposal(frame);
-        const int transparent = TransparentIndexOf(frame);
         if (disposal == 2) {
-            const TRect drawn = OpaqueBounds(frame);
-            const TRect kept = Bounds(frame.FrameLeft() + drawn.Left, frame.FrameTop() + drawn.Top, drawn.Width(),
-                                      drawn.Height());
+            if (TransparentIndexOf(frame) >= 0 && !CutOffShowsOnlyBackground(frame, area)) {
+                holds_[static_cast<size_t>(i)] = 0;
+            }
             for (int y = area.Top; y < area.Bottom; ++y) {
-                uint8_t* row = Row(y);
-                for (int x = area.Left; x < area.Right; ++x) {
-                    const bool cutOff = x < kept.Left || x >= kept.Right || y < kept.Top || y >= kept.Bottom;
-                    if (cutOff && row[x] == 0) {
-                        holds_[static_cast<size_t>(i)] = 0;
-                    }
-                    row[x] = 1;
-                }
+                std::memset(Row(y) + area.Left, 1, static_cast<size_t>(area.Width()));
             }
         } else if (disposal <= 1) {
+            const int transparent = TransparentIndexOf(frame);
             for (int y = area.Top; y < area.Bottom; ++y) {
-                const uint8_t* pixels = frame.PixelRow(y - frame.FrameTop());
-                uint8_t* row = Row(y);
-                for (int x = area.Left; x < area.Right; ++x) {
-                    if (pixels[x - frame.FrameLeft()] != transparent) {
-                        row[x] = 0;
-                    }
+                const uint8_t* pixels = frame.PixelRow(y - frame.FrameTop()) + (area.Left - frame.FrameLeft());
+                uint8_t* row = Row(y) + area.Left;
+                for (int x = 0; x < area.Width(); ++x) {
+                    row[x] = static_cast<uint8_t>(row[x] & (pixels[x] == transparent ? 1 : 0));
                 }
             }
         }
         // Disposal 3 gives the scene back as it was; 4 to 7 are not drawn into it.
+    }
+
+    // Whether the part of area outside the frame's drawn pixels shows background now.
+    bool CutOffShowsOnlyBackground(const TGIFSubImage& frame, const TRect& area)
+    {
+        const TRect drawn = OpaqueBounds(frame);
+        const TRect kept = drawn.IsEmpty() ? TRect{}
+                                           : Bounds(frame.FrameLeft() + drawn.Left, frame.FrameTop() + drawn.Top,
+                                                    drawn.Width(), drawn.Height());
+        for (int y = area.Top; y < area.Bottom; ++y) {
+            const uint8_t* row = Row(y);
+            const bool rowKept = !kept.IsEmpty() && y >= kept.Top && y < kept.Bottom;
+            const int left = rowKept ? std::min(std::max(kept.Left, area.Left), area.Right) : area.Right;
+            const int right = rowKept ? std::max(std::min(kept.Right, area.Right), left) : area.Right;
+            if (std::memchr(row + area.Left, 0, static_cast<size_t>(left - area.Left)) != nullptr ||
+                std::memchr(row + right, 0, static_cast<size_t>(area.Right - right)) != nullptr) {
+                return false;
+            }
+        }
+        return true;
     }
 
     uint8_t* Row(int y) { return background_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_); }

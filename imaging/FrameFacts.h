@@ -5,6 +5,8 @@
 
 #include "platform/Geometry.h"
 
+#include <cstdint>
+
 class TGIFSubImage;
 
 // The frame's transparent colour index, or -1 when it draws every pixel.
@@ -23,3 +25,8 @@ constexpr int LongestStoredDelay = 65535;
 // The smallest rectangle, in the frame's own coordinates, that holds every pixel the frame draws:
 // the whole frame for an opaque one, empty when every pixel is transparent.
 TRect OpaqueBounds(const TGIFSubImage& frame);
+
+// Position of the first byte that is not value, count when there is none.
+int FirstOtherThan(const uint8_t* bytes, int count, uint8_t value);
+// Position of the last byte that is not value, -1 when there is none.
+int LastOtherThan(const uint8_t* bytes, int count, uint8_t value);

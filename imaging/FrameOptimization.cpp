@@ -103,28 +103,39 @@ void TGIFSubImage::BlankUnchangedPixels(TGIFSubImage* reference)
     }
     const int referenceTransparent = TransparentIndexOf(*reference);
 
+    // Which pair (this frame's index, reference's index) shows the same colour, decided once for all
+    // 65536 pairs: pixels this frame already leaves transparent and pixels where the reference is
+    // transparent never match.
     const bool sameTable = &ActiveTable() == &reference->ActiveTable();
     const std::array<int32_t, 256> myColors = ColorsOf(ActiveTable(), -1);
     const std::array<int32_t, 256> theirColors = ColorsOf(reference->ActiveTable(), -2);
+    std::vector<uint8_t> same(256 * 256);
+    for (int f = 0; f < 256; ++f) {
+        if (f == transparent) {
+            continue;
+        }
+        uint8_t* row = same.data() + static_cast<size_t>(f) * 256;
+        for (int r = 0; r < 256; ++r) {
+            row[r] = static_cast<uint8_t>(r != referenceTransparent && ((sameTable && f == r) || myColors[f] == theirColors[r]));
+        }
+    }
 
     for (int y = overlap.Top; y < overlap.Bottom; ++y) {
-        uint8_t* row = PixelBuffer() + static_cast<size_t>(y - FrameTop()) * static_cast<size_t>(FrameWidth());
+        uint8_t* row = PixelBuffer() + static_cast<size_t>(y - FrameTop()) * static_cast<size_t>(FrameWidth()) +
+                       (overlap.Left - FrameLeft());
         const uint8_t* below = reference->PixelBuffer() +
-                               static_cast<size_t>(y - reference->FrameTop()) * static_cast<size_t>(reference->FrameWidth());
-        for (int x = overlap.Left; x < overlap.Right; ++x) {
-            uint8_t& f = row[x - FrameLeft()];
-            const uint8_t r = below[x - reference->FrameLeft()];
-            if ((!needTransparent && f == transparent) || r == referenceTransparent) {
-                continue;
-            }
-            if (!((sameTable && f == r) || myColors[f] == theirColors[r])) {
+                               static_cast<size_t>(y - reference->FrameTop()) * static_cast<size_t>(reference->FrameWidth()) +
+                               (overlap.Left - reference->FrameLeft());
+        for (int x = 0; x < overlap.Width(); ++x) {
+            if (same[static_cast<size_t>(row[x]) * 256 + below[x]] == 0) {
                 continue;
             }
             if (needTransparent) {
+                // The new index is one no pixel of this frame uses, so no later pixel matches it.
                 needTransparent = false;
                 transparent = PickTransparentIndex();
             }
-            f = static_cast<uint8_t>(transparent);
+            row[x] = static_cast<uint8_t>(transparent);
         }
     }
 

@@ -57,13 +57,6 @@ std::unique_ptr<TGIFImage> Animation()
                      Frame(0, 0, 6, 4, Repeat("210210", 3) + "210211", 1, -1, 15).Local({Blue, Green, Red})});
 }
 
-int64_t StreamSize(TGIFImage& doc)
-{
-    TMemoryStream stream;
-    doc.SaveToStream(stream);
-    return stream.Size();
-}
-
 std::unique_ptr<TGIFImage> Load(const std::string& path)
 {
     auto doc = std::make_unique<TGIFImage>();
@@ -80,10 +73,11 @@ TEST(OptimizeCommand, WritesASmallerFileThatPlaysTheSameAndReportsBothSizes)
     const OptimizeRun run = Optimize({Q(dir.File("in.gif")), Q(dir.File("out.gif"))});
 
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const int64_t read = QFileInfo(Q(dir.File("in.gif"))).size();
     const int64_t written = QFileInfo(Q(dir.File("out.gif"))).size();
-    EXPECT_EQ(run.Out, "Animation size was reduced from " + std::to_string(StreamSize(*original)) + " bytes to " +
+    EXPECT_EQ(run.Out, "Animation size was reduced from " + std::to_string(read) + " bytes to " +
                            std::to_string(written) + " bytes\n");
-    EXPECT_LT(written, StreamSize(*original));
+    EXPECT_LT(written, read);
     std::unique_ptr<TGIFImage> optimized = Load(dir.File("out.gif"));
     EXPECT_EQ(optimized->FrameList().ItemCount(), 2) << "the repeated frame goes, its time stays";
     EXPECT_EQ(optimized->FrameList().FrameAt(1)->FrameRect(), Bounds(5, 3, 1, 1));

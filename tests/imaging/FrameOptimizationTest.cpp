@@ -2,6 +2,7 @@
 // that show nothing while keeping their time, and the progress they report.
 
 #include "gif/TGIFGlobalColorMap.h"
+#include "imaging/FrameFacts.h"
 #include "imaging/OptimizeFlags.h"
 #include "platform/Exceptions.h"
 #include "platform/TBitmap.h"
@@ -12,6 +13,7 @@
 
 #include <memory>
 #include <ostream>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,37 @@ TEST(TrimTransparentEdges, OpaqueFrameIsLeftAlone)
 
     EXPECT_EQ(frame.FrameRect(), Bounds(0, 0, 3, 2));
     EXPECT_EQ(PixelsOf(frame), "000" "010");
+}
+
+TEST(OpaqueBounds, ScansRowsOfEveryLengthAsAPlainLoopWould)
+{
+    // The scans compare eight bytes at a time; rows of every length up to 40 with one or two drawn
+    // pixels anywhere check the words and the tails.
+    for (int width = 1; width <= 40; ++width) {
+        for (int a = 0; a < width; ++a) {
+            for (int b = a; b < width; b += 3) {
+                std::vector<uint8_t> row(static_cast<size_t>(width), 7);
+                row[static_cast<size_t>(a)] = 1;
+                row[static_cast<size_t>(b)] = 2;
+                ASSERT_EQ(FirstOtherThan(row.data(), width, 7), a) << width << " " << a << " " << b;
+                ASSERT_EQ(LastOtherThan(row.data(), width, 7), b) << width << " " << a << " " << b;
+            }
+        }
+        const std::vector<uint8_t> empty(static_cast<size_t>(width), 7);
+        ASSERT_EQ(FirstOtherThan(empty.data(), width, 7), width);
+        ASSERT_EQ(LastOtherThan(empty.data(), width, 7), -1);
+    }
+}
+
+TEST(OpaqueBounds, FindsTheDrawnPixelsOfTransparentFramesOnly)
+{
+    std::unique_ptr<TGIFImage> doc = Document(12, 3, {Black, Red},
+                                              {Frame(0, 0, 12, 3, "000000000000" "000000000100" "001000000000", 0, 0, 10),
+                                               Frame(0, 0, 2, 1, "00"), Frame(0, 0, 3, 1, "111", 0, 1, 10)});
+
+    EXPECT_EQ(OpaqueBounds(FrameOf(*doc, 0)), Rect(2, 1, 10, 3));
+    EXPECT_EQ(OpaqueBounds(FrameOf(*doc, 1)), Rect(0, 0, 2, 1));
+    EXPECT_TRUE(OpaqueBounds(FrameOf(*doc, 2)).IsEmpty());
 }
 
 // --- BlankUnchangedPixels and PickTransparentIndex ---

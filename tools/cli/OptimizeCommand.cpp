@@ -9,6 +9,8 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -24,16 +26,8 @@ const char* const OptimizeUsage =
     "  --no-merge      keep pixels that repeat the screen: without it they become transparent\n"
     "  --no-crop       keep transparent borders: without it they are cropped, and frames that\n"
     "                  show nothing are dropped with their time given to the frame before\n"
-    "Prints the size of the animation's stream before and after. Reader warnings are printed on\n"
-    "standard error. On an error the message is printed on standard error, OUT is left untouched\n"
-    "and the exit status is 1.\n";
-
-int64_t StreamSize(TGIFImage& image)
-{
-    TMemoryStream stream;
-    image.SaveToStream(stream);
-    return stream.Size();
-}
+    "Prints the sizes of IN and OUT in bytes. Reader warnings are printed on standard error. On an\n"
+    "error the message is printed on standard error, OUT is left untouched and the exit status is 1.\n";
 
 int RunOptimize(const std::vector<std::string>& args)
 {
@@ -56,7 +50,10 @@ int RunOptimize(const std::vector<std::string>& args)
     }
     try {
         TGIFImage& image = document.Image;
-        const int64_t before = StreamSize(image);
+        // The size of the file as the user has it (encoding the document once more only to measure
+        // it would cost as much as writing the result).
+        std::error_code error;
+        const auto before = std::filesystem::file_size(arguments.Positional[0], error);
         if (!arguments.Has("--no-color-map")) {
             image.OptimizeColorTables();
         }
@@ -72,8 +69,8 @@ int RunOptimize(const std::vector<std::string>& args)
         TMemoryStream encoded;
         image.SaveToStream(encoded);
         encoded.SaveToFile(arguments.Positional[1]);
-        std::printf("Animation size was reduced from %" PRId64 " bytes to %" PRId64 " bytes\n", before,
-                    encoded.Size());
+        std::printf("Animation size was reduced from %" PRId64 " bytes to %" PRId64 " bytes\n",
+                    error ? int64_t{0} : static_cast<int64_t>(before), encoded.Size());
     } catch (const Exception& e) {
         std::fprintf(stderr, "flipvane-cli optimize: %s\n", e.Message().c_str());
         return 1;
