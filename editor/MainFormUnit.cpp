@@ -5,6 +5,7 @@
 #include "editor/Cursors.h"
 #include "editor/ListBgColor.h"
 #include "editor/Resources.h"
+#include "editor/TDocumentSizeMeter.h"
 #include "editor/TDropMark.h"
 #include "editor/TFlipvaneApplication.h"
 #include "editor/TImagePanelList.h"
@@ -84,6 +85,10 @@ void TMainForm::FormCreate()
     ShowSplash = true;
 
     Document = NewDocument();
+    sizeMeter_ = std::make_unique<TDocumentSizeMeter>();
+    sizeTimer_ = new QTimer(this);
+    sizeTimer_->setInterval(0);
+    connect(sizeTimer_, &QTimer::timeout, this, [this] { MeasureDocumentSizeStep(); });
 
     // The frame palette view (16 columns in PaletteScrollBox, hint "Frame palette", double click
     // edits a colour) is created here by the palette view.
@@ -134,6 +139,7 @@ void TMainForm::FormDestroy()
     destroyed_ = true;
     TempFilesTimer->stop();
     ClipboardTimer->stop();
+    sizeTimer_->stop();
 
     // The panels go first: they show frames of the document.
     Panels.reset();

@@ -28,6 +28,7 @@ class QToolBar;
 class QToolButton;
 class QWidget;
 class TDragObject;
+class TDocumentSizeMeter;
 class TDropMark;
 class TGIFImage;
 class TGIFSubImage;
@@ -343,6 +344,13 @@ private:
     void ApplyBounds(const TRect& bounds);
     int PreviewAreaHeight() const;
     void ApplyPreviewHeight();
+
+    // The size panel of the status bar. A long animation is measured in steps between events, so
+    // that an edit never waits for every frame to be compressed again.
+    void MeasureDocumentSize();
+    void MeasureDocumentSizeStep();
+    std::unique_ptr<TDocumentSizeMeter> sizeMeter_;
+    QTimer* sizeTimer_ = nullptr;
 
     // Set by "Exit": the window closes without the question about a modified animation.
     bool exitRequested_ = false;

@@ -4,6 +4,7 @@
 #include "editor/MainFormUnit.h"
 
 #include "editor/ReplaceFileContents.h"
+#include "editor/TDocumentSizeMeter.h"
 #include "editor/TImagePanel.h"
 #include "editor/TImagePanelList.h"
 #include "gif/TGIFAppExtNSLoop.h"
@@ -19,11 +20,17 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
 
 const char* const ApplicationTitle = "Flipvane";
+
+// Pixels coded at once for the size panel: within a change (a few hundredths of a second), then
+// per step between events.
+constexpr int64_t PixelsCodedAtOnce = 4'000'000;
+constexpr int64_t PixelsCodedPerStep = 1'000'000;
 
 std::string WithoutFolder(const std::string& name)
 {
@@ -207,15 +214,37 @@ void TMainForm::DocumentChanged()
 
         StatusPanels[1]->setText(QStringLiteral("Frames: %1").arg(PanelCount()));
         if (PanelCount() == 0) {
+            sizeTimer_->stop();
             StatusPanels[0]->setText("Size: 0 bytes");
         } else {
-            // The document alone, as it would be written without the loop count and comment.
-            TMemoryStream stream;
-            Document->SaveToStream(stream);
-            StatusPanels[0]->setText(SizeStatusText(stream.Size()));
+            MeasureDocumentSize();
         }
     } catch (...) {
         // A refresh that fails leaves the status as it was; the change itself stands.
+    }
+}
+
+// The document alone, as it would be written without the loop count and comment. What cannot be
+// measured at once is measured in steps; until then the panel keeps its last size.
+void TMainForm::MeasureDocumentSize()
+{
+    sizeTimer_->stop();
+    if (sizeMeter_->Start(*Document, PixelsCodedAtOnce)) {
+        StatusPanels[0]->setText(SizeStatusText(sizeMeter_->Size()));
+    } else {
+        sizeTimer_->start();
+    }
+}
+
+void TMainForm::MeasureDocumentSizeStep()
+{
+    try {
+        if (sizeMeter_->Continue(PixelsCodedPerStep)) {
+            sizeTimer_->stop();
+            StatusPanels[0]->setText(SizeStatusText(sizeMeter_->Size()));
+        }
+    } catch (...) {
+        sizeTimer_->stop();
     }
 }
 

@@ -536,6 +536,75 @@ private slots:
         QCOMPARE(form->StatusPanels[2]->text(), QString());
     }
 
+    void sizePanelFollowsEdits()
+    {
+        ScriptedDialogs dialogs;
+        std::vector<FrameSpec> frames = NumberedFrames(3);
+        frames[2].colors = {0x000001, 0x000002};
+        frames[2].pixel = [](int x, int y) { return (x * y) % 2; };
+        auto form = FormWith(dialogs, frames);
+        auto expectSize = [&] {
+            TMemoryStream stream;
+            form->Document->SaveToStream(stream);
+            QCOMPARE(form->StatusPanels[0]->text(), QStringLiteral("Size: %1 bytes").arg(stream.Size()));
+        };
+        expectSize();
+
+        PanelAt(*form, 0)->SetDelay(1234);
+        form->DocumentChanged();
+        expectSize();
+
+        TGIFSubImage* frame = PanelAt(*form, 1)->Frame;
+        frame->SetFrameBounds(3, 2, frame->FrameWidth(), frame->FrameHeight());
+        form->DocumentChanged();
+        expectSize();
+
+        for (int x = 0; x < frame->FrameWidth(); ++x) {
+            frame->PixelRow(3)[x] = static_cast<uint8_t>((x * 7) % 4);
+        }
+        form->DocumentChanged();
+        expectSize();
+
+        // A colour added to a table changes the table and the coded pixels' depth.
+        PanelAt(*form, 2)->SetTransparent(true);
+        PanelAt(*form, 2)->SetTransparentColor(0x0000FF);
+        PanelAt(*form, 2)->SetTransparentColor(0x00FF00);
+        PanelAt(*form, 2)->SetTransparentColor(0xFF0000);
+        form->DocumentChanged();
+        expectSize();
+
+        // Two identical frames.
+        TGIFImage again;
+        AddFrame(again, frames[0]);
+        form->InsertGifFrames(again, "again.gif", -1);
+        form->DocumentChanged();
+        expectSize();
+    }
+
+    void aLongAnimationIsMeasuredInSteps()
+    {
+        ScriptedDialogs dialogs;
+        std::vector<FrameSpec> frames(5);
+        for (int i = 0; i < 5; ++i) {
+            frames[i].width = 1000;
+            frames[i].height = 1000;
+            frames[i].pixel = [i](int x, int y) { return (x / (i + 3) + y / 7) % 4; };
+        }
+        auto form = FormWith(dialogs, frames);
+        TMemoryStream stream;
+        form->Document->SaveToStream(stream);
+        QTRY_COMPARE(form->StatusPanels[0]->text(), TMainForm::SizeStatusText(stream.Size()));
+
+        // A change of a delay is measured at once: the coded pixels are known.
+        PanelAt(*form, 4)->SetDelay(99);
+        form->DocumentChanged();
+        TMemoryStream after;
+        form->Document->SaveToStream(after);
+        QCOMPARE(after.Size(), stream.Size());
+        QCOMPARE(form->StatusPanels[0]->text(), TMainForm::SizeStatusText(after.Size()));
+        QCOMPARE(form->StatusPanels[1]->text(), QString("Frames: 5"));
+    }
+
     // ---- Availability of the commands ----
 
     void commandsFollowFramesAndSelection()

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <tuple>
+#include <vector>
+
+class TGIFImage;
+class TGIFSubImage;
+
+// The size of a document written as a GIF file, for the status bar, without coding every frame's
+// pixels again after every edit.
+//
+// Everything but the coded pixels (header, colour tables, extensions, descriptors) is written out
+// and counted each time; the coded pixels of a frame are counted once and remembered by what they
+// depend on (the pixels themselves, the frame's size, interlacing and colour depth), so an edit of
+// a delay or an offset in a long animation costs a walk over the pixels, not a new compression. A
+// measurement that has much to code can be spread over several steps.
+class TDocumentSizeMeter {
+public:
+    // Starts measuring the document as it is now, coding at most about pixelBudget pixels; true
+    // when the size is known already.
+    bool Start(TGIFImage& document, int64_t pixelBudget);
+    // Codes more frames of the measurement started last; true when the size is known. The document
+    // must not have changed since Start (every change starts a new measurement).
+    bool Continue(int64_t pixelBudget);
+    bool Done() const { return pending_.empty(); }
+    // The size in bytes once Done.
+    int64_t Size() const { return size_; }
+
+private:
+    // What a frame's coded pixels depend on: a digest of the pixels, width, height, interlacing,
+    // colour-table bits and entries, and the document's widest table for frames on the global one.
+    using TCodingKey = std::tuple<uint64_t, int, int, bool, int, int, int>;
+    struct TPendingFrame {
+        TGIFSubImage* Frame;
+        TCodingKey Key;
+        int64_t OtherBytes;  // everything of the frame but its coded pixels
+    };
+
+    std::map<TCodingKey, int64_t> codedBytes_;
+    std::vector<TPendingFrame> pending_;
+    std::vector<TCodingKey> used_;
+    int64_t size_ = 0;
+};
