@@ -32,11 +32,15 @@ class TDocumentSizeMeter;
 class TDropMark;
 class TGIFImage;
 class TGIFSubImage;
+class TGraphic;
 class TImage;
 class TImagePanel;
 class TImagePanelList;
 class TPaintBox;
 class TShape;
+
+// How a picture larger than the animation gets in: the animation grows, or the picture shrinks.
+enum class TInsertImageMode { imIncrease, imResize };
 
 // The main window: one animation being edited, the strip of its frames, the settings of the
 // selected frame and of the whole animation, the preview, the tool bar and the menus.
@@ -269,6 +273,12 @@ public:
     void InsertFile(const std::string& fileName);
     // Copies every frame of a GIF picture into the document from index on (-1 = at the end).
     void InsertGifFrames(TGIFImage& source, const std::string& sourceLabel, int index);
+    // Inserts a picture that is not a GIF as one frame at index (-1 = at the end), fitted to the
+    // animation by the insert mode.
+    void InsertPicture(TGraphic& picture, const std::string& sourceLabel, int index);
+    // A new one-frame document made from the picture with the reduction of the settings.
+    std::unique_ptr<TGIFImage> ConvertPicture(TGraphic& picture);
+    TInsertImageMode AskInsertMode(const std::string& fileName);
 
     // ---- Preview ----
     void PreviewButtonClick();  // Play
@@ -292,6 +302,8 @@ public:
     // ---- Tools ----
     void OptimizeButtonClick();
     void AviImportMenuClick();
+    // Appends the frames of a video file to the animation.
+    void AviImport(const std::string& fileName);
     void AviExportMenuClick();
     void ExportFramesMenuClick();
     void BrowserPreviewButtonClick();
@@ -351,6 +363,9 @@ private:
     void MeasureDocumentSizeStep();
     std::unique_ptr<TDocumentSizeMeter> sizeMeter_;
     QTimer* sizeTimer_ = nullptr;
+
+    // The folder "Add frames" opened last.
+    std::string addOpenFolder_;
 
     // Set by "Exit": the window closes without the question about a modified animation.
     bool exitRequested_ = false;

@@ -2,14 +2,105 @@
 
 #include "editor/MainFormUnit.h"
 
+#include "editor/InsertImageDialogUnit.h"
+#include "editor/TImagePanelList.h"
+#include "gif/TGIFGraphicControlExtension.h"
 #include "gif/TGIFImage.h"
 #include "gif/TGIFLocalColorMap.h"
 #include "gif/TGIFSubImage.h"
+#include "imaging/ReductionSettings.h"
+#include "platform/TBitmap.h"
+#include "platform/TCanvas.h"
+#include "platform/TPicture.h"
 #include "platform/ui/Dialogs.h"
+#include "tools/ProgressFormUnit.h"
+
+#include <QRadioButton>
+#include <QStringList>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace {
+
+std::string Upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+// The extension with its dot, upper-cased (".AVI"); empty when the name has none.
+std::string UpperExtension(const std::string& fileName)
+{
+    const std::string extension = TPicture::ExtensionOf(fileName);
+    return extension.empty() ? std::string() : "." + Upper(extension);
+}
+
+// Files the video import reads rather than the picture loader: AVI files, and the other common
+// video containers that the video reader opens as well.
+bool IsVideoFileName(const std::string& fileName)
+{
+    static const char* const videos[] = {".AVI", ".MP4", ".MOV", ".WEBM", ".MKV"};
+    const std::string extension = UpperExtension(fileName);
+    return std::any_of(std::begin(videos), std::end(videos), [&](const char* video) { return extension == video; });
+}
+
+std::string FolderOf(const std::string& fileName)
+{
+    const size_t slash = fileName.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : fileName.substr(0, slash);
+}
+
+// The picture dialog's filter in the dialogs' classic form: every registered picture format
+// together, then each format ("All (*.bmp;*.gif)|*.bmp;*.gif|Bitmaps (*.bmp)|*.bmp|...").
+std::string PictureOpenFilter()
+{
+    std::string filter;
+    for (const QString& entry : QString::fromStdString(TPicture::GraphicFilter()).split(";;", Qt::SkipEmptyParts)) {
+        const qsizetype open = entry.lastIndexOf('(');
+        const qsizetype close = entry.lastIndexOf(')');
+        if (open < 0 || close < open) {
+            continue;
+        }
+        const QString patterns = entry.mid(open + 1, close - open - 1).split(' ', Qt::SkipEmptyParts).join(';');
+        const QString description = entry.left(open).trimmed() + " (" + patterns + ")";
+        filter += (filter.empty() ? "" : "|") + description.toStdString() + "|" + patterns.toStdString();
+    }
+    return filter;
+}
+
+// A picture read by the class the picture loader registers for the file's extension; nullptr
+// when no format claims it. GIF files are read by the document class even before its format is
+// registered (tools and tests that skip the program's start-up).
+std::unique_ptr<TGraphic> LoadPicture(const std::string& fileName)
+{
+    std::unique_ptr<TGraphic> picture = TPicture::CreateForFileName(fileName);
+    if (!picture && TPicture::ExtensionOf(fileName) == "gif") {
+        picture = std::make_unique<TGIFImage>();
+    }
+    if (picture) {
+        picture->LoadFromFile(fileName);
+    }
+    return picture;
+}
+
+}  // namespace
+
+// ---- Commands ----
 
 void TMainForm::AddMenuClick()
 {
-    // Filled by the frame insertion: choose picture files and insert them.
+    TFileDialogRequest request;
+    request.Filter = PictureOpenFilter();
+    request.MultiSelect = true;
+    request.InitialDir = addOpenFolder_;
+    const TFileDialogResult chosen = Dialogs().OpenFile(request);
+    if (!chosen.Accepted || chosen.Files.empty()) {
+        return;
+    }
+    addOpenFolder_ = FolderOf(chosen.Files.front());
+    InsertFiles(chosen.Files);
 }
 
 void TMainForm::InsertFiles(const std::vector<std::string>& fileNames)
@@ -22,44 +113,143 @@ void TMainForm::InsertFiles(const std::vector<std::string>& fileNames)
     UpdateCommands();
 }
 
-// For now only GIF files are read, which is all that Open needs; the frame insertion adds
-// videos, the other picture formats through the picture loader, and their conversion.
 void TMainForm::InsertFile(const std::string& fileName)
 {
-    TGIFImage picture;
+    if (IsVideoFileName(fileName)) {
+        AviImport(fileName);
+        DocumentChanged();
+        return;
+    }
+
+    std::unique_ptr<TGraphic> picture;
     try {
-        picture.LoadFromFile(fileName);
+        picture = LoadPicture(fileName);
     } catch (...) {
+        picture.reset();
+    }
+    if (!picture) {
+        // Whatever the reason (no format claims the name, damaged data, no such file), the user
+        // learns which file it was and the other files of the list still go in.
         MessageDlg("Error", "Can not load file \"" + fileName + "\"", TMsgDlgType::mtWarning, mbOK);
         return;
     }
-    InsertGifFrames(picture, fileName, -1);
+
+    if (auto* gif = dynamic_cast<TGIFImage*>(picture.get())) {
+        InsertGifFrames(*gif, fileName, -1);
+    } else {
+        InsertPicture(*picture, fileName, -1);
+    }
+    picture.reset();
     DocumentChanged();
 }
 
+// ---- Pictures ----
+
+void TMainForm::InsertPicture(TGraphic& picture, const std::string& sourceLabel, int index)
+{
+    const int width = picture.Width();
+    const int height = picture.Height();
+    if (Document->FrameList().ItemCount() == 0) {
+        SetAnimationWidth(width);
+        SetAnimationHeight(height);
+    }
+
+    std::unique_ptr<TBitmap> scaled;
+    if (width > AnimationWidth || height > AnimationHeight) {
+        TInsertImageMode mode = TInsertImageMode::imResize;
+        if (InsertMode == "INCREASE") {
+            mode = TInsertImageMode::imIncrease;
+        } else if (InsertMode != "SCALE") {
+            mode = AskInsertMode(sourceLabel);
+        }
+        if (mode == TInsertImageMode::imIncrease) {
+            if (width > AnimationWidth) {
+                SetAnimationWidth(width);
+            }
+            if (height > AnimationHeight) {
+                SetAnimationHeight(height);
+            }
+        } else {
+            // One ratio for both sides keeps the picture's proportions; the side that overflows
+            // more decides it. A sliver of a picture still keeps one row or column.
+            const double ratio = std::max(static_cast<double>(width) / AnimationWidth,
+                                          static_cast<double>(height) / AnimationHeight);
+            const int scaledWidth = std::max(1, static_cast<int>(std::trunc(width / ratio)));
+            const int scaledHeight = std::max(1, static_cast<int>(std::trunc(height / ratio)));
+            scaled = std::make_unique<TBitmap>();
+            scaled->SetPixelFormat(TPixelFormat::pf24bit);
+            scaled->SetSize(scaledWidth, scaledHeight);
+            scaled->Canvas().StretchDraw(TRect{0, 0, scaledWidth, scaledHeight}, picture);
+        }
+    }
+
+    std::unique_ptr<TGIFImage> converted = ConvertPicture(scaled ? *scaled : picture);
+    InsertGifFrames(*converted, sourceLabel, index);
+}
+
+std::unique_ptr<TGIFImage> TMainForm::ConvertPicture(TGraphic& picture)
+{
+    const TReductionSettings reduction = InsertedPictureReduction(Reduction, WinPalette);
+    auto image = std::make_unique<TGIFImage>();
+    image->SetReductionMethod(reduction.Method);
+    image->SetDitherMethod(reduction.Dither);
+    image->SetReductionDepth(reduction.Depth);
+    const int index = image->AddFrameFrom(&picture);
+
+    TGIFSubImage* frame = image->FrameList().FrameAt(index);
+    auto control = std::make_unique<TGIFGraphicControlExtension>(frame);
+    control->SetDelayTime(static_cast<uint16_t>(DefaultDelay & 0xFFFF));
+    frame->ExtensionItems().AppendItem(control.release());
+    return image;
+}
+
+TInsertImageMode TMainForm::AskInsertMode(const std::string& fileName)
+{
+    TInsertImageDialog dialog(this);
+    dialog.SetFileName(fileName);
+    dialog.exec();
+    return dialog.IncreaseRadio->isChecked() ? TInsertImageMode::imIncrease : TInsertImageMode::imResize;
+}
+
+// ---- GIF frames ----
+
 // Each frame is copied with its own colours as a local table sorted by use, so frames that
 // shared the source's global table keep their look wherever they go.
+//
+// Many frames show the progress window, whose Cancel is read between frames: the frames copied
+// until then stay. Events are processed there, so a command may run in between; should it
+// replace the document, the copying stops, and frames always go where the document has room.
 void TMainForm::InsertGifFrames(TGIFImage& source, const std::string& sourceLabel, int index)
 {
-    if (index < 0) {
-        index = Document->FrameList().ItemCount();
-    }
     const int count = source.FrameList().ItemCount();
+    std::unique_ptr<TProgressRun> progress;
+    if (count >= 2) {
+        progress = std::make_unique<TProgressRun>(this, count, sourceLabel);
+    }
+    TGIFImage* const target = Document.get();
+    if (index < 0) {
+        index = target->FrameList().ItemCount();
+    }
     for (int i = 0; i < count; ++i) {
+        if (progress && (progress->Step(i) || Document.get() != target)) {
+            break;
+        }
         TGIFSubImage* original = source.FrameList().FrameAt(i);
-        auto copy = std::make_unique<TGIFSubImage>(Document.get());
+        auto copy = std::make_unique<TGIFSubImage>(target);
         copy->Assign(original);
         copy->LocalTable().Assign(&original->ActiveTable());
         copy->LocalTable().SortByUsage();
 
+        const int position = std::min(index + i, target->FrameList().ItemCount());
         TGIFSubImage* frame = copy.get();
-        Document->FrameList().InsertItem(index + i, copy.release());
-        if (frame->FrameLeft() + frame->FrameWidth() > Document->GetWidth()) {
+        target->FrameList().InsertItem(position, frame);
+        copy.release();
+        if (frame->FrameLeft() + frame->FrameWidth() > target->GetWidth()) {
             SetAnimationWidth(frame->FrameLeft() + frame->FrameWidth());
         }
-        if (frame->FrameTop() + frame->FrameHeight() > Document->GetHeight()) {
+        if (frame->FrameTop() + frame->FrameHeight() > target->GetHeight()) {
             SetAnimationHeight(frame->FrameTop() + frame->FrameHeight());
         }
-        AddFramePanel(frame, sourceLabel, index + i);
+        AddFramePanel(frame, sourceLabel, std::min(position, PanelCount()));
     }
 }

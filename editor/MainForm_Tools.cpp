@@ -16,6 +16,11 @@ void TMainForm::AviImportMenuClick()
     // Filled by the video import: choose an AVI file and insert its frames.
 }
 
+void TMainForm::AviImport(const std::string& /*fileName*/)
+{
+    // Filled by the video import: decode the video's frames and insert them with InsertGifFrames.
+}
+
 void TMainForm::AviExportMenuClick()
 {
     // Filled by the video export: write the animation as an AVI file.

@@ -7,6 +7,7 @@
 #include "tools/AboutFormUnit.h"
 #include "tools/HelpLauncher.h"
 #include "tools/OptionsFormUnit.h"
+#include "tools/ProgressFormUnit.h"
 #include "tools/SplashFormUnit.h"
 
 #include <QIcon>
@@ -40,9 +41,12 @@ void FreeSplashForm()
 // progress window, the optimisation options, the preferences and the About box. Each is built by
 // the part of the editor that owns it.
 void CreatePickPaletteForm() {}
-void CreateProgressForm() {}
 void CreateOptimizeForm() {}
 // The dialogs belong to the main window: centred on it, modal over it, freed with it.
+void CreateProgressForm(TMainForm& owner)
+{
+    ProgressWindow(&owner);
+}
 void CreateOptionsForm(TMainForm& owner)
 {
     OptionsDialog(&owner);
@@ -75,7 +79,7 @@ int RunFlipvane(int argc, char** argv)
     QObject::connect(mainForm.get(), &TMainForm::FormClosed, &application, &QApplication::quit,
                      Qt::QueuedConnection);
     CreatePickPaletteForm();
-    CreateProgressForm();
+    CreateProgressForm(*mainForm);
     CreateOptimizeForm();
     CreateOptionsForm(*mainForm);
     CreateAboutForm(*mainForm);
