@@ -14,8 +14,37 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <set>
 
 using namespace fixtures;
+
+namespace {
+
+// Counts which of the watched widgets have been painted since it was made.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(const std::vector<TImagePanel*>& panels)
+    {
+        for (TImagePanel* panel : panels) {
+            panel->installEventFilter(this);
+        }
+    }
+    int Panels() const { return int(painted_.size()); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted_.insert(watched);
+        }
+        return false;
+    }
+
+private:
+    std::set<QObject*> painted_;
+};
+
+}  // namespace
 
 class FrameStripTest : public QObject {
     Q_OBJECT
@@ -165,6 +194,30 @@ private slots:
         QCOMPARE(QColor(image.pixel(picture.left() + 12, picture.top() + 2)), ToQColor(clBtnFace));
         QCOMPARE(panel->PictureImage->Bitmap().size(), QSize(16, 8));
         QCOMPARE(QColor(panel->PictureImage->Bitmap().pixel(12, 2)), ToQColor(clBtnFace));
+    }
+
+    // A new strip colour (from the preferences) shows at once: the strip and the margin of every
+    // panel are painted again in it.
+    void aNewStripColourRepaintsTheStripAndEveryPanel()
+    {
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, NumberedFrames(3));
+        QVERIFY(form);
+        QCoreApplication::processEvents();
+        PaintCounter painted(form->Panels->Items());
+
+        ListBgColor = 0x00FF00;
+        form->ListColorChanged();
+        QTRY_COMPARE(painted.Panels(), 3);
+
+        for (TImagePanel* panel : form->Panels->Items()) {
+            const QImage image = panel->grab().toImage();
+            QCOMPARE(QColor(image.pixel(0, 0)), QColor(0, 255, 0));
+            QCOMPARE(QColor(image.pixel(panel->width() - 1, 10)), QColor(0, 255, 0));
+        }
+        QWidget* viewport = form->ImagesScrollBox->viewport();
+        const QImage strip = viewport->grab().toImage();
+        QCOMPARE(QColor(strip.pixel(strip.width() - 1, strip.height() - 1)), QColor(0, 255, 0));
     }
 
     void titleColoursFollowTheSelection()
