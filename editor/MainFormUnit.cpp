@@ -4,6 +4,7 @@
 
 #include "editor/Cursors.h"
 #include "editor/ListBgColor.h"
+#include "editor/PaletteUnit.h"
 #include "editor/Resources.h"
 #include "editor/TDocumentSizeMeter.h"
 #include "editor/TDropMark.h"
@@ -90,8 +91,7 @@ void TMainForm::FormCreate()
     sizeTimer_->setInterval(0);
     connect(sizeTimer_, &QTimer::timeout, this, [this] { MeasureDocumentSizeStep(); });
 
-    // The frame palette view (16 columns in PaletteScrollBox, hint "Frame palette", double click
-    // edits a colour) is created here by the palette view.
+    CreateFramePaletteView();
 
     SetDefaultSettings();
     LoadSettings();
@@ -148,7 +148,8 @@ void TMainForm::FormDestroy()
     } catch (...) {
         // Nothing more can be done about a document that fails to go.
     }
-    // The frame palette view is freed here.
+    // The frame palette view goes with its scroll box; it only loses its handler here.
+    FramePaletteView->OnDblClick = nullptr;
 
     try {
         DeleteTempFiles();

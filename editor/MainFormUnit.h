@@ -30,6 +30,7 @@ class QWidget;
 class TDragObject;
 class TDocumentSizeMeter;
 class TDropMark;
+class TGifPalette;
 class TGIFImage;
 class TGIFSubImage;
 class TGraphic;
@@ -155,6 +156,7 @@ public:
     QCheckBox* PrevCheck = nullptr;
     QGroupBox* PaletteGroupBox = nullptr;
     QScrollArea* PaletteScrollBox = nullptr;
+    TGifPalette* FramePaletteView = nullptr;  // the current frame's colours
 
     // ---- Left area ----
     QWidget* LeftPanel = nullptr;
@@ -258,6 +260,10 @@ public:
     // ---- Palette view and transparent colour ----
     void EditPaletteColor();
     void TransparentShapeMouseDown(Qt::MouseButton button);
+    void PickerColorSelected(TGifPalette* palette, int index);
+    // The palette view shows the frame's active colour table; nullptr empties it.
+    void ShowFramePalette(TGIFSubImage* frame);
+    void HidePickPalette();
     void PickButtonClick();
     void SetPickMode(bool flag);
     // Ends pick mode; unless cancelled, the colour becomes the current frame's transparent colour.
@@ -344,6 +350,7 @@ private:
     QGroupBox* CreateGeneralSettingsGroup();
     QGroupBox* CreateFrameSettingsGroup();
     QGroupBox* CreatePaletteGroup();
+    void CreateFramePaletteView();
     void CreateLeftArea();
     QGroupBox* CreatePreviewGroup();
     QGroupBox* CreateFramesGroup();

@@ -31,7 +31,7 @@ constexpr int MinimumDelay = 10;
 
 void TMainForm::ShowFrameSettings()
 {
-    // The colour picker window is hidden here once it exists.
+    HidePickPalette();
     CurrentFrame = -1;
     if (SelectedPanelCount() != 1) {
         EnableFrameSettings(false);
@@ -60,9 +60,7 @@ void TMainForm::ShowFrameSettings()
     CurrentFrame = index;
     PrevCheck->setChecked(RestoresBackground(panel->GetDisposal()));
 
-    // The palette view shows the frame's colours here once it exists.
-    const bool global = &frame->ActiveTable() == &Document->GlobalTable();
-    PaletteGroupBox->setTitle(global ? "Palette (global)" : "Palette (local)");
+    ShowFramePalette(frame);
 }
 
 void TMainForm::EnableFrameSettings(bool enable)
@@ -92,8 +90,7 @@ void TMainForm::EnableFrameSettings(bool enable)
     PickButton->setEnabled(enable);
     PrevCheck->setEnabled(enable);
     if (!enable) {
-        // The palette view is emptied here once it exists.
-        PaletteGroupBox->setTitle("Palette");
+        ShowFramePalette(nullptr);
     }
 }
 

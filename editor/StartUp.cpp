@@ -2,6 +2,7 @@
 
 #include "editor/Configuration.h"
 #include "editor/MainFormUnit.h"
+#include "editor/PickPaletteFormUnit.h"
 #include "editor/Resources.h"
 #include "editor/TFlipvaneApplication.h"
 #include "tools/AboutFormUnit.h"
@@ -40,7 +41,11 @@ void FreeSplashForm()
 // The windows created after the main window, in this order: the colour picker pop-up, the
 // progress window, the optimisation options, the preferences and the About box. Each is built by
 // the part of the editor that owns it.
-void CreatePickPaletteForm() {}
+// The colour picker pop-up belongs to the main window, which frees it.
+void CreatePickPaletteForm(TMainForm& owner)
+{
+    PickPaletteDialog(&owner);
+}
 void CreateOptimizeForm() {}
 // The dialogs belong to the main window: centred on it, modal over it, freed with it.
 void CreateProgressForm(TMainForm& owner)
@@ -78,7 +83,7 @@ int RunFlipvane(int argc, char** argv)
     auto mainForm = std::make_unique<TMainForm>();
     QObject::connect(mainForm.get(), &TMainForm::FormClosed, &application, &QApplication::quit,
                      Qt::QueuedConnection);
-    CreatePickPaletteForm();
+    CreatePickPaletteForm(*mainForm);
     CreateProgressForm(*mainForm);
     CreateOptimizeForm();
     CreateOptionsForm(*mainForm);
