@@ -307,6 +307,8 @@ public:
 
     // ---- Tools ----
     void OptimizeButtonClick();
+    // The strip made anew after optimising: one "Optimized" panel per frame, none selected.
+    void ShowOptimizedFrames();
     void AviImportMenuClick();
     // Appends the frames of a video file to the animation.
     void AviImport(const std::string& fileName);

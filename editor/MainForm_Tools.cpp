@@ -4,11 +4,63 @@
 #include "editor/MainFormUnit.h"
 
 #include "editor/ListBgColor.h"
+#include "editor/TImagePanelList.h"
+#include "gif/TGIFImage.h"
+#include "gif/TGIFImageList.h"
+#include "platform/Stream.h"
+#include "platform/ui/Dialogs.h"
+#include "tools/OptimizeFormUnit.h"
 #include "tools/OptionsFormUnit.h"
 
+#include <QCheckBox>
+
+#include <string>
+
+// The sizes are those of the document's own stream, without the loop and comment that saving
+// adds, so they match the size in the status bar.
+//
+// The optimiser changes the frames' sizes, places, colours and pixels and may drop frames that
+// show nothing, so the strip is made anew from the frames as they are now. This happens before the
+// report, whose message loop would otherwise paint panels of frames that are gone, and also when
+// the optimiser fails half-way: what it did to the document stays done, and the strip shows it.
 void TMainForm::OptimizeButtonClick()
 {
-    // Filled by the optimise command: ask for the options, optimise, report the sizes.
+    TOptimizeForm& dialog = OptimizeDialog(this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    TMemoryStream stream;
+    Document->SaveToStream(stream);
+    const int64_t sizeBefore = stream.Size();
+    stream.Clear();
+    try {
+        if (dialog.ColorCheck->isChecked()) {
+            Document->OptimizeColorTables();
+        }
+        Document->OptimizeFrames(dialog.FrameOptions());
+    } catch (...) {
+        ShowOptimizedFrames();
+        throw;
+    }
+    ShowOptimizedFrames();
+    Document->SaveToStream(stream);
+    const int64_t sizeAfter = stream.Size();
+    MessageDlg("Optimize",
+               "Animation size was reduced from " + std::to_string(sizeBefore) + " bytes to " +
+                   std::to_string(sizeAfter) + " bytes",
+               TMsgDlgType::mtInformation, mbOK);
+}
+
+void TMainForm::ShowOptimizedFrames()
+{
+    Panels->Clear();
+    for (int i = 0; i < Document->FrameList().ItemCount(); ++i) {
+        AddFramePanel(Document->FrameList().FrameAt(i), "Optimized", -1);
+    }
+    CurrentFrame = -1;
+    DocumentChanged();
+    ShowFrameSettings();
+    UpdateCommands();
 }
 
 void TMainForm::AviImportMenuClick()

@@ -7,6 +7,7 @@
 #include "editor/TFlipvaneApplication.h"
 #include "tools/AboutFormUnit.h"
 #include "tools/HelpLauncher.h"
+#include "tools/OptimizeFormUnit.h"
 #include "tools/OptionsFormUnit.h"
 #include "tools/ProgressFormUnit.h"
 #include "tools/SplashFormUnit.h"
@@ -46,7 +47,6 @@ void CreatePickPaletteForm(TMainForm& owner)
 {
     PickPaletteDialog(&owner);
 }
-void CreateOptimizeForm() {}
 // The dialogs belong to the main window: centred on it, modal over it, freed with it.
 void CreateProgressForm(TMainForm& owner)
 {
@@ -55,6 +55,10 @@ void CreateProgressForm(TMainForm& owner)
 void CreateOptionsForm(TMainForm& owner)
 {
     OptionsDialog(&owner);
+}
+void CreateOptimizeForm(TMainForm& owner)
+{
+    OptimizeDialog(&owner);
 }
 void CreateAboutForm(TMainForm& owner)
 {
@@ -85,7 +89,7 @@ int RunFlipvane(int argc, char** argv)
                      Qt::QueuedConnection);
     CreatePickPaletteForm(*mainForm);
     CreateProgressForm(*mainForm);
-    CreateOptimizeForm();
+    CreateOptimizeForm(*mainForm);
     CreateOptionsForm(*mainForm);
     CreateAboutForm(*mainForm);
 

@@ -1,0 +1,299 @@
+// "Optimize": the options dialog and the command that runs the optimiser on the window's animation,
+// reports the sizes and shows the frames anew.
+
+#include "tests/editor/EditorFixtures.h"
+#include "tests/tools/DialogDriver.h"
+
+#include "platform/Stream.h"
+#include "tools/HelpLauncher.h"
+#include "tools/OptimizeFormUnit.h"
+#include "tools/THelpViewer.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace fixtures;
+
+namespace {
+
+int64_t StreamSize(TGIFImage& image)
+{
+    TMemoryStream stream;
+    image.SaveToStream(stream);
+    return stream.Size();
+}
+
+// Two identical frames: merging makes the second one transparent, cropping then leaves nothing of
+// it but its time.
+std::vector<FrameSpec> RepeatedFrames()
+{
+    FrameSpec frame;
+    frame.width = 32;
+    frame.height = 16;
+    frame.pixel = [](int x, int y) { return (x / 4 + y / 2) % 4; };
+    return {frame, frame, frame};
+}
+
+// A frame with a wide fully transparent border around a small opaque square.
+std::vector<FrameSpec> BorderedFrames()
+{
+    FrameSpec first;
+    first.width = 40;
+    first.height = 30;
+    FrameSpec bordered = first;
+    bordered.transparent = true;
+    bordered.transparentIndex = 3;
+    bordered.pixel = [](int x, int y) { return x >= 10 && x < 14 && y >= 8 && y < 12 ? 1 : 3; };
+    return {first, bordered};
+}
+
+struct RunResult {
+    std::vector<TMessageRequest> messages;
+    bool colorChecked = false, cropChecked = false, mergeChecked = false;
+};
+
+}  // namespace
+
+class OptimizeCommandTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+
+    std::string Path(const char* name) const { return dir->filePath(name).toStdString(); }
+
+    std::unique_ptr<TMainForm> FormWith(ScriptedDialogs& dialogs, const std::vector<FrameSpec>& frames)
+    {
+        const std::string source = Path("source.gif");
+        WriteGif(source, frames);
+        auto form = std::make_unique<TMainForm>();
+        Open(*form, dialogs, source);
+        return form;
+    }
+
+    // Runs the command through the tool bar button; in the dialog, sets the boxes and presses the
+    // button given ("OK" or "Cancel"). Records the boxes as the dialog opened.
+    static void RunOptimize(TMainForm& form, bool color, bool crop, bool merge, const QString& button,
+                            RunResult* opened = nullptr)
+    {
+        TOptimizeForm& dialog = OptimizeDialog(&form);
+        RunModal(dialog, [&] { QTest::mouseClick(form.OptimizeButton, Qt::LeftButton); return 0; }, [&] {
+            if (opened != nullptr) {
+                opened->colorChecked = dialog.ColorCheck->isChecked();
+                opened->cropChecked = dialog.CropCheck->isChecked();
+                opened->mergeChecked = dialog.MergeCheck->isChecked();
+            }
+            dialog.ColorCheck->setChecked(color);
+            dialog.CropCheck->setChecked(crop);
+            dialog.MergeCheck->setChecked(merge);
+            (button == "OK" ? dialog.Button1 : dialog.Button2)->click();
+        });
+    }
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        qputenv("FLIPVANE_CONFIG_DIR", dir->path().toUtf8());
+    }
+
+    void cleanup()
+    {
+        delete OptimizeForm.data();
+        FinalizeHelp();
+        qunsetenv("FLIPVANE_CONFIG_DIR");
+        dir.reset();
+    }
+
+    // ---- The dialog ----
+
+    void dialogStartsWithEveryBoxChecked()
+    {
+        TOptimizeForm form;
+        QCOMPARE(form.windowTitle(), QString("Optimization options"));
+        QCOMPARE(form.ColorCheck->text(), QString("Optimize color map"));
+        QCOMPARE(form.CropCheck->text(), QString("Crop unused transparent areas"));
+        QCOMPARE(form.MergeCheck->text(), QString("Merge pixels of same colors"));
+        QCOMPARE(form.Button1->text(), QString("OK"));
+        QCOMPARE(form.Button2->text(), QString("Cancel"));
+        QCOMPARE(form.HelpButton->text(), QString("Help"));
+        QVERIFY(form.ColorCheck->isChecked());
+        QVERIFY(form.CropCheck->isChecked());
+        QVERIFY(form.MergeCheck->isChecked());
+        QCOMPARE(form.windowModality(), Qt::WindowModal);
+        QVERIFY(form.width() >= 302 && form.height() >= 156);
+        QCOMPARE(form.minimumSize(), form.maximumSize());
+    }
+
+    void frameOptionsFollowTheBoxes_data()
+    {
+        QTest::addColumn<bool>("crop");
+        QTest::addColumn<bool>("merge");
+        QTest::addColumn<int>("options");
+        QTest::newRow("neither: tables sorted only") << false << false << 8;
+        QTest::newRow("crop") << true << false << 9;
+        QTest::newRow("merge") << false << true << 10;
+        QTest::newRow("both") << true << true << 11;
+    }
+
+    void frameOptionsFollowTheBoxes()
+    {
+        QFETCH(bool, crop);
+        QFETCH(bool, merge);
+        QFETCH(int, options);
+        TOptimizeForm form;
+        form.ColorCheck->setChecked(false);
+        form.CropCheck->setChecked(crop);
+        form.MergeCheck->setChecked(merge);
+        QCOMPARE(int(form.FrameOptions()), options);
+        form.ColorCheck->setChecked(true);
+        QCOMPARE(int(form.FrameOptions()), options);
+    }
+
+    void helpButtonOpensTheOptimizationPageAndTheDialogStays()
+    {
+        ScriptedDialogs dialogs;
+        InitializeHelp();
+        QVERIFY(HelpAvailable());
+        TOptimizeForm form;
+        QUrl shown;
+        bool stillOpen = false;
+        const int result = RunModal(form, [&] { return form.exec(); }, [&] {
+            QTest::mouseClick(form.HelpButton, Qt::LeftButton);
+            stillOpen = form.isVisible();
+            if (HelpViewerWindow() != nullptr) {
+                shown = HelpViewerWindow()->Browser->source();
+            }
+            form.Button2->click();
+        });
+        QCOMPARE(result, int(QDialog::Rejected));
+        QVERIFY(stillOpen);
+        QVERIFY2(shown.toLocalFile().endsWith("/html01/Optimization_window.htm"), qPrintable(shown.toString()));
+        QVERIFY(dialogs.messages.empty());
+    }
+
+    // ---- The command ----
+
+    void cancelLeavesDocumentStripAndSelectionAlone()
+    {
+        ScriptedDialogs dialogs;
+        auto form = FormWith(dialogs, RepeatedFrames());
+        ClickTitle(PanelAt(*form, 1));
+        QCOMPARE(form->CurrentFrame, 1);
+        const int64_t before = StreamSize(*form->Document);
+        TImagePanel* panel0 = PanelAt(*form, 0);
+
+        RunOptimize(*form, true, true, true, "Cancel");
+
+        QVERIFY(dialogs.messages.empty());
+        QCOMPARE(StreamSize(*form->Document), before);
+        QCOMPARE(form->Panels->Count(), 3);
+        QCOMPARE(PanelAt(*form, 0), panel0);
+        QVERIFY(PanelAt(*form, 0)->SourceName() != "Optimized");
+        QCOMPARE(form->CurrentFrame, 1);
+    }
+
+    void reportsTheSizesAndShowsTheFramesAnew_data()
+    {
+        QTest::addColumn<bool>("color");
+        QTest::addColumn<bool>("crop");
+        QTest::addColumn<bool>("merge");
+        QTest::newRow("every box") << true << true << true;
+        QTest::newRow("no box: tables sorted only") << false << false << false;
+        QTest::newRow("colour map only") << true << false << false;
+        QTest::newRow("merge without crop") << false << false << true;
+    }
+
+    void reportsTheSizesAndShowsTheFramesAnew()
+    {
+        QFETCH(bool, color);
+        QFETCH(bool, crop);
+        QFETCH(bool, merge);
+        ScriptedDialogs dialogs;
+        auto form = FormWith(dialogs, RepeatedFrames());
+        ClickTitle(PanelAt(*form, 0));
+        const int64_t before = StreamSize(*form->Document);
+
+        RunOptimize(*form, color, crop, merge, "OK");
+
+        QCOMPARE(dialogs.messages.size(), size_t{1});
+        const TMessageRequest& report = dialogs.messages[0];
+        QCOMPARE(report.Caption, std::string("Optimize"));
+        QCOMPARE(report.Type, TMsgDlgType::mtInformation);
+        QCOMPARE(report.Buttons, TMsgDlgButtons{mbOK});
+        const int64_t after = StreamSize(*form->Document);
+        QCOMPARE(report.Text, "Animation size was reduced from " + std::to_string(before) + " bytes to " +
+                                  std::to_string(after) + " bytes");
+        // One global table replaces the local ones exactly when the colour map box was checked.
+        QCOMPARE(form->Document->GlobalTable().EntryCount() > 0, color);
+        QCOMPARE(form->Document->FrameList().FrameAt(0)->LocalTable().EntryCount() == 0, color);
+
+        QCOMPARE(form->Panels->Count(), form->Document->FrameList().ItemCount());
+        for (int i = 0; i < form->Panels->Count(); ++i) {
+            QCOMPARE(PanelAt(*form, i)->Frame, form->Document->FrameList().FrameAt(i));
+            QCOMPARE(PanelAt(*form, i)->SourceName(), std::string("Optimized"));
+            QVERIFY(!PanelAt(*form, i)->Selected());
+        }
+        QCOMPARE(form->CurrentFrame, -1);
+        QVERIFY(form->DocumentModified);
+        QVERIFY(!form->DelayEdit->isEnabled());
+    }
+
+    void mergingRepeatedFramesMakesTheAnimationSmaller()
+    {
+        ScriptedDialogs dialogs;
+        auto form = FormWith(dialogs, RepeatedFrames());
+        const int64_t before = StreamSize(*form->Document);
+        RunOptimize(*form, true, true, true, "OK");
+        const int64_t after = StreamSize(*form->Document);
+        QVERIFY2(after < before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+    }
+
+    void croppingShowsTheCroppedFrame()
+    {
+        ScriptedDialogs dialogs;
+        auto form = FormWith(dialogs, BorderedFrames());
+        RunOptimize(*form, false, true, false, "OK");
+        QCOMPARE(form->Document->FrameList().ItemCount(), 2);
+        TGIFSubImage* cropped = form->Document->FrameList().FrameAt(1);
+        QCOMPARE(cropped->FrameRect(), (TRect{10, 8, 14, 12}));
+        QCOMPARE(PanelAt(*form, 1)->Frame, cropped);
+        QCOMPARE(PanelAt(*form, 1)->DrawWidth, 4);
+        QCOMPARE(PanelAt(*form, 1)->DrawHeight, 4);
+    }
+
+    void theDialogKeepsTheLastChoicesForTheRun()
+    {
+        ScriptedDialogs dialogs;
+        auto form = FormWith(dialogs, RepeatedFrames());
+        RunResult first, second;
+        RunOptimize(*form, false, true, false, "OK", &first);
+        RunOptimize(*form, true, true, true, "Cancel", &second);
+        QVERIFY(first.colorChecked && first.cropChecked && first.mergeChecked);
+        QVERIFY(!second.colorChecked);
+        QVERIFY(second.cropChecked);
+        QVERIFY(!second.mergeChecked);
+    }
+
+    void theCommandNeedsFrames()
+    {
+        ScriptedDialogs dialogs;
+        TMainForm form;
+        QVERIFY(!form.OptimizeButton->isEnabled());
+        QVERIFY(!form.OptimizeMenu->isEnabled());
+        auto loaded = FormWith(dialogs, RepeatedFrames());
+        QVERIFY(loaded->OptimizeButton->isEnabled());
+        QVERIFY(loaded->OptimizeMenu->isEnabled());
+    }
+};
+
+QTEST_MAIN(OptimizeCommandTest)
+#include "OptimizeCommandTest.moc"
