@@ -180,6 +180,12 @@ public:
     QTimer* TempFilesTimer = nullptr;
     QTimer* ClipboardTimer = nullptr;
 
+    // ---- Temporary files of the browser preview ----
+    // Full paths of the files not yet deleted, in creation order, and, entry for entry, the timer
+    // ticks each has left, as decimal text.
+    QStringList TempFiles;
+    QStringList TempFileTicks;
+
     // ---- Settings file ----
     void SetDefaultSettings();
     void LoadSettings();
@@ -315,6 +321,8 @@ public:
     void AviExportMenuClick();
     void ExportFramesMenuClick();
     void BrowserPreviewButtonClick();
+    // The first free name "fvan<n>.gif", n from 1, in the system's temporary folder.
+    static std::string NewTempFileName();
     void TempFilesTimerTimer();
     void DeleteTempFiles();
     void PreferencesMenuClick();

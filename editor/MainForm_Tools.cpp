@@ -4,6 +4,7 @@
 #include "editor/MainFormUnit.h"
 
 #include "editor/ListBgColor.h"
+#include "editor/NumberText.h"
 #include "editor/TImagePanelList.h"
 #include "gif/TGIFImage.h"
 #include "gif/TGIFImageList.h"
@@ -11,10 +12,15 @@
 #include "platform/ui/Dialogs.h"
 #include "tools/OptimizeFormUnit.h"
 #include "tools/OptionsFormUnit.h"
+#include "tools/ViewerLauncher.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 // The sizes are those of the document's own stream, without the loop and comment that saving
 // adds, so they match the size in the status bar.
@@ -83,19 +89,57 @@ void TMainForm::ExportFramesMenuClick()
     // Filled by the frame export: write the selected frames as picture files.
 }
 
+// A name is free when nothing at all is there, not even a link that leads nowhere.
+std::string TMainForm::NewTempFileName()
+{
+    QString folder = QDir::tempPath();
+    if (!folder.endsWith('/')) {
+        folder += '/';
+    }
+    for (int n = 1;; ++n) {
+        const std::string name = (folder + QStringLiteral("fvan%1.gif").arg(n)).toStdString();
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(name, error))) {
+            return name;
+        }
+    }
+}
+
+// The file is written as Save writes it. A file that could not be written completely is not there
+// (the writer replaces files only with complete ones), so nothing is listed for it.
 void TMainForm::BrowserPreviewButtonClick()
 {
-    // Filled by the browser preview: write a temporary GIF and open it in the browser.
+    const std::string fileName = NewTempFileName();
+    WriteAnimation(fileName);
+    TempFiles.append(QString::fromStdString(fileName));
+    TempFileTicks.append("2");
+    if (!ViewerLauncher().Open(fileName)) {
+        MessageDlg("Flipvane", "CreateProcess failed.", TMsgDlgType::mtCustom, mbOK);
+    }
 }
 
+// Each file lives for two ticks, that is one to two minutes: time enough for the viewer to read
+// it, whether or not it still shows it.
 void TMainForm::TempFilesTimerTimer()
 {
-    // Filled by the browser preview: delete the temporary files the browser is done with.
+    for (QString& ticks : TempFileTicks) {
+        ticks = QString::number(StrToIntDef(ticks, 0) - 1);
+    }
+    for (int i = TempFileTicks.indexOf("0"); i >= 0; i = TempFileTicks.indexOf("0")) {
+        QFile::remove(TempFiles[i]);
+        TempFiles.removeAt(i);
+        TempFileTicks.removeAt(i);
+    }
 }
 
+// A file that cannot be deleted is forgotten all the same.
 void TMainForm::DeleteTempFiles()
 {
-    // Filled by the browser preview: delete every temporary file still listed.
+    for (const QString& fileName : TempFiles) {
+        QFile::remove(fileName);
+    }
+    TempFiles.clear();
+    TempFileTicks.clear();
 }
 
 void TMainForm::PreferencesMenuClick()

@@ -8,7 +8,8 @@
 // Message boxes, file dialogs and the colour dialog go through one provider, so that tests can
 // answer them. The default provider shows Qt dialogs; a test installs its own with SetDialogProvider.
 
-enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
+// mtCustom: a plain box without an icon.
+enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
 enum TMsgDlgButton : unsigned {
     mbYes = 1u << 0,

@@ -18,6 +18,7 @@ QMessageBox::Icon IconFor(TMsgDlgType type)
     case TMsgDlgType::mtWarning: return QMessageBox::Warning;
     case TMsgDlgType::mtError: return QMessageBox::Critical;
     case TMsgDlgType::mtConfirmation: return QMessageBox::Question;
+    case TMsgDlgType::mtCustom: return QMessageBox::NoIcon;
     case TMsgDlgType::mtInformation: break;
     }
     return QMessageBox::Information;
