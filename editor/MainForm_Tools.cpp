@@ -8,6 +8,7 @@
 #include "editor/TImagePanelList.h"
 #include "gif/TGIFImage.h"
 #include "gif/TGIFImageList.h"
+#include "imaging/AviExport.h"
 #include "platform/Stream.h"
 #include "platform/ui/Dialogs.h"
 #include "tools/OptimizeFormUnit.h"
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 
 #include <filesystem>
 #include <string>
@@ -81,7 +83,22 @@ void TMainForm::AviImport(const std::string& /*fileName*/)
 
 void TMainForm::AviExportMenuClick()
 {
-    // Filled by the video export: write the animation as an AVI file.
+    TFileDialogRequest request;
+    request.Filter = "AVI files (*.avi)|*.avi|All files|*.*";
+    request.DefaultExt = "avi";
+    const TFileDialogResult chosen = Dialogs().SaveFile(request);
+    if (!chosen.Accepted || chosen.Files.empty()) {
+        return;
+    }
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    try {
+        // The export works on a copy of its own, so commands run between frames cannot disturb it.
+        ExportAvi(*Document, chosen.Files.front(), [](int) { QCoreApplication::processEvents(); });
+    } catch (...) {
+        QGuiApplication::restoreOverrideCursor();
+        throw;
+    }
+    QGuiApplication::restoreOverrideCursor();
 }
 
 void TMainForm::ExportFramesMenuClick()

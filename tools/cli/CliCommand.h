@@ -21,3 +21,4 @@ CliCommand InfoCommand();
 CliCommand ResaveCommand();
 CliCommand MakeCommand();
 CliCommand OptimizeCommand();
+CliCommand ExportAviCommand();

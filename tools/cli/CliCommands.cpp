@@ -8,6 +8,7 @@ const std::vector<CliCommand>& CliCommands()
         ResaveCommand(),
         MakeCommand(),
         OptimizeCommand(),
+        ExportAviCommand(),
     };
     return commands;
 }
