@@ -320,6 +320,9 @@ public:
     void AviImport(const std::string& fileName);
     void AviExportMenuClick();
     void ExportFramesMenuClick();
+    // Writes one exported frame; false only when the user cancelled the overwrite question
+    // (ask = true and the file exists), true when written or skipped.
+    bool WriteFrame(TGIFSubImage* frame, const std::string& fileName, bool ask);
     void BrowserPreviewButtonClick();
     // The first free name "fvan<n>.gif", n from 1, in the system's temporary folder.
     static std::string NewTempFileName();
@@ -380,6 +383,9 @@ private:
     void MeasureDocumentSizeStep();
     std::unique_ptr<TDocumentSizeMeter> sizeMeter_;
     QTimer* sizeTimer_ = nullptr;
+
+    // The file name "Export frames" was last given.
+    std::string exportFramesFileName_;
 
     // The folder "Add frames" opened last.
     std::string addOpenFolder_;

@@ -5,12 +5,15 @@
 
 #include "editor/ListBgColor.h"
 #include "editor/NumberText.h"
+#include "editor/TImagePanel.h"
 #include "editor/TImagePanelList.h"
 #include "gif/TGIFImage.h"
 #include "gif/TGIFImageList.h"
 #include "imaging/AviExport.h"
+#include "platform/Exceptions.h"
 #include "platform/Stream.h"
 #include "platform/ui/Dialogs.h"
+#include "tools/FrameExport.h"
 #include "tools/OptimizeFormUnit.h"
 #include "tools/OptionsFormUnit.h"
 #include "tools/ViewerLauncher.h"
@@ -101,9 +104,62 @@ void TMainForm::AviExportMenuClick()
     QGuiApplication::restoreOverrideCursor();
 }
 
+// One frame selected alone: its file is named in the dialog, which asks about replacing a file.
+// Several (or none): the name is numbered for each selected frame in strip order, anim.gif giving
+// anim0.gif, anim1.gif, ..., and each existing file is asked about here.
+//
+// A name whose extension is no picture type the export writes is refused with a message before
+// anything is written, rather than exporting nothing without a word.
 void TMainForm::ExportFramesMenuClick()
 {
-    // Filled by the frame export: write the selected frames as picture files.
+    TFileDialogRequest request;
+    request.Title = "Export frames";
+    request.Filter = "GIF image (*.gif)|*.gif|JPEG image (*.jpg)|*.jpg|Bitmap image (*.bmp)|*.bmp|PNG image (*.png)|*.png";
+    request.DefaultExt = "gif";
+    request.FileName = exportFramesFileName_;
+    request.OverwritePrompt = CurrentFrame != -1;
+    const TFileDialogResult chosen = Dialogs().SaveFile(request);
+    if (!chosen.Accepted || chosen.Files.empty()) {
+        return;
+    }
+    const std::string fileName = chosen.Files.front();
+    exportFramesFileName_ = fileName;
+    if (FrameFileKind(fileName) == TFrameFileKind::fkUnsupported) {
+        throw Exception(UnsupportedFrameFileMessage(fileName));
+    }
+    if (CurrentFrame != -1) {
+        WriteFrame(Document->FrameList().FrameAt(CurrentFrame), fileName, false);
+        return;
+    }
+    const std::string extension = std::filesystem::path(fileName).extension().string();
+    const std::string stem = fileName.substr(0, fileName.size() - extension.size());
+    int n = 0;
+    for (TImagePanel* panel : Panels->Items()) {
+        if (!panel->Selected()) {
+            continue;
+        }
+        if (!WriteFrame(panel->Frame, stem + std::to_string(n) + extension, true)) {
+            break;
+        }
+        ++n;
+    }
+}
+
+bool TMainForm::WriteFrame(TGIFSubImage* frame, const std::string& fileName, bool ask)
+{
+    std::error_code error;
+    if (ask && std::filesystem::exists(fileName, error)) {
+        const TModalResult answer = MessageDlg("Warning", "File " + fileName + " exists already. Overwrite?",
+                                               TMsgDlgType::mtWarning, mbYes | mbNo | mbCancel);
+        if (answer == TModalResult::mrCancel) {
+            return false;
+        }
+        if (answer != TModalResult::mrYes) {
+            return true;
+        }
+    }
+    WriteFrameFile(*frame, fileName);
+    return true;
 }
 
 // A name is free when nothing at all is there, not even a link that leads nowhere.
