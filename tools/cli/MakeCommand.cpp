@@ -1,7 +1,8 @@
 // flipvane-cli make OUT.gif PICTURE...: an animation built from pictures the way the editor's
 // "Add frames" builds it. Pictures other than GIFs become one frame each through the same colour
 // reduction (octree palette with Floyd-Steinberg dithering unless told otherwise); GIF files give
-// all their frames. Every frame carries its colour table as a local table, sorted by use; the
+// all their frames, and video files one frame for each of their pictures, converted as the
+// editor's video import converts them. Every frame carries its colour table as a local table, sorted by use; the
 // animation grows to hold the largest picture; the first frame carries the loop count.
 
 #include "gif/GIFImage.h"
@@ -10,6 +11,7 @@
 #include "gif/TGIFGraphicControlExtension.h"
 #include "gif/TGIFImageList.h"
 #include "gif/TGIFSubImage.h"
+#include "imaging/TVideoImport.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
 #include "platform/TPicture.h"
@@ -37,11 +39,14 @@ const char* const MakeUsage =
     "                      same with the 20 system colours), websafe (216-colour cube), gray\n"
     "  --dither METHOD     floyd-steinberg (default), stucki, nearest\n"
     "  --delay CS          delay of each new frame in hundredths of a second (default 10; GIF\n"
-    "                      frames keep their own delay unless it is 0)\n"
+    "                      and video frames keep their own delay unless it is 0)\n"
     "  --loop N            number of loops, 0 = for ever (default 0)\n"
     "\n"
     "Pictures are read by their file extension: GIF, JPEG, BMP, PNG, ICO, SVG and the other\n"
-    "formats of the installed Qt image plug-ins. When a picture cannot be read the message is\n"
+    "formats of the installed Qt image plug-ins. Video files (AVI, MP4, MOV, WebM, MKV) give one\n"
+    "frame for each picture of their first video stream, reduced to the 216-colour cube with\n"
+    "Floyd-Steinberg dithering (--reduction and --dither do not apply), each shown for as long as\n"
+    "the video shows it. When a picture cannot be read the message is\n"
     "printed on standard error, OUT is left untouched and the exit status is 1.\n";
 
 struct MakeSettings {
@@ -130,7 +135,8 @@ int ParseMake(const std::vector<std::string>& args, MakeSettings& settings)
     return 0;
 }
 
-// A picture that is read as a GIF document gives its frames; anything else is converted into a
+// A picture that is read as a GIF document gives its frames, a video file the frames of its
+// pictures; anything else is converted into a
 // one-frame document with the chosen reduction, as the editor's ConvertPicture does.
 std::unique_ptr<TGIFImage> LoadFrames(const std::string& fileName, const MakeSettings& settings)
 {
@@ -138,6 +144,14 @@ std::unique_ptr<TGIFImage> LoadFrames(const std::string& fileName, const MakeSet
     document->OnWarningMessage = [fileName](TObject*, uint8_t, const std::string& message) {
         std::fprintf(stderr, "flipvane-cli make: warning: %s: %s\n", fileName.c_str(), message.c_str());
     };
+    if (HasVideoExtension(fileName)) {
+        TVideoImport video(fileName);
+        document = video.ReadFrames();
+        if (document->FrameList().ItemCount() == 0) {
+            throw EInvalidGraphic("the video has no frames");
+        }
+        return document;
+    }
     if (TPicture::ExtensionOf(fileName) == "gif") {
         document->LoadFromFile(fileName);
         if (document->FrameList().ItemCount() == 0) {
@@ -216,7 +230,8 @@ int RunMake(const std::vector<std::string>& args)
             return 1;
         }
         try {
-            const bool converted = TPicture::ExtensionOf(fileName) != "gif";
+            // GIF and video frames come with delays of their own.
+            const bool converted = TPicture::ExtensionOf(fileName) != "gif" && !HasVideoExtension(fileName);
             const int first = animation.FrameList().ItemCount();
             AppendFrames(animation, *source, converted, settings.Delay);
             for (int i = first; i < animation.FrameList().ItemCount(); ++i) {

@@ -1,0 +1,108 @@
+#include "imaging/TVideoImport.h"
+
+#include "gif/TGIFAppExtNSLoop.h"
+#include "gif/TGIFGraphicControlExtension.h"
+#include "gif/TGIFImage.h"
+#include "gif/TGIFImageList.h"
+#include "gif/TGIFSubImage.h"
+#include "imaging/ReductionSettings.h"
+#include "platform/TBitmap.h"
+#include "platform/TPicture.h"
+#include "platform/VideoFileReader.h"
+
+#include <algorithm>
+#include <iterator>
+#include <limits>
+
+bool HasVideoExtension(const std::string& fileName)
+{
+    static const char* const videos[] = {"avi", "mp4", "mov", "webm", "mkv"};
+    const std::string extension = TPicture::ExtensionOf(fileName);
+    return std::any_of(std::begin(videos), std::end(videos), [&](const char* video) { return extension == video; });
+}
+
+uint16_t VideoFrameDelay(uint32_t scale, uint32_t rate)
+{
+    uint64_t delay = 0;
+    if (rate > 0) {
+        // scale × 100 / rate, a half rounding up; 64 bits hold every product.
+        delay = (static_cast<uint64_t>(scale) * 200 + rate) / (2 * static_cast<uint64_t>(rate));
+    } else {
+        delay = scale / 100;
+    }
+    // A frame shown for longer than a GIF delay can say is shown for as long as it can say, not
+    // for the remainder of a wrap-around.
+    return static_cast<uint16_t>(std::min<uint64_t>(delay, std::numeric_limits<uint16_t>::max()));
+}
+
+// The steps of opening a video, each failing with its own message. Declared in the order of
+// opening, so that they are released in the reverse order on every path.
+struct TVideoImport::TOpenVideo {
+    explicit TOpenVideo(const std::string& path)
+        : file(path),
+          stream(file.GetVideoStream()),
+          info(stream.Info()),
+          format(stream.ReadFormat()),
+          frames(stream.GetFrameOpen())
+    {
+    }
+
+    TAviFile file;
+    TAviStream stream;
+    TAviStreamInfo info;
+    std::vector<uint8_t> format;
+    TAviFrameGetter frames;
+};
+
+TVideoImport::TVideoImport(const std::string& path) : video_(std::make_unique<TOpenVideo>(path)) {}
+
+TVideoImport::~TVideoImport() = default;
+
+int TVideoImport::FrameCount() const
+{
+    return static_cast<int>(std::min<uint32_t>(video_->info.dwLength, std::numeric_limits<int>::max()));
+}
+
+uint16_t TVideoImport::FrameDelay() const { return VideoFrameDelay(video_->info.dwScale, video_->info.dwRate); }
+
+std::unique_ptr<TGIFImage> TVideoImport::ReadFrames(const TVideoImportStep& step)
+{
+    // Video frames always go through the same fixed reduction, whatever the settings for
+    // inserted pictures are: the colour cube keeps neighbouring frames' colours alike.
+    const TReductionSettings reduction = AviImportReduction();
+    auto document = std::make_unique<TGIFImage>();
+    document->SetReductionMethod(reduction.Method);
+    document->SetDitherMethod(reduction.Dither);
+    document->SetReductionDepth(reduction.Depth);
+
+    const int count = FrameCount();
+    for (int i = 0; i < count; ++i) {
+        if (step && !step(i, count)) {
+            break;
+        }
+        // The pictures occupy the positions from the stream's start on, however late it starts.
+        AppendFrame(*document, video_->frames.GetFrame(static_cast<int64_t>(video_->info.dwStart) + i));
+    }
+    return document;
+}
+
+void TVideoImport::AppendFrame(TGIFImage& document, const TPackedDib& picture)
+{
+    // A palette video's colours are those of its stream format; the decoded picture is the
+    // reader's until the next one, so the colours go into a copy.
+    TPackedDib colored = picture;
+    colored.OverlayColorTable(video_->format);
+    TBitmap bitmap;
+    colored.AssignTo(bitmap);
+
+    const int index = document.AddFrameFrom(&bitmap);
+    TGIFSubImage* frame = document.FrameList().FrameAt(index);
+    if (index == 0) {
+        auto loop = std::make_unique<TGIFAppExtNSLoop>(frame);
+        loop->SetLoopCount(0);
+        frame->ExtensionItems().AppendItem(loop.release());
+    }
+    auto control = std::make_unique<TGIFGraphicControlExtension>(frame);
+    control->SetDelayTime(FrameDelay());
+    frame->ExtensionItems().AppendItem(control.release());
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class TGIFImage;
+class TPackedDib;
+
+// The delay, in hundredths of a second, of a frame of a stream whose samples last scale / rate
+// seconds: rounded to the nearest hundredth (halves up). A stream without a rate counts its
+// scale in ten-thousandths of a second. Delays too long for a GIF frame become the longest one.
+uint16_t VideoFrameDelay(uint32_t scale, uint32_t rate);
+
+// True for the names of the video files the import reads: ".avi", ".mp4", ".mov", ".webm" and
+// ".mkv", in any letter case.
+bool HasVideoExtension(const std::string& fileName);
+
+// Called before each picture is decoded with its number (from 0) and the number of pictures;
+// returning false stops the decoding, and the frames made until then are kept.
+using TVideoImportStep = std::function<bool(int index, int count)>;
+
+// Turns the first video stream of a video file (AVI, or MP4, MOV, MKV and WebM) into GIF frames.
+//
+// Opening the file examines its stream and prepares the decoder; it fails with the video reader's
+// message for the step that went wrong ("Failed to open AVI file", "Failed to open AVI stream",
+// ...). The file stays open, with its decoder, until the object goes, so that whoever imports can
+// keep it until the frames have found their place; it is released in the reverse order of
+// opening: decoder, format, stream, file.
+class TVideoImport {
+public:
+    explicit TVideoImport(const std::string& path);
+    ~TVideoImport();
+    TVideoImport(const TVideoImport&) = delete;
+    TVideoImport& operator=(const TVideoImport&) = delete;
+
+    // The number of pictures the stream holds, each one frame.
+    int FrameCount() const;
+    // The delay every frame gets.
+    uint16_t FrameDelay() const;
+
+    // Decodes every picture of the stream in order into a new document of as many frames, each
+    // reduced to the 216-colour cube with Floyd-Steinberg dithering unless it is a palette
+    // picture, which keeps its colours. Every frame carries a graphic control extension with the
+    // frame delay; the first also carries a looping extension that loops for ever. A picture
+    // that cannot be decoded fails with "Failed to decompress AVI frame".
+    std::unique_ptr<TGIFImage> ReadFrames(const TVideoImportStep& step = {});
+
+private:
+    struct TOpenVideo;
+
+    void AppendFrame(TGIFImage& document, const TPackedDib& picture);
+
+    std::unique_ptr<TOpenVideo> video_;
+};

@@ -1,0 +1,172 @@
+// flipvane-cli make with video files among its inputs: each picture of the video becomes a frame,
+// as the editor's video import makes it, with the video's own delay.
+
+#include "gif/GIFImage.h"
+#include "gif/TGIFAppExtNSLoop.h"
+#include "gif/TGIFGraphicControlExtension.h"
+#include "gif/TGIFImageList.h"
+#include "gif/TGIFSubImage.h"
+#include "platform/Color.h"
+#include "platform/TBitmap.h"
+#include "tests/platform/VideoTestTools.h"
+#include "tests/support/TempDir.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+struct MakeRun {
+    int ExitCode = -1;
+    std::string Err;
+};
+
+MakeRun Make(const QStringList& args)
+{
+    const char* path = std::getenv("FLIPVANE_CLI");
+    QProcess process;
+    process.start(QString::fromLocal8Bit(path != nullptr ? path : FLIPVANE_CLI_PATH), QStringList{"make"} + args);
+    EXPECT_TRUE(process.waitForFinished(120000));
+    MakeRun run;
+    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// A video of solid frames in the test colours, made by ffmpeg; "" when this ffmpeg cannot.
+std::string MakeVideo(const TempDir& dir, const std::string& name, int width, int height, const std::string& rate,
+                      int frames, const std::vector<std::string>& options)
+{
+    std::vector<TestColor> colors;
+    for (int i = 0; i < frames; ++i) {
+        colors.push_back(TestColors()[static_cast<size_t>(i) % TestColors().size()]);
+    }
+    const std::string raw = dir.File(name + ".rgb");
+    WriteSolidFrames(raw, width, height, colors);
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24",
+                                     "-s", std::to_string(width) + "x" + std::to_string(height), "-r", rate, "-i", raw};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(dir.File(name));
+    return RunProgram(args) == 0 ? dir.File(name) : std::string();
+}
+
+const std::vector<std::string> kRawBgr = {"-c:v", "rawvideo", "-pix_fmt", "bgr24"};
+
+void WriteBmp(const std::string& path, int width, int height, TColor color)
+{
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    bitmap.SetSize(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            bitmap.SetPixelColor(x, y, color);
+        }
+    }
+    bitmap.SaveToFile(path);
+}
+
+TColor CentreColor(TGIFSubImage& frame)
+{
+    return frame.ActiveTable().ColorAt(frame.PixelAt(frame.FrameWidth() / 2, frame.FrameHeight() / 2));
+}
+
+TColor ColorOf(TestColor c) { return RGBColor(c.r, c.g, c.b); }
+
+int LoopExtensionsOf(TGIFSubImage& frame)
+{
+    int found = 0;
+    for (int i = 0; i < frame.ExtensionItems().ItemCount(); ++i) {
+        found += dynamic_cast<TGIFAppExtNSLoop*>(frame.ExtensionItems().ExtensionAt(i)) != nullptr ? 1 : 0;
+    }
+    return found;
+}
+
+#define REQUIRE_FFMPEG()                                               \
+    do {                                                               \
+        if (!ProgramAvailable("ffmpeg")) {                             \
+            GTEST_SKIP() << "the ffmpeg program is not installed";     \
+        }                                                              \
+    } while (false)
+
+}  // namespace
+
+TEST(CliMakeVideo, VideoFramesKeepTheirDelayAmongPictures)
+{
+    REQUIRE_FFMPEG();
+    TempDir dir;
+    WriteBmp(dir.File("first.bmp"), 4, 4, clRed);
+    const std::string avi = MakeVideo(dir, "clip.avi", 12, 6, "8", 3, kRawBgr);
+    const std::string mkv = MakeVideo(dir, "clip.MKV", 6, 10, "25", 2, {"-c:v", "ffv1"});
+    ASSERT_FALSE(avi.empty());
+    ASSERT_FALSE(mkv.empty());
+
+    const MakeRun run = Make({"--delay", "30", "--loop", "2", Q(dir.File("out.gif")), Q(dir.File("first.bmp")), Q(avi), Q(mkv)});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+
+    TGIFImage image;
+    image.LoadFromFile(dir.File("out.gif"));
+    ASSERT_EQ(image.FrameList().ItemCount(), 6);
+    EXPECT_EQ(image.Width(), 12);
+    EXPECT_EQ(image.Height(), 10);
+    // The picture takes --delay; 8 pictures a second last 13 hundredths (12.5 rounded up), 25 a
+    // second 4.
+    const std::vector<int> delays = {30, 13, 13, 13, 4, 4};
+    const std::vector<TColor> centres = {clRed, ColorOf(TestColors()[0]), ColorOf(TestColors()[1]),
+                                         ColorOf(TestColors()[2]), ColorOf(TestColors()[0]), ColorOf(TestColors()[1])};
+    int loops = 0;
+    for (int i = 0; i < 6; ++i) {
+        TGIFSubImage& frame = *image.FrameList().FrameAt(i);
+        ASSERT_NE(frame.ControlExtension(), nullptr) << i;
+        EXPECT_EQ(frame.ControlExtension()->DelayTime(), delays[static_cast<size_t>(i)]) << i;
+        EXPECT_EQ(CentreColor(frame), centres[static_cast<size_t>(i)]) << i;
+        EXPECT_EQ(frame.FrameLeft(), 0);
+        EXPECT_EQ(frame.FrameTop(), 0);
+        loops += LoopExtensionsOf(frame);
+    }
+    // The loop count of the command line, once, on the first frame; the video's own is dropped.
+    EXPECT_EQ(loops, 1);
+    EXPECT_EQ(LoopExtensionsOf(*image.FrameList().FrameAt(0)), 1);
+}
+
+// A video whose frames say they last 0 hundredths takes --delay, as GIF frames of delay 0 do.
+TEST(CliMakeVideo, VideoFramesOfDelayZeroTakeTheDelayOption)
+{
+    REQUIRE_FFMPEG();
+    TempDir dir;
+    const std::string mp4 = MakeVideo(dir, "fast.mp4", 16, 16, "240", 2, {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    if (mp4.empty()) {
+        GTEST_SKIP() << "this ffmpeg cannot write H.264";
+    }
+    const MakeRun run = Make({"--delay", "9", Q(dir.File("out.gif")), Q(mp4)});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    TGIFImage image;
+    image.LoadFromFile(dir.File("out.gif"));
+    ASSERT_EQ(image.FrameList().ItemCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(image.FrameList().FrameAt(i)->ControlExtension()->DelayTime(), 9) << i;
+    }
+}
+
+TEST(CliMakeVideo, AVideoThatFailsNamesItsFileAndMessageAndWritesNothing)
+{
+    REQUIRE_FFMPEG();
+    TempDir dir;
+    WriteBmp(dir.File("good.bmp"), 4, 4, clBlue);
+    const std::string sound = dir.File("sound.avi");
+    ASSERT_EQ(RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=0.2", "-c:a",
+                          "pcm_s16le", sound}),
+              0);
+    WriteFileBytes(dir.File("out.gif"), {'o', 'l', 'd'});
+
+    const MakeRun run = Make({Q(dir.File("out.gif")), Q(dir.File("good.bmp")), Q(sound)});
+
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Err.find("Can not load file \"" + sound + "\": Failed to open AVI stream"), std::string::npos) << run.Err;
+    EXPECT_EQ(ReadFileBytes(dir.File("out.gif")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+}

@@ -1,0 +1,511 @@
+// Video import: videos made by the ffmpeg program in several codecs, containers and frame rates
+// become frames with the stream's delay, the fixed web-safe reduction and the looping extension.
+
+#include "gif/TGIFAppExtNSLoop.h"
+#include "gif/TGIFColorMap.h"
+#include "gif/TGIFGraphicControlExtension.h"
+#include "gif/TGIFImage.h"
+#include "gif/TGIFImageList.h"
+#include "gif/TGIFSubImage.h"
+#include "imaging/TVideoImport.h"
+#include "platform/AviError.h"
+#include "platform/Color.h"
+#include "tests/platform/VideoTestTools.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <set>
+
+namespace {
+
+// ---- The delay rule ----
+
+struct DelayCase {
+    std::string name;
+    uint32_t scale;
+    uint32_t rate;
+    int delay;
+};
+
+std::ostream& operator<<(std::ostream& out, const DelayCase& c) { return out << c.name; }
+
+class FrameDelay : public testing::TestWithParam<DelayCase> {};
+
+TEST_P(FrameDelay, FollowsScaleAndRate)
+{
+    const DelayCase& c = GetParam();
+    EXPECT_EQ(VideoFrameDelay(c.scale, c.rate), c.delay);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, FrameDelay,
+    testing::Values(DelayCase{"Rate15RoundsUp", 1, 15, 7},             // 6.67
+                    DelayCase{"Rate25", 1, 25, 4},
+                    DelayCase{"Rate8HalfRoundsUp", 1, 8, 13},          // 12.5
+                    DelayCase{"Rate200HalfRoundsUp", 1, 200, 1},       // 0.5
+                    DelayCase{"Rate201RoundsDown", 1, 201, 0},         // 0.4975
+                    DelayCase{"Ntsc", 1001, 30000, 3},                 // 3.34
+                    DelayCase{"Scale2Rate60", 2, 60, 3},               // 3.33
+                    DelayCase{"Rate0CountsTenThousandths", 250, 0, 2},
+                    DelayCase{"Rate0DropsTheRemainder", 299, 0, 2},
+                    DelayCase{"Rate0Scale0", 0, 0, 0},
+                    DelayCase{"Scale0", 0, 25, 0},
+                    DelayCase{"LongestDelay", 65535, 100, 65535},
+                    // Longer than a GIF delay can say: the longest one, not a wrapped-around one.
+                    DelayCase{"TooLongKeepsTheLongest", 65536, 100, 65535},
+                    DelayCase{"HugeScale", std::numeric_limits<uint32_t>::max(), 1, 65535},
+                    DelayCase{"Rate0TooLong", 6553600, 0, 65535},
+                    DelayCase{"HugeRate", 1, std::numeric_limits<uint32_t>::max(), 0}),
+    [](const testing::TestParamInfo<DelayCase>& info) { return info.param.name; });
+
+TEST(VideoExtension, NamesTheVideoFilesTheImportReads)
+{
+    for (const char* name : {"a.avi", "A.AVI", "b.Mp4", "/x.y/c.mov", "d.webm", "e.MKV"}) {
+        EXPECT_TRUE(HasVideoExtension(name)) << name;
+    }
+    for (const char* name : {"a.gif", "avi", "a.avi.bmp", "/x.avi/clip", "a.mpg", "a."}) {
+        EXPECT_FALSE(HasVideoExtension(name)) << name;
+    }
+}
+
+// ---- Videos made by ffmpeg ----
+
+class VideoFolder {
+public:
+    static VideoFolder& Get()
+    {
+        static VideoFolder folder;
+        return folder;
+    }
+    std::string File(const std::string& name) const { return dir_.File(name); }
+
+    // Encodes frames of the given solid colours at the given rate with ffmpeg's output options;
+    // "" when this ffmpeg cannot (a codec missing from its build).
+    std::string Make(const std::string& name, int width, int height, const std::string& rate,
+                     const std::vector<TestColor>& colors, const std::vector<std::string>& options)
+    {
+        const std::string raw = File(name + ".rgb");
+        WriteSolidFrames(raw, width, height, colors);
+        std::vector<std::string> args = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24",
+                                         "-s", std::to_string(width) + "x" + std::to_string(height), "-r", rate, "-i", raw};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(File(name));
+        return RunProgram(args) == 0 ? File(name) : std::string();
+    }
+
+private:
+    TempDir dir_;
+};
+
+#define REQUIRE_FFMPEG()                                               \
+    do {                                                               \
+        if (!ProgramAvailable("ffmpeg")) {                             \
+            GTEST_SKIP() << "the ffmpeg program is not installed";     \
+        }                                                              \
+    } while (false)
+
+const std::vector<std::string> kRawBgr = {"-c:v", "rawvideo", "-pix_fmt", "bgr24"};
+const std::vector<std::string> kRawPal8 = {
+    "-vf", "split[a][b];[a]palettegen=reserve_transparent=0[p];[b][p]paletteuse=dither=none", "-c:v", "rawvideo",
+    "-pix_fmt", "pal8"};
+
+std::vector<TestColor> FirstColors(int count)
+{
+    std::vector<TestColor> colors;
+    for (int i = 0; i < count; ++i) {
+        colors.push_back(TestColors()[static_cast<size_t>(i) % TestColors().size()]);
+    }
+    return colors;
+}
+
+TestColor PixelOf(TGIFSubImage& frame, int x, int y)
+{
+    const TColor color = frame.ActiveTable().ColorAt(frame.PixelRow(y)[x]);
+    return TestColor{GetRValue(color), GetGValue(color), GetBValue(color)};
+}
+
+// The frame's colour averaged over all its pixels: what the eye sees of a dithered area.
+TestColor MeanColor(TGIFSubImage& frame)
+{
+    long sum[3] = {0, 0, 0};
+    for (int y = 0; y < frame.FrameHeight(); ++y) {
+        for (int x = 0; x < frame.FrameWidth(); ++x) {
+            const TestColor c = PixelOf(frame, x, y);
+            sum[0] += c.r;
+            sum[1] += c.g;
+            sum[2] += c.b;
+        }
+    }
+    const long n = static_cast<long>(frame.FrameWidth()) * frame.FrameHeight();
+    return TestColor{static_cast<uint8_t>(sum[0] / n), static_cast<uint8_t>(sum[1] / n), static_cast<uint8_t>(sum[2] / n)};
+}
+
+int Distance(TestColor a, TestColor b)
+{
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+std::string Describe(TestColor c)
+{
+    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+}
+
+// Every pixel of the frame within tolerance of the colour.
+void ExpectSolid(TGIFSubImage& frame, TestColor expected, int tolerance, const std::string& where)
+{
+    int worst = 0;
+    for (int y = 0; y < frame.FrameHeight(); ++y) {
+        for (int x = 0; x < frame.FrameWidth(); ++x) {
+            worst = std::max(worst, Distance(PixelOf(frame, x, y), expected));
+        }
+    }
+    EXPECT_LE(worst, tolerance) << where << ": expected " << Describe(expected) << ", mean "
+                                << Describe(MeanColor(frame));
+}
+
+int DelayOf(const TGIFSubImage& frame)
+{
+    return frame.ControlExtension() != nullptr ? frame.ControlExtension()->DelayTime() : -1;
+}
+
+int LoopExtensions(TGIFSubImage& frame, int* count = nullptr)
+{
+    int found = 0;
+    for (int i = 0; i < frame.ExtensionItems().ItemCount(); ++i) {
+        if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(frame.ExtensionItems().ExtensionAt(i))) {
+            ++found;
+            if (count != nullptr) {
+                *count = loop->LoopCount();
+            }
+        }
+    }
+    return found;
+}
+
+std::unique_ptr<TGIFImage> Import(const std::string& path)
+{
+    TVideoImport video(path);
+    return video.ReadFrames();
+}
+
+struct CodecCase {
+    std::string name;
+    std::string file;
+    std::vector<std::string> options;
+    std::string rate;
+    int width;
+    int height;
+    int frames;
+    int delay;
+    int tolerance;  // lossy codecs shift colours: compared by each frame's mean colour
+};
+
+std::ostream& operator<<(std::ostream& out, const CodecCase& c) { return out << c.name; }
+
+class VideoCodecs : public testing::TestWithParam<CodecCase> {};
+
+// The solid test colours are all in the colour cube, so a lossless video comes out exactly.
+TEST_P(VideoCodecs, EveryPictureBecomesAFrameWithTheStreamsDelay)
+{
+    REQUIRE_FFMPEG();
+    const CodecCase& c = GetParam();
+    const std::string path = VideoFolder::Get().Make(c.file, c.width, c.height, c.rate, FirstColors(c.frames), c.options);
+    if (path.empty()) {
+        GTEST_SKIP() << "this ffmpeg cannot write " << c.file;
+    }
+
+    TVideoImport video(path);
+    EXPECT_EQ(video.FrameCount(), c.frames);
+    EXPECT_EQ(video.FrameDelay(), c.delay);
+    const std::unique_ptr<TGIFImage> document = video.ReadFrames();
+    ASSERT_EQ(document->FrameList().ItemCount(), c.frames);
+    for (int i = 0; i < c.frames; ++i) {
+        const std::string where = c.name + " frame " + std::to_string(i);
+        TGIFSubImage& frame = *document->FrameList().FrameAt(i);
+        ASSERT_EQ(frame.FrameWidth(), c.width) << where;
+        ASSERT_EQ(frame.FrameHeight(), c.height) << where;
+        EXPECT_EQ(frame.FrameLeft(), 0) << where;
+        EXPECT_EQ(frame.FrameTop(), 0) << where;
+        EXPECT_EQ(DelayOf(frame), c.delay) << where;
+        const TestColor expected = TestColors()[static_cast<size_t>(i) % TestColors().size()];
+        if (c.tolerance == 0) {
+            ExpectSolid(frame, expected, 0, where);
+        } else {
+            EXPECT_LE(Distance(MeanColor(frame), expected), c.tolerance)
+                << where << ": expected " << Describe(expected) << ", mean " << Describe(MeanColor(frame));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, VideoCodecs,
+    testing::Values(
+        CodecCase{"RawBgr24Avi", "raw-bgr24.avi", kRawBgr, "15", 13, 7, 4, 7, 0},
+        CodecCase{"RawPal8Avi", "raw-pal8.avi", kRawPal8, "25", 9, 6, 3, 4, 0},
+        CodecCase{"MjpegAvi", "mjpeg.avi", {"-c:v", "mjpeg", "-q:v", "2", "-pix_fmt", "yuvj420p"}, "8", 32, 16, 3, 13, 12},
+        CodecCase{"Mpeg4BFramesAvi", "mpeg4.avi", {"-c:v", "mpeg4", "-bf", "2", "-q:v", "2"}, "20", 32, 32, 6, 5, 12},
+        CodecCase{"H264Mp4", "h264.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-qp", "4"}, "30000/1001", 32, 16, 4, 3, 12},
+        CodecCase{"H264Mov", "h264.mov", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-qp", "4"}, "24", 16, 16, 3, 4, 12},
+        CodecCase{"Vp8WebM", "vp8.webm", {"-c:v", "libvpx", "-crf", "4", "-b:v", "1M", "-deadline", "realtime", "-cpu-used", "8"}, "12", 32, 16, 3, 8, 16},
+        CodecCase{"Ffv1Mkv", "ffv1.mkv", {"-c:v", "ffv1", "-pix_fmt", "bgr0"}, "10", 11, 5, 3, 10, 0}),
+    [](const testing::TestParamInfo<CodecCase>& info) { return info.param.name; });
+
+TEST(VideoImport, OnlyTheFirstFrameCarriesTheLoopForEver)
+{
+    REQUIRE_FFMPEG();
+    const std::string path = VideoFolder::Get().Make("loop.avi", 8, 8, "10", FirstColors(3), kRawBgr);
+    const std::unique_ptr<TGIFImage> document = Import(path);
+    ASSERT_EQ(document->FrameList().ItemCount(), 3);
+    int count = -1;
+    EXPECT_EQ(LoopExtensions(*document->FrameList().FrameAt(0), &count), 1);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(LoopExtensions(*document->FrameList().FrameAt(1)), 0);
+    EXPECT_EQ(LoopExtensions(*document->FrameList().FrameAt(2)), 0);
+}
+
+// Colours outside the cube: true-colour pictures are dithered onto the 216 colours (Floyd-Steinberg
+// mixes the two neighbours of mid grey where nearest colour would pick one), while a palette
+// video keeps its own colours exactly.
+TEST(VideoImport, TrueColourIsDitheredOntoTheCubeAndPalettesAreKept)
+{
+    REQUIRE_FFMPEG();
+    const std::vector<TestColor> colors = {{128, 128, 128}, {10, 200, 90}};
+
+    const std::string rgb = VideoFolder::Get().Make("grey-rgb.avi", 16, 16, "10", colors, kRawBgr);
+    const std::unique_ptr<TGIFImage> dithered = Import(rgb);
+    ASSERT_EQ(dithered->FrameList().ItemCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        TGIFSubImage& frame = *dithered->FrameList().FrameAt(i);
+        std::set<TColor> used;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const TestColor c = PixelOf(frame, x, y);
+                EXPECT_TRUE(c.r % 51 == 0 && c.g % 51 == 0 && c.b % 51 == 0) << Describe(c) << " is no cube colour";
+                used.insert(RGBColor(c.r, c.g, c.b));
+            }
+        }
+        EXPECT_GE(used.size(), 2u) << "frame " << i << " is not dithered";
+        EXPECT_LE(Distance(MeanColor(frame), colors[static_cast<size_t>(i)]), 6) << Describe(MeanColor(frame));
+    }
+
+    const std::string pal8 = VideoFolder::Get().Make("grey-pal8.avi", 16, 16, "10", colors, kRawPal8);
+    const std::unique_ptr<TGIFImage> kept = Import(pal8);
+    ASSERT_EQ(kept->FrameList().ItemCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        ExpectSolid(*kept->FrameList().FrameAt(i), colors[static_cast<size_t>(i)], 0, "palette frame " + std::to_string(i));
+    }
+}
+
+// ---- Stream headers ----
+
+// A copy of an AVI file with fields of its video stream header changed.
+std::string PatchStreamHeader(const std::string& source, const std::string& name,
+                              const std::vector<std::pair<size_t, uint32_t>>& fields)
+{
+    std::vector<uint8_t> bytes = ReadFileBytes(source);
+    const char tag[] = "strh";
+    const auto at = std::search(bytes.begin(), bytes.end(), tag, tag + 4);
+    EXPECT_NE(at, bytes.end());
+    const size_t header = static_cast<size_t>(at - bytes.begin()) + 8;
+    for (const auto& [offset, value] : fields) {
+        for (int b = 0; b < 4; ++b) {
+            bytes[header + offset + static_cast<size_t>(b)] = static_cast<uint8_t>(value >> (8 * b));
+        }
+    }
+    const std::string path = VideoFolder::Get().File(name);
+    WriteFileBytes(path, bytes);
+    return path;
+}
+
+constexpr size_t kScale = 20;
+constexpr size_t kRate = 24;
+constexpr size_t kStart = 28;
+constexpr size_t kLength = 32;
+
+TEST(VideoImport, RateZeroTakesTheScaleInTenThousandths)
+{
+    REQUIRE_FFMPEG();
+    const std::string source = VideoFolder::Get().Make("rate.avi", 8, 4, "10", FirstColors(4), kRawBgr);
+    const std::unique_ptr<TGIFImage> document = Import(PatchStreamHeader(source, "rate0.avi", {{kScale, 250}, {kRate, 0}}));
+    ASSERT_EQ(document->FrameList().ItemCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        TGIFSubImage& frame = *document->FrameList().FrameAt(i);
+        EXPECT_EQ(DelayOf(frame), 2);
+        ExpectSolid(frame, TestColors()[static_cast<size_t>(i)], 0, "frame " + std::to_string(i));
+    }
+}
+
+// Positions run from the stream's start for as many pictures as its length says: a stream that
+// starts late keeps all its pictures.
+TEST(VideoImport, AStreamThatStartsLateKeepsEveryPicture)
+{
+    REQUIRE_FFMPEG();
+    const std::string source = VideoFolder::Get().Make("start.avi", 8, 4, "10", FirstColors(5), kRawBgr);
+    const std::unique_ptr<TGIFImage> document = Import(PatchStreamHeader(source, "start2.avi", {{kStart, 2}}));
+    ASSERT_EQ(document->FrameList().ItemCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        ExpectSolid(*document->FrameList().FrameAt(i), TestColors()[static_cast<size_t>(i)], 0, "frame " + std::to_string(i));
+    }
+}
+
+TEST(VideoImport, AStreamOfLengthZeroGivesNoFrames)
+{
+    REQUIRE_FFMPEG();
+    const std::string source = VideoFolder::Get().Make("length.avi", 8, 4, "10", FirstColors(2), kRawBgr);
+    TVideoImport video(PatchStreamHeader(source, "length0.avi", {{kLength, 0}}));
+    EXPECT_EQ(video.FrameCount(), 0);
+    int steps = 0;
+    EXPECT_EQ(video.ReadFrames([&](int, int) {
+                  ++steps;
+                  return true;
+              })->FrameList().ItemCount(),
+              0);
+    EXPECT_EQ(steps, 0);
+}
+
+// ---- Progress ----
+
+TEST(VideoImport, EachPictureIsAnnouncedAndStoppingKeepsTheFramesMade)
+{
+    REQUIRE_FFMPEG();
+    const std::string path = VideoFolder::Get().Make("steps.avi", 8, 4, "10", FirstColors(5), kRawBgr);
+    {
+        TVideoImport video(path);
+        std::vector<std::pair<int, int>> steps;
+        const auto document = video.ReadFrames([&](int index, int count) {
+            steps.emplace_back(index, count);
+            return true;
+        });
+        EXPECT_EQ(document->FrameList().ItemCount(), 5);
+        EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}}));
+    }
+    {
+        TVideoImport video(path);
+        const auto document = video.ReadFrames([](int index, int) { return index < 2; });
+        ASSERT_EQ(document->FrameList().ItemCount(), 2);
+        ExpectSolid(*document->FrameList().FrameAt(1), TestColors()[1], 0, "frame 1");
+        EXPECT_EQ(LoopExtensions(*document->FrameList().FrameAt(0)), 1);
+    }
+}
+
+// ---- Failures ----
+
+std::string FailureOf(const std::string& path)
+{
+    try {
+        Import(path);
+    } catch (const EAviError& e) {
+        EXPECT_STREQ(e.what(), AviErrorMessage(e.Code()));
+        return e.what();
+    }
+    return "no EAviError";
+}
+
+struct FailureCase {
+    std::string name;
+    std::string message;
+    // Makes the file from a good 4-frame raw AVI.
+    std::function<std::string(const std::string& good)> make;
+};
+
+std::ostream& operator<<(std::ostream& out, const FailureCase& c) { return out << c.name; }
+
+std::string WithBytes(const std::string& name, std::vector<uint8_t> bytes)
+{
+    const std::string path = VideoFolder::Get().File(name);
+    WriteFileBytes(path, bytes);
+    return path;
+}
+
+// The good file with the first occurrence of a tag renamed.
+std::string Renamed(const std::string& good, const std::string& name, const char* tag, const char* replacement)
+{
+    std::vector<uint8_t> bytes = ReadFileBytes(good);
+    const auto at = std::search(bytes.begin(), bytes.end(), tag, tag + 4);
+    EXPECT_NE(at, bytes.end());
+    std::copy(replacement, replacement + 4, at);
+    return WithBytes(name, bytes);
+}
+
+class VideoFailures : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(VideoFailures, StopTheImportWithTheirMessage)
+{
+    REQUIRE_FFMPEG();
+    const std::string good = VideoFolder::Get().Make("good.avi", 16, 8, "10", FirstColors(4), kRawBgr);
+    ASSERT_FALSE(good.empty());
+    const FailureCase& c = GetParam();
+    EXPECT_EQ(FailureOf(c.make(good)), c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, VideoFailures,
+    testing::Values(
+        FailureCase{"MissingFile", "Failed to open AVI file", [](const std::string&) { return VideoFolder::Get().File("none.avi"); }},
+        FailureCase{"TextFile", "Failed to open AVI file",
+                    [](const std::string&) { return WithBytes("text.avi", std::vector<uint8_t>(2000, 'x')); }},
+        FailureCase{"SoundOnly", "Failed to open AVI stream",
+                    [](const std::string&) {
+                        const std::string path = VideoFolder::Get().File("sound.avi");
+                        EXPECT_EQ(RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                              "sine=duration=0.2", "-c:a", "pcm_s16le", path}),
+                                  0);
+                        return path;
+                    }},
+        FailureCase{"SoundOnlyMkv", "Failed to open AVI stream",
+                    [](const std::string&) {
+                        const std::string path = VideoFolder::Get().File("sound.mkv");
+                        EXPECT_EQ(RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                              "sine=duration=0.2", "-c:a", "pcm_s16le", path}),
+                                  0);
+                        return path;
+                    }},
+        FailureCase{"NoStreamFormat", "Failed to get AVI stream format size",
+                    [](const std::string& good) { return Renamed(good, "no-format.avi", "strf", "strx"); }},
+        FailureCase{"StreamFormatCutShort", "Failed to get AVI stream format",
+                    [](const std::string& good) {
+                        // The format chunk claims more bytes than its list holds.
+                        std::vector<uint8_t> bytes = ReadFileBytes(good);
+                        const char tag[] = "strf";
+                        const auto at = std::search(bytes.begin(), bytes.end(), tag, tag + 4);
+                        EXPECT_NE(at, bytes.end());
+                        at[4] = 0x88;
+                        at[5] = 0x13;  // 5000
+                        return WithBytes("long-format.avi", bytes);
+                    }},
+        FailureCase{"UnknownCodec", "Failed to start AVI decompression",
+                    [](const std::string& good) {
+                        // Raw frames claim a compression no decoder knows.
+                        std::vector<uint8_t> bytes = ReadFileBytes(good);
+                        const char tag[] = "strf";
+                        const auto at = std::search(bytes.begin(), bytes.end(), tag, tag + 4);
+                        EXPECT_NE(at, bytes.end());
+                        std::copy_n("QQQQ", 4, at + 8 + 16);
+                        const char handler[] = "strh";
+                        const auto strh = std::search(bytes.begin(), bytes.end(), handler, handler + 4);
+                        std::copy_n("QQQQ", 4, strh + 8 + 4);
+                        return WithBytes("unknown-codec.avi", bytes);
+                    }},
+        FailureCase{"CutShort", "Failed to decompress AVI frame",
+                    [](const std::string& good) {
+                        // Two whole pictures, then the file breaks off inside the third.
+                        std::vector<uint8_t> bytes = ReadFileBytes(good);
+                        const char movi[] = "movi";
+                        auto at = std::search(bytes.begin(), bytes.end(), movi, movi + 4);
+                        const char sample[] = "00d";
+                        for (int i = 0; i < 3 && at != bytes.end(); ++i) {
+                            at = std::search(at + 1, bytes.end(), sample, sample + 3);
+                        }
+                        EXPECT_LT(at + 100, bytes.end());
+                        bytes.erase(at + 100, bytes.end());
+                        return WithBytes("cut.avi", bytes);
+                    }}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+}  // namespace
