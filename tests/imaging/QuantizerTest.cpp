@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -121,10 +122,26 @@ TEST(Quantizer, GraphicVariantReadsAnyBitmapAsTrueColour)
     EXPECT_EQ(palette->Entry(0), Entry(255, 255, 255));
 }
 
+// Feeding a whole picture takes short cuts through the tree (runs of one colour, paths shared
+// with the previous pixel); the palette must be the one of the same colours added one by one.
+static void ExpectFeedingEqualsAdding(const std::vector<TColor>& pixels, int colors)
+{
+    auto bitmap = PictureOf(pixels);
+    TDIBReader reader(*bitmap, TPixelFormat::pf24bit);
+    TColorQuantizer fed(colors, 8);
+    fed.FeedBitmap(reader);
+    TColorQuantizer added(colors, 8);
+    for (TColor c : pixels) {
+        added.AddColor(GetRValue(c), GetGValue(c), GetBValue(c));
+    }
+    std::vector<uint8_t> a(4 * 256), b(4 * 256);
+    ASSERT_EQ(fed.CollectColors(a.data(), 256), added.CollectColors(b.data(), 256));
+    EXPECT_EQ(a, b);
+}
+
 TEST(Quantizer, RunsOfOneColourCountLikeSinglePixels)
 {
-    // Runs of repeated colours between colours that force merges: the whole picture must give the
-    // same palette as the same colours added one by one.
+    // Runs of repeated colours between colours that force merges.
     std::mt19937 random(11);
     std::uniform_int_distribution<int> byte(0, 255);
     std::uniform_int_distribution<int> runLength(1, 6);
@@ -133,15 +150,25 @@ TEST(Quantizer, RunsOfOneColourCountLikeSinglePixels)
         const TColor c = RGBColor(static_cast<uint8_t>(byte(random)), static_cast<uint8_t>(byte(random)), static_cast<uint8_t>(byte(random)));
         pixels.insert(pixels.end(), static_cast<size_t>(runLength(random)), c);
     }
-    auto bitmap = PictureOf(pixels);
-    TDIBReader reader(*bitmap, TPixelFormat::pf24bit);
-    TColorQuantizer fed(32, 8);
-    fed.FeedBitmap(reader);
-    TColorQuantizer added(32, 8);
-    for (TColor c : pixels) {
-        added.AddColor(GetRValue(c), GetGValue(c), GetBValue(c));
+    ExpectFeedingEqualsAdding(pixels, 32);
+}
+
+TEST(Quantizer, NeighbouringColoursCountLikeSinglePixels)
+{
+    // A photograph-like walk through the colour cube in small steps: consecutive pixels share the
+    // top of their paths while merges keep cutting the tree, at several colour limits.
+    std::mt19937 random(23);
+    std::uniform_int_distribution<int> step(-9, 9);
+    std::vector<TColor> pixels;
+    int r = 120, g = 130, b = 140;
+    while (pixels.size() < 20000) {
+        r = std::clamp(r + step(random), 0, 255);
+        g = std::clamp(g + step(random), 0, 255);
+        b = std::clamp(b + step(random), 0, 255);
+        pixels.push_back(RGBColor(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)));
     }
-    std::vector<uint8_t> a(4 * 256), b(4 * 256);
-    ASSERT_EQ(fed.CollectColors(a.data(), 256), added.CollectColors(b.data(), 256));
-    EXPECT_EQ(a, b);
+    for (int colors : {1, 8, 64, 256}) {
+        SCOPED_TRACE(colors);
+        ExpectFeedingEqualsAdding(pixels, colors);
+    }
 }

@@ -32,6 +32,34 @@ TEST(PaletteSearch, AgreesWithTheFullSearch)
     }
 }
 
+// Octree palettes of photographs crowd many entries into a small region (a sky gradient), where
+// the search works on its finest cells; queries inside and around the crowd, duplicates included.
+TEST(PaletteSearch, AgreesWithTheFullSearchOnCrowdedPalettes)
+{
+    std::mt19937 random(678);
+    for (int round = 0; round < 6; ++round) {
+        const int low = 20 + round * 37;
+        std::uniform_int_distribution<int> inside(low, low + 24);
+        std::vector<TPaletteEntry> entries;
+        for (int i = 0; i < 256; ++i) {
+            const int step = round % 2 == 0 ? 1 : 4;
+            entries.push_back(TPaletteEntry{static_cast<uint8_t>(inside(random) / step * step),
+                                            static_cast<uint8_t>(inside(random) / step * step),
+                                            static_cast<uint8_t>(inside(random) / step * step), 0});
+        }
+        const HPALETTE palette = CreatePalette(entries);
+        TPaletteSearch search(palette);
+        std::uniform_int_distribution<int> around(std::max(0, low - 40), std::min(255, low + 64));
+        for (int i = 0; i < 6000; ++i) {
+            const uint8_t r = static_cast<uint8_t>(around(random));
+            const uint8_t g = static_cast<uint8_t>(around(random));
+            const uint8_t b = static_cast<uint8_t>(around(random));
+            ASSERT_EQ(search.Nearest(r, g, b), palette->NearestIndex(r, g, b))
+                << "palette " << round << " colour " << int(r) << "," << int(g) << "," << int(b);
+        }
+    }
+}
+
 TEST(PaletteSearch, EmptyPaletteGivesZero)
 {
     TPaletteSearch search(HPALETTE{});
