@@ -17,6 +17,7 @@
 #include "tools/OptimizeFormUnit.h"
 #include "tools/OptionsFormUnit.h"
 #include "tools/ViewerLauncher.h"
+#include "tools/VideoImportCommand.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -76,12 +77,12 @@ void TMainForm::ShowOptimizedFrames()
 
 void TMainForm::AviImportMenuClick()
 {
-    // Filled by the video import: choose an AVI file and insert its frames.
+    RunAviImportMenu(*this);
 }
 
-void TMainForm::AviImport(const std::string& /*fileName*/)
+void TMainForm::AviImport(const std::string& fileName)
 {
-    // Filled by the video import: decode the video's frames and insert them with InsertGifFrames.
+    ImportVideo(*this, fileName);
 }
 
 void TMainForm::AviExportMenuClick()

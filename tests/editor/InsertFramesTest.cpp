@@ -5,6 +5,7 @@
 
 #include "editor/InsertImageDialogUnit.h"
 #include "editor/ListBgColor.h"
+#include "platform/Exceptions.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 #include "tools/ProgressFormUnit.h"
@@ -571,8 +572,9 @@ private slots:
         QTest::newRow("webm") << "clip.webm";
     }
 
-    // The picture loader never sees a video, so there is no "Can not load file" box for it; the
-    // import marks the animation modified.
+    // The picture loader never sees a video, so there is no "Can not load file" box for it: the
+    // video import reads it, and a file that is no video fails there with the import's message,
+    // leaving the animation unmodified.
     void videoFilesGoToTheVideoImport()
     {
         QFETCH(QString, name);
@@ -582,12 +584,18 @@ private slots:
         WriteBytes(file, "not decoded here");
         QVERIFY(!form.DocumentModified);
 
-        form.InsertFile(file);
+        QString failure;
+        try {
+            form.InsertFile(file);
+        } catch (const Exception& e) {
+            failure = QString::fromStdString(e.Message());
+        }
 
+        QCOMPARE(failure, QString("Failed to open AVI file"));
         for (const TMessageRequest& box : dialogs.messages) {
             QVERIFY(box.Text.rfind("Can not load file", 0) != 0);
         }
-        QVERIFY(form.DocumentModified);
+        QVERIFY(!form.DocumentModified);
     }
 
     // ---- Dropped files ----

@@ -1,0 +1,66 @@
+#include "tools/VideoImportCommand.h"
+
+#include "editor/MainFormUnit.h"
+#include "gif/TGIFImage.h"
+#include "imaging/TVideoImport.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QPointer>
+
+#include <memory>
+
+namespace {
+
+// The busy cursor (arrow with hourglass) for as long as the object lives, whatever ends the work.
+class TBusyCursor {
+public:
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+// The import reads AVI files first of all; the other video files people have go the same way.
+const char* const VideoFilter =
+    "Video files (*.avi;*.mp4;*.mov;*.webm;*.mkv)|*.avi;*.mp4;*.mov;*.webm;*.mkv|"
+    "Avi files (*.avi)|*.avi|All files|*.*";
+
+}  // namespace
+
+void RunAviImportMenu(TMainForm& form)
+{
+    TFileDialogRequest request;
+    request.Title = "Import AVI file";
+    request.Filter = VideoFilter;
+    const TFileDialogResult chosen = Dialogs().OpenFile(request);
+    if (!chosen.Accepted || chosen.Files.empty()) {
+        return;
+    }
+    form.AviImport(chosen.Files.front());
+    form.DocumentChanged();
+    // As after any insertion: the selection may have gone, and an animation that was empty can
+    // now be played and saved.
+    form.ShowFrameSettings();
+    form.UpdateCommands();
+}
+
+void ImportVideo(TMainForm& form, const std::string& fileName)
+{
+    // Declared in this order so that they go in the reverse one: the decoded frames, then the
+    // video file with its decoder, then the cursor.
+    const TBusyCursor busy;
+    TVideoImport video(fileName);
+    // The window stays responsive while the pictures are decoded; Cancel comes with the
+    // progress window of the insertion.
+    const QPointer<TMainForm> window(&form);
+    const std::unique_ptr<TGIFImage> frames = video.ReadFrames([&window](int, int) {
+        QCoreApplication::processEvents();
+        return !window.isNull();
+    });
+    if (window.isNull()) {
+        return;
+    }
+    form.InsertGifFrames(*frames, fileName, -1);
+    form.UpdatePanelWidths();
+}
