@@ -5,6 +5,7 @@
 #include "editor/PickPaletteFormUnit.h"
 #include "editor/Resources.h"
 #include "editor/TFlipvaneApplication.h"
+#include "gif/GIFRegistration.h"
 #include "tools/AboutFormUnit.h"
 #include "tools/HelpLauncher.h"
 #include "tools/OptimizeFormUnit.h"
@@ -73,6 +74,8 @@ int RunFlipvane(int argc, char** argv)
     TFlipvaneApplication::setApplicationName("Flipvane");
     InitEditorResources();
     TFlipvaneApplication::setWindowIcon(QIcon(":/flipvane.svg"));
+    // GIF files and the "GIF Image" clipboard format open as TGIFImage from here on.
+    RegisterGIFImage();
     // Help is started before any window exists, and once more below; the second start does
     // nothing when the first found the user guide.
     InitializeHelp();
@@ -109,5 +112,6 @@ int RunFlipvane(int argc, char** argv)
     FreeSplashForm();
     FinalizeHelp();
     mainForm.reset();
+    UnregisterGIFImage();
     return result;
 }

@@ -160,6 +160,9 @@ HPALETTE TGIFImage::GetPalette()
 {
     // The frame search below asks the document back when a frame has no table of its own; coming
     // back here means there is no colour table anywhere.
+    // Painter threads ask for the palette while they render frames ahead; the painter list's lock
+    // keeps the lazily made handle and the recursion flag theirs alone meanwhile.
+    TThreadList<TGIFPainter*>::Guard painters(painters_);
     if (inGetPalette_) {
         throw GIFException("No global or local color table defined");
     }

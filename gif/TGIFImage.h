@@ -123,6 +123,21 @@ public:
     // Drops every rendering cache, as when the way frames are rendered changes.
     void ResetRendering();
 
+    // --- playback (imaging/DocumentDrawing.cpp) ---
+    // A new painter of this document, listed in PainterList and stored into *slot (when given),
+    // suspended until StartPainting; nullptr for a document without frames or an empty rect.
+    TGIFPainter* CreatePainter(TGIFPainter** slot, TCanvas* canvas, TPlaybackOptions options, const TRect& rect);
+    // Stops the painter of Draw and returns once it has ended; drops the composite picture.
+    void StopDrawing();
+    // The logical screen as last composed by playback, or with the first frame drawn on it.
+    TBitmap* CompositeBitmap();
+
+    // --- clipboard (gif/TGIFImage_Clipboard.cpp) ---
+    // A GIF stream under GifClipFormat, placed in front of the composite bitmap filled in here.
+    void SaveToClipboardFormat(TClipboardFormat& format, TClipboardData& data, HPALETTE& palette) override;
+    void LoadFromClipboardFormat(TClipboardFormat format, const TClipboardData& data,
+                                 const HPALETTE& palette) override;
+
 protected:
     void AssignTo(TPersistent* dest) const override;
 
@@ -130,8 +145,8 @@ private:
     void CopyDocument(const TGIFImage& source);
     // Tells painters still listed that the document is going away.
     void DetachPainters();
-    // Draws one frame, unmasked, scaled from the logical screen into rect.
-    void DrawFrameScaled(TGIFSubImage& frame, TCanvas& canvas, const TRect& rect);
+    // Makes changes of the composite picture changes of the document.
+    void WireCompositeNotification(TBitmap& composite);
 
     bool isPainting_ = false;
     bool inGetPalette_ = false;

@@ -204,6 +204,11 @@ void TGIFSubImage::ClearFrame()
 
 HPALETTE TGIFSubImage::FramePalette()
 {
+    // Made lazily, by painter threads rendering ahead as well as by the main thread.
+    std::unique_ptr<TThreadList<TGIFPainter*>::Guard> lock;
+    if (TGIFImage* image = OwnerImage()) {
+        lock = std::make_unique<TThreadList<TGIFPainter*>::Guard>(image->PainterList());
+    }
     if (frameBitmap_ && frameBitmap_->GetPalette()) {
         return frameBitmap_->GetPalette();
     }

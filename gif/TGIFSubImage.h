@@ -10,6 +10,7 @@
 #include <memory>
 
 class TBitmap;
+class TCanvas;
 class TGraphic;
 class TGIFColorMap;
 class TGIFGraphicControlExtension;
@@ -107,9 +108,25 @@ public:
     void SetMaskStale(bool value) { maskStale_ = value; }
     void FreeFrameBitmap();
     void FreeTransparencyMask();
+
+    // --- rendering and drawing (imaging/FrameRendering.cpp, imaging/FrameDrawing.cpp) ---
+    // The cached bitmap of the frame, rendered first when absent; nullptr for a blank frame or
+    // when a progress handler cancelled the rendering.
+    TBitmap* GetFrameBitmap();
+    // Renders again when the mask is stale; whether the frame has a transparency mask.
+    bool HasTransparencyMask();
+    // Draws the frame bitmap stretched into rect, through its mask when masked and it has one.
+    void DrawFrame(TCanvas& canvas, const TRect& rect, bool masked);
+    // The same after mapping the frame's place on the logical screen into rect.
+    void DrawFrameScaled(TCanvas& canvas, const TRect& rect, bool masked);
+    TRect ScaleFrameRect(const TRect& rect) const;
     void ReplaceBitmap(TGraphic* graphic);
 
 private:
+    void RenderWithProgress();
+    void ReportRenderingRow(int row);
+    void RenderDirect();
+    void RenderDithered();
     void CopyFrame(const TGIFSubImage& source);
     // Conversion of pictures into this frame (imaging/FrameConversion.cpp).
     void ConvertBitmap(const TBitmap& source);

@@ -16,6 +16,11 @@ public:
 
     uint8_t DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& r, uint8_t& g, uint8_t& b) override;
     void NextRow() override;
+    void SkipPixel() override
+    {
+        TDitherEngine::SkipPixel();
+        cursor_ += scanDirection_;
+    }
 
     int KernelDivisor() const { return kernelDivisor_; }
     // The error cells of one channel (0 red, 1 green, 2 blue) for one kernel row (0 current).

@@ -25,6 +25,9 @@ public:
     virtual uint8_t DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& r, uint8_t& g, uint8_t& b);
     // After the last pixel of a row: reverses the direction.
     virtual void NextRow();
+    // Passes over a pixel that is not dithered (a transparent one): the scan moves on to the next
+    // column and the error state stays as it is.
+    virtual void SkipPixel() { scanColumn_ += scanDirection_; }
 
     int ScanDirection() const { return scanDirection_; }
     int ScanColumn() const { return scanColumn_; }

@@ -20,6 +20,11 @@ public:
 
     uint8_t DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& r, uint8_t& g, uint8_t& b) override;
     void NextRow() override;
+    void SkipPixel() override
+    {
+        TDitherEngine::SkipPixel();
+        cursor_ += scanDirection_;
+    }
 
     // The error cells of one channel (0 red, 1 green, 2 blue), for tests and tools.
     const std::vector<int32_t>& ErrorCells(int channel) const { return channels_[static_cast<size_t>(channel)].cells; }

@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/TGraphic.h"
+#include "platform/TPicture.h"
 #include "platform/TThread.h"
 
 #include <QClipboard>
@@ -260,4 +261,15 @@ void TClipboard::Assign(TGraphic& graphic)
         throw;
     }
     Close();
+}
+
+bool TClipboard::AssignToPicture(TPicture& picture)
+{
+    for (TClipboardFormat format : Formats()) {
+        if (TPicture::SupportsClipboardFormat(format)) {
+            picture.LoadFromClipboardFormat(format, TClipboardData(), nullptr);
+            return true;
+        }
+    }
+    return false;
 }

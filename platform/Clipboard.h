@@ -9,6 +9,7 @@
 #include <vector>
 
 class TGraphic;
+class TPicture;
 
 // Clipboard formats by number, as pictures and the clipboard exchange them. Numbers of the
 // platform's own formats are fixed; formats registered by name get numbers from 0xC000 upward,
@@ -61,6 +62,9 @@ public:
     // Copies a picture: clears the clipboard and places the picture's clipboard form
     // (TGraphic::SaveToClipboardFormat), which may itself place further formats in front.
     void Assign(TGraphic& graphic);
+    // Pastes into a picture from the first format offered for which TPicture knows a picture
+    // class; false (and the picture unchanged) when no offered format has one.
+    bool AssignToPicture(TPicture& picture);
 
 private:
     int openCount_ = 0;

@@ -1,3 +1,8 @@
+#include "gif/TGIFAppExtNSLoop.h"
+#include "gif/TGIFGlobalColorMap.h"
+#include "gif/TGIFGraphicControlExtension.h"
+#include "gif/TGIFImage.h"
+#include "gif/TGIFSubImage.h"
 #include "platform/TCanvas.h"
 #include "platform/TGraphic.h"
 #include "platform/ui/TImage.h"
@@ -5,7 +10,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -43,6 +50,34 @@ private:
     int height_;
     std::atomic<TColor> color_;
 };
+
+// A 4 x 2 animation that plays for ever: a red screen, then a green frame on its right half.
+std::unique_ptr<TGIFImage> RedThenGreen()
+{
+    auto doc = std::make_unique<TGIFImage>();
+    doc->SetWidth(4);
+    doc->SetHeight(2);
+    doc->GlobalTable().AddColor(RGBColor(255, 0, 0));
+    doc->GlobalTable().AddColor(RGBColor(0, 255, 0));
+    const struct {
+        int left;
+        uint8_t index;
+    } frames[] = {{0, 0}, {2, 1}};
+    for (const auto& spec : frames) {
+        auto* frame = new TGIFSubImage(doc.get());
+        frame->SetFrameBounds(spec.left, 0, 4 - spec.left, 2);
+        std::fill(frame->PixelBuffer(), frame->PixelBuffer() + frame->PixelBufferSize(), spec.index);
+        auto* control = new TGIFGraphicControlExtension(frame);
+        control->SetDelayTime(5);
+        control->SetDisposalMethod(spec.left == 0 ? 1 : 2);
+        frame->ExtensionItems().AppendItem(control);
+        doc->FrameList().AppendItem(frame);
+    }
+    auto* loop = new TGIFAppExtNSLoop(doc->FrameList().FrameAt(0));
+    loop->SetLoopCount(0);
+    doc->FrameList().FrameAt(0)->ExtensionItems().InsertItem(0, loop);
+    return doc;
+}
 
 QRgb At(const TImage& control, int x, int y) { return control.Screen().pixel(x, y) & 0xFFFFFF; }
 
@@ -114,6 +149,26 @@ private slots:
         std::thread painter([raw] { raw->Recolour(clLime); });
         painter.join();
         QTRY_COMPARE(At(control, 1, 1), qRgb(0, 255, 0) & 0xFFFFFF);
+    }
+
+    void animatesAGifDocumentThroughDraw()
+    {
+        const QRgb red = qRgb(255, 0, 0) & 0xFFFFFF;
+        const QRgb green = qRgb(0, 255, 0) & 0xFFFFFF;
+        auto control = std::make_unique<TImage>();
+        control->SetGraphic(RedThenGreen());
+        auto* doc = dynamic_cast<TGIFImage*>(control->Graphic());
+        QCOMPARE(control->size(), QSize(4, 2));
+        control->show();
+        QVERIFY(QTest::qWaitForWindowExposed(control.get()));
+        // Each frame the painter composes repaints the control, which draws the document again.
+        QTRY_COMPARE_WITH_TIMEOUT(At(*control, 3, 1), green, 20000);
+        QCOMPARE(At(*control, 0, 0), red);
+        QTRY_COMPARE_WITH_TIMEOUT(At(*control, 3, 1), red, 20000);  // disposed, and round again
+        QVERIFY(doc->DrawPainter() != nullptr);
+        QCOMPARE(doc->PainterList().Count(), 1);
+        // Freeing the control frees the playing document, which waits for its painter.
+        control.reset();
     }
 
     void clearingFreesThePictureAndStopsListening()

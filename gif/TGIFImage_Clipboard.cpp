@@ -1,0 +1,54 @@
+// The document on the clipboard: a complete GIF stream under the "GIF Image" format, with a
+// bitmap of the first frame after it for programs that know no GIF.
+
+#include "gif/GIFException.h"
+#include "gif/GIFRegistration.h"
+#include "gif/TGIFImage.h"
+#include "platform/Clipboard.h"
+#include "platform/Stream.h"
+#include "platform/TBitmap.h"
+
+void TGIFImage::SaveToClipboardFormat(TClipboardFormat& format, TClipboardData& data, HPALETTE& palette)
+{
+    if (FrameList().ItemCount() == 0) {
+        return;
+    }
+    // The bitmap goes back to the clipboard, which places it after the GIF block placed below.
+    if (TBitmap* composite = CompositeBitmap()) {
+        composite->SaveToClipboardFormat(format, data, palette);
+    }
+    TMemoryStream stream;
+    SaveToStream(stream);
+    TClipboardData block;
+    block.Block.resize(static_cast<size_t>(stream.Size()));
+    stream.SetPosition(0);
+    if (!block.Block.empty()) {
+        stream.ReadBuffer(block.Block.data(), static_cast<int64_t>(block.Block.size()));
+    }
+    if (!Clipboard().SetClipboardData(GifClipFormat, block)) {
+        throw GIFException("Failed to store GIF on clipboard");
+    }
+}
+
+void TGIFImage::LoadFromClipboardFormat(TClipboardFormat format, const TClipboardData& data, const HPALETTE& palette)
+{
+    TClipboardData content = data;
+    if (content.IsEmpty()) {
+        content = Clipboard().GetClipboardData(format);
+    }
+    if (!content.IsEmpty() && format == GifClipFormat && GifClipFormat != 0) {
+        TMemoryStream stream;
+        if (!content.Block.empty()) {
+            stream.WriteBuffer(content.Block.data(), static_cast<int64_t>(content.Block.size()));
+        }
+        stream.SetPosition(0);
+        LoadFromStream(stream);
+        return;
+    }
+    if (!content.IsEmpty() && format == CF_BITMAP) {
+        // The document becomes one frame converted from the picture.
+        TGraphic::LoadFromClipboardFormat(format, content, palette);
+        return;
+    }
+    throw GIFException("Unsupported clipboard format");
+}

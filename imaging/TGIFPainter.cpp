@@ -1,0 +1,467 @@
+#include "imaging/TGIFPainter.h"
+
+#include "gif/TGIFAppExtNSLoop.h"
+#include "gif/TGIFExtensionList.h"
+#include "gif/TGIFGlobalColorMap.h"
+#include "gif/TGIFGraphicControlExtension.h"
+#include "gif/TGIFImage.h"
+#include "gif/TGIFSubImage.h"
+#include "platform/Clock.h"
+#include "platform/TBitmap.h"
+#include "platform/TCanvas.h"
+#include "platform/TThreadList.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// Stored delays count in hundredths; the painter waits 12 ms for each (a little slower than the
+// nominal 10 ms, as players of the time did).
+constexpr int MillisecondsPerHundredth = 12;
+// What a failed delay computation waits instead.
+constexpr int FallbackDelay = 1000 * MillisecondsPerHundredth;
+// A frame without delay is shown for a tenth of a second; shorter delays than 3 hundredths are
+// raised, as browsers do, so that an animation cannot eat the processor.
+constexpr int DefaultFrameDelay = 10;
+constexpr int MinimumFrameDelay = 3;
+// A painter without wake event (one that plays on the calling thread) sleeps in slices so that it
+// still notices a stop request.
+constexpr int SleepSlice = 20;
+
+// A bitmap of the rectangle's size holding what the canvas shows there.
+std::unique_ptr<TBitmap> CopyOfCanvas(TCanvas& canvas, const TRect& rect, TColor brush)
+{
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetSize(rect.Width(), rect.Height());
+    TCanvas& target = bitmap->Canvas();
+    target.Brush.Color = brush;
+    target.CopyMode = TCopyMode::cmSrcCopy;
+    target.CopyRect(Bounds(0, 0, rect.Width(), rect.Height()), canvas, rect);
+    return bitmap;
+}
+
+// The disposal method a frame's graphic control extensions ask for (1 without one).
+int DisposalOf(TGIFSubImage& frame)
+{
+    int disposal = 1;
+    TGIFExtensionList& extensions = frame.ExtensionItems();
+    for (int i = 0; i < extensions.ItemCount(); ++i) {
+        if (auto* control = dynamic_cast<TGIFGraphicControlExtension*>(extensions.ExtensionAt(i))) {
+            disposal = control->DisposalMethod();
+        }
+    }
+    return disposal;
+}
+
+} // namespace
+
+TGIFPainter::TGIFPainter(TGIFImage* image, TCanvas* canvas, const TRect& rect, TPlaybackOptions options,
+                         TGIFPainter** slot)
+    : TThread(true), paintedImage_(image), targetCanvas_(canvas), targetRect_(rect), painterOptions_(options),
+      painterSlot_(slot)
+{
+    painterSpeed_ = image->PlaybackSpeed();
+    SetFreeOnTerminate(true);
+
+    const int frameCount = image->FrameList().ItemCount();
+    if ((options & poBackgroundThread) != 0 && (options & poPlayFrames) != 0 && frameCount > 1) {
+        wakeEvent_ = std::make_unique<TEvent>();
+    }
+
+    if (image->PaintBackground() != clNone) {
+        backgroundColor_ = ColorToRGB(image->PaintBackground());
+    } else if (image->GlobalTable().EntryCount() > 0) {
+        backgroundColor_ = image->BackgroundColorValue();
+    } else {
+        backgroundColor_ = ColorToRGB(clWindow);
+    }
+
+    unsigned disposals = 0;
+    for (int i = 0; i < frameCount; ++i) {
+        if (TGIFGraphicControlExtension* control = image->FrameList().FrameAt(i)->ControlExtension()) {
+            disposals |= 1u << (control->DisposalMethod() & 7);
+        }
+    }
+    const bool restoresBackground = (disposals & (1u << 2)) != 0;
+    const bool restoresPrevious = (disposals & (1u << 3)) != 0;
+    // Only disposal to background or to the previous picture needs to remember what was there;
+    // every other animation draws straight onto the target.
+    if (canvas != nullptr && restoresBackground && (options & poUseTransparency) != 0) {
+        backgroundCopy_ = CopyOfCanvas(*canvas, rect, backgroundColor_);
+    }
+    if (canvas != nullptr && (restoresBackground || restoresPrevious)) {
+        sceneBuffer_ = CopyOfCanvas(*canvas, rect, backgroundColor_);
+        workBuffer_ = std::make_unique<TBitmap>();
+        workBuffer_->SetSize(rect.Width(), rect.Height());
+        workBuffer_->Canvas().Brush.Color = backgroundColor_;
+        workBuffer_->Canvas().CopyMode = TCopyMode::cmSrcCopy;
+    }
+}
+
+TGIFPainter::~TGIFPainter()
+{
+    // A play that failed on the painter's own thread has nobody to tell but the main thread's
+    // error handler; raising from here would end the program.
+    if (capturedError_) {
+        ReportThreadError(capturedError_);
+    }
+}
+
+void TGIFPainter::StartPainting()
+{
+    if (IsThreaded()) {
+        Start();
+        return;
+    }
+    // Played on the calling thread, start to end; the painter then frees itself like a thread would.
+    Execute();
+    DoTerminate();
+    const std::exception_ptr error = capturedError_;
+    capturedError_ = nullptr;
+    delete this;
+    if (error) {
+        std::rethrow_exception(error);
+    }
+}
+
+void TGIFPainter::StopPainting()
+{
+    Terminate();
+    if (wakeEvent_) {
+        wakeEvent_->SetEvent();
+    }
+    SetPriority(TThreadPriority::tpNormal);
+    // A painter that never ran must still run to its end to leave the painter list.
+    if (IsThreaded() && Suspended()) {
+        Resume();
+    }
+}
+
+TGIFSubImage* TGIFPainter::FrameAt(int index) const
+{
+    TGIFImage* image = paintedImage_.load();
+    if (image == nullptr || index < 0 || index >= image->FrameList().ItemCount()) {
+        return nullptr;
+    }
+    return image->FrameList().FrameAt(index);
+}
+
+int TGIFPainter::FrameCount() const
+{
+    TGIFImage* image = paintedImage_.load();
+    return image != nullptr ? image->FrameList().ItemCount() : 0;
+}
+
+void TGIFPainter::Execute()
+{
+    try {
+        PlayLoop();
+    } catch (...) {
+        Terminate();
+        capturedError_ = std::current_exception();
+    }
+    activeFrame_ = -1;
+}
+
+void TGIFPainter::PlayLoop()
+{
+    activeFrame_ = 0;
+    FireEvent(OnPlayStart);
+    firstFramePainted_ = false;
+    int loopsLeft = 1;
+    int loopStart = 0;
+    bool loopSeen = false;
+    int delay = 0;
+    previousDisposal_ = 1;
+    int64_t lastTime = GetTickCount();
+    int64_t lastWait = 0;
+
+    while (loopsLeft != 0 && !Terminated()) {
+        activeFrame_ = loopStart;
+        if (firstFramePainted_) {
+            FireEvent(OnPlayRepeat);
+        }
+        while (activeFrame_ < FrameCount() && !Terminated()) {
+            TGIFSubImage* frame = FrameAt(activeFrame_);
+            if (frame == nullptr || frame->IsBlank()) {
+                break;
+            }
+            WaitForFrame(delay, lastTime, lastWait, activeFrame_);
+            if (Terminated()) {
+                break;
+            }
+            FireEvent(OnFrameShow);
+            if (Terminated()) {
+                break;
+            }
+            // The handler may have moved the play to another frame.
+            frame = FrameAt(activeFrame_);
+            if (frame == nullptr) {
+                break;
+            }
+
+            currentDisposal_ = 1;
+            TGIFExtensionList& extensions = frame->ExtensionItems();
+            for (int i = 0; i < extensions.ItemCount(); ++i) {
+                TGIFExtension* extension = extensions.ExtensionAt(i);
+                if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(extension)) {
+                    if (!loopSeen) {
+                        loopSeen = true;
+                        loopsLeft = loop->LoopCount() == 0 ? -1 : loop->LoopCount();
+                        loopStart = activeFrame_;
+                    }
+                } else if (auto* control = dynamic_cast<TGIFGraphicControlExtension*>(extension)) {
+                    currentDisposal_ = control->DisposalMethod();
+                }
+            }
+
+            CallInPaintContext([this] { PaintActiveFrame(); });
+            previousDisposal_ = currentDisposal_;
+            if (Terminated()) {
+                break;
+            }
+
+            delay = FrameDelay(*frame);
+
+            const int shown = activeFrame_;
+            FireEvent(OnFrameShown);
+            if (Terminated()) {
+                break;
+            }
+            if (activeFrame_ == shown) {
+                ++activeFrame_;
+            }
+            if ((painterOptions_ & poPlayFrames) == 0) {
+                break;
+            }
+        }
+        if (loopsLeft > 0) {
+            --loopsLeft;
+        }
+        if ((painterOptions_ & poPlayFrames) == 0 || (painterOptions_ & poRepeat) == 0) {
+            break;
+        }
+    }
+    activeFrame_ = -1;
+    FireEvent(OnPlayEnd);
+}
+
+int TGIFPainter::FrameDelay(TGIFSubImage& frame)
+{
+    TGIFGraphicControlExtension* control = frame.ControlExtension();
+    if (control == nullptr || control->DelayTime() <= 0) {
+        return DefaultFrameDelay;
+    }
+    return std::max(control->DelayTime(), MinimumFrameDelay);
+}
+
+std::optional<int> TGIFPainter::ScaledWait(int hundredths, int64_t drift, int speed)
+{
+    // MulDiv's own failure value, -1, is also a real result here (a wait cut short by drift), so
+    // the range is checked before and after.
+    const int64_t wanted = static_cast<int64_t>(hundredths) * MillisecondsPerHundredth - drift;
+    if (speed <= 0 || wanted < INT32_MIN || wanted > INT32_MAX) {
+        return std::nullopt;
+    }
+    const int64_t scaled = static_cast<int64_t>(wanted) * 100;
+    const int64_t rounded = (scaled >= 0 ? scaled + speed / 2 : scaled - speed / 2) / speed;
+    if (rounded < INT32_MIN || rounded > INT32_MAX) {
+        return std::nullopt;
+    }
+    return static_cast<int>(rounded);
+}
+
+void TGIFPainter::WaitForFrame(int& delay, int64_t& lastTime, int64_t& lastWait, int frameIndex)
+{
+    if (delay <= 0) {
+        Sleep(0);
+        return;
+    }
+    // Rendering now lets the wait absorb the time it takes.
+    if (TGIFSubImage* frame = FrameAt(frameIndex)) {
+        frame->GetFrameBitmap();
+    }
+    const int64_t now = GetTickCount();
+    const int64_t drift = (now - lastTime - lastWait) / 2;
+    if (const std::optional<int> wait = ScaledWait(delay, drift, painterSpeed_)) {
+        delay = *wait;
+        lastWait = delay;
+    } else {
+        delay = FallbackDelay;
+        lastWait = 0;
+    }
+    lastTime = now;
+    if (delay <= 0) {
+        return;
+    }
+    if (wakeEvent_) {
+        if (wakeEvent_->WaitFor(delay) != TWaitResult::wrTimeout) {
+            lastWait = 0;
+            lastTime = GetTickCount();
+        }
+        return;
+    }
+    for (int64_t end = now + delay; !Terminated();) {
+        const int64_t left = end - GetTickCount();
+        if (left <= 0) {
+            break;
+        }
+        Sleep(static_cast<int>(std::min<int64_t>(left, SleepSlice)));
+    }
+}
+
+void TGIFPainter::CallInPaintContext(const std::function<void()>& step)
+{
+    if (Terminated()) {
+        return;
+    }
+    // The stop request and the freeing of the target both happen on the main thread, so the
+    // check made there, right before the step, is the one that counts.
+    const auto guarded = [this, &step] {
+        if (Terminated()) {
+            return;
+        }
+        inPaintStep_ = true;
+        try {
+            step();
+        } catch (...) {
+            inPaintStep_ = false;
+            throw;
+        }
+        inPaintStep_ = false;
+    };
+    if (IsThreaded()) {
+        TThread::Synchronize(guarded);
+    } else {
+        guarded();
+    }
+}
+
+void TGIFPainter::FireEvent(const TGIFPainterEvent& event)
+{
+    if (event) {
+        CallInPaintContext([this, &event] { event(this); });
+    }
+}
+
+void TGIFPainter::ShowFrame(int index)
+{
+    TGIFSubImage* frame = FrameAt(index);
+    if (frame == nullptr || frame->IsBlank()) {
+        return;
+    }
+    activeFrame_ = index;
+    currentDisposal_ = DisposalOf(*frame);
+    PaintActiveFrame();
+    previousDisposal_ = currentDisposal_;
+}
+
+void TGIFPainter::PaintActiveFrame()
+{
+    TGIFImage* image = paintedImage_.load();
+    if (image == nullptr || targetCanvas_ == nullptr || FrameAt(activeFrame_) == nullptr) {
+        return;
+    }
+    // Another painter of the document may be rendering ahead meanwhile; frame bitmaps and
+    // palettes are made and dropped under the painter list's lock.
+    TThreadList<TGIFPainter*>::Guard painters(image->PainterList());
+    if (sceneBuffer_) {
+        PaintFrameComposed();
+    } else {
+        PaintFrameSimple();
+    }
+}
+
+void TGIFPainter::PaintFrameSimple()
+{
+    TGIFSubImage* frame = FrameAt(activeFrame_);
+    frame->DrawFrameScaled(*targetCanvas_, targetRect_, (painterOptions_ & poUseTransparency) != 0);
+    firstFramePainted_ = true;
+}
+
+void TGIFPainter::PaintFrameComposed()
+{
+    TGIFSubImage* frame = FrameAt(activeFrame_);
+    const TRect bufferArea = Bounds(0, 0, targetRect_.Width(), targetRect_.Height());
+    TCanvas* surface = nullptr;
+    TRect surfaceArea = bufferArea;
+    bool copyToTarget = false;
+
+    switch (currentDisposal_) {
+    case 0:
+    case 1:
+    case 2:
+        surface = &sceneBuffer_->Canvas();
+        copyToTarget = true;
+        break;
+    case 3:
+        if (previousDisposal_ <= 1) {
+            // The scene stays as it is, so the next frame starts from the picture before this one.
+            surface = targetCanvas_;
+            surfaceArea = targetRect_;
+        } else if (previousDisposal_ <= 3) {
+            TCanvas& work = workBuffer_->Canvas();
+            work.CopyMode = TCopyMode::cmSrcCopy;
+            work.CopyRect(bufferArea, sceneBuffer_->Canvas(), bufferArea);
+            surface = &work;
+            copyToTarget = true;
+        }
+        break;
+    default:
+        break;  // undefined disposal methods: the frame is not drawn, but its delay is honoured
+    }
+
+    if (surface != nullptr) {
+        HPALETTE palette = frame->FramePalette();
+        const HPALETTE previous = surface->SelectPalette(palette ? palette : SystemPalette20());
+        surface->RealizePalette();
+        frame->DrawFrameScaled(*surface, surfaceArea, (painterOptions_ & poUseTransparency) != 0);
+        if (copyToTarget) {
+            const TCopyMode mode = targetCanvas_->CopyMode;
+            targetCanvas_->CopyMode = TCopyMode::cmSrcCopy;
+            targetCanvas_->CopyRect(targetRect_, *surface, surfaceArea);
+            targetCanvas_->CopyMode = mode;
+        }
+        surface->SelectPalette(previous);
+        if (currentDisposal_ == 2) {
+            RestoreFrameArea(*frame);
+        }
+    }
+    firstFramePainted_ = true;
+}
+
+void TGIFPainter::RestoreFrameArea(TGIFSubImage& frame)
+{
+    TCanvas& scene = sceneBuffer_->Canvas();
+    const TRect area = frame.ScaleFrameRect(Bounds(0, 0, targetRect_.Width(), targetRect_.Height()));
+    if ((painterOptions_ & poUseTransparency) != 0 && backgroundCopy_) {
+        scene.CopyMode = TCopyMode::cmSrcCopy;
+        scene.CopyRect(area, backgroundCopy_->Canvas(), area);
+    } else {
+        scene.Brush.Color = backgroundColor_;
+        scene.FillRect(area);
+    }
+}
+
+void TGIFPainter::DoTerminate()
+{
+    playEnded_ = true;
+    ReleasePainter();
+}
+
+void TGIFPainter::ReleasePainter()
+{
+    if (TGIFImage* image = paintedImage_.load()) {
+        TThreadList<TGIFPainter*>::Guard painters(image->PainterList());
+        if (painterSlot_ != nullptr && *painterSlot_ == this) {
+            *painterSlot_ = nullptr;
+        }
+        painters->erase(std::remove(painters->begin(), painters->end(), this), painters->end());
+        paintedImage_ = nullptr;
+    }
+    // Nobody reaches the painter any more: stop requests come only through the list or the slot.
+    sceneBuffer_.reset();
+    workBuffer_.reset();
+    backgroundCopy_.reset();
+}

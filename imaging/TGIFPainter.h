@@ -1,0 +1,133 @@
+#pragma once
+
+#include "gif/PlaybackOptions.h"
+#include "platform/Color.h"
+#include "platform/Geometry.h"
+#include "platform/TEvent.h"
+#include "platform/TThread.h"
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class TBitmap;
+class TCanvas;
+class TGIFImage;
+class TGIFPainter;
+class TGIFSubImage;
+
+using TGIFPainterEvent = std::function<void(TGIFPainter* painter)>;
+
+// Plays a document onto a canvas: shows the frames one after another with their delays, disposal
+// methods and the loop count of the document.
+//
+// A threaded painter (poBackgroundThread) keeps time and renders frame bitmaps ahead on its own
+// thread; every drawing step and every event runs on the main thread (TThread::Synchronize). It
+// frees itself when its play ends and leaves the document's PainterList then. Without
+// poBackgroundThread, StartPainting plays the whole animation on the calling thread.
+//
+// A painter that was told to stop draws nothing more: the check is made on the main thread right
+// before each step, where the canvas it draws on may be freed.
+class TGIFPainter : public TThread {
+public:
+    // slot, when given, is the caller's variable that points at this painter; it is cleared when
+    // the painter goes away.
+    TGIFPainter(TGIFImage* image, TCanvas* canvas, const TRect& rect, TPlaybackOptions options,
+                TGIFPainter** slot);
+    ~TGIFPainter() override;
+    const char* ClassName() const override { return "TGIFPainter"; }
+
+    void StartPainting();
+    // Marks the painter terminated and wakes it so that it ends promptly; any thread may call it.
+    void StopPainting();
+
+    TGIFImage* PaintedImage() const { return paintedImage_.load(); }
+    // The document goes away: the painter must not touch it any more.
+    void DetachImage() { paintedImage_.store(nullptr); }
+    TCanvas* TargetCanvas() const { return targetCanvas_; }
+    const TRect& TargetRect() const { return targetRect_; }
+    TPlaybackOptions PainterOptions() const { return painterOptions_; }
+    int PainterSpeed() const { return painterSpeed_; }
+    bool IsThreaded() const { return (painterOptions_ & poBackgroundThread) != 0; }
+
+    // Index of the frame being shown; -1 before and after play. Event handlers may set it to jump.
+    int ActiveFrame() const { return activeFrame_.load(); }
+    void SetActiveFrame(int index) { activeFrame_.store(index); }
+    int CurrentDisposal() const { return currentDisposal_; }
+    int PreviousDisposal() const { return previousDisposal_; }
+    bool FirstFramePainted() const { return firstFramePainted_.load(); }
+    // Execute has returned: nothing more will be painted.
+    bool PlayEnded() const { return playEnded_.load(); }
+    // A step of this painter (a paint or an event handler) is running on the main thread right
+    // now; whoever stops the painter from inside such a step must not wait for it to end.
+    bool InPaintStep() const { return inPaintStep_.load(); }
+    TColor BackgroundColor() const { return backgroundColor_; }
+
+    TBitmap* SceneBuffer() const { return sceneBuffer_.get(); }
+    TBitmap* WorkBuffer() const { return workBuffer_.get(); }
+    TBitmap* BackgroundCopy() const { return backgroundCopy_.get(); }
+    TEvent* WakeEvent() const { return wakeEvent_.get(); }
+
+    // An exception that ended the play, or none.
+    std::exception_ptr CapturedError() const { return capturedError_; }
+
+    // How long a frame stays, in hundredths of a second: its stored delay raised to at least 3,
+    // or 10 when it stores none.
+    static int FrameDelay(TGIFSubImage& frame);
+    // Milliseconds to wait for a frame delay of `hundredths` at `speed` percent, less `drift`
+    // milliseconds of overshoot; may come out negative (no wait). None when it cannot be computed
+    // (no speed, or a wait beyond the 32-bit range).
+    static std::optional<int> ScaledWait(int hundredths, int64_t drift, int speed);
+
+    // Shows one frame the way the play loop does (disposal of the frame before it included), on
+    // the calling thread. For tools that step through an animation without timing.
+    void ShowFrame(int index);
+
+    TGIFPainterEvent OnPlayStart;
+    TGIFPainterEvent OnFrameShow;
+    TGIFPainterEvent OnFrameShown;
+    TGIFPainterEvent OnPlayRepeat;
+    TGIFPainterEvent OnPlayEnd;
+
+protected:
+    void Execute() override;
+    void DoTerminate() override;
+
+private:
+    void PlayLoop();
+    // Waits out the delay of the frame before, minus half the overshoot of the wait before that.
+    void WaitForFrame(int& delay, int64_t& lastTime, int64_t& lastWait, int frameIndex);
+    // Runs a step on the main thread unless the painter is terminated (checked there too).
+    void CallInPaintContext(const std::function<void()>& step);
+    void FireEvent(const TGIFPainterEvent& event);
+    void PaintActiveFrame();
+    void PaintFrameSimple();
+    void PaintFrameComposed();
+    void RestoreFrameArea(TGIFSubImage& frame);
+    // Frame i of the painted document, or nullptr when it has gone or has fewer frames.
+    TGIFSubImage* FrameAt(int index) const;
+    int FrameCount() const;
+    // Leaves the document's PainterList and clears the slot; frees the buffers.
+    void ReleasePainter();
+
+    std::atomic<TGIFImage*> paintedImage_;
+    TCanvas* targetCanvas_;
+    TRect targetRect_;
+    TPlaybackOptions painterOptions_;
+    int painterSpeed_ = 100;
+    std::atomic<int> activeFrame_{-1};
+    int currentDisposal_ = 0;
+    int previousDisposal_ = 1;
+    std::unique_ptr<TBitmap> sceneBuffer_;
+    std::unique_ptr<TBitmap> workBuffer_;
+    std::unique_ptr<TBitmap> backgroundCopy_;
+    TColor backgroundColor_ = clWhite;
+    std::atomic<bool> firstFramePainted_{false};
+    std::atomic<bool> playEnded_{false};
+    std::atomic<bool> inPaintStep_{false};
+    TGIFPainter** painterSlot_;
+    std::unique_ptr<TEvent> wakeEvent_;
+    std::exception_ptr capturedError_;
+};

@@ -1,0 +1,147 @@
+#include "AnimationBuilder.h"
+
+#include "imaging/TGIFPainter.h"
+#include "platform/TBitmap.h"
+#include "platform/TCanvas.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace anim;
+
+namespace {
+
+// Screens are written as one letter per pixel, rows separated by spaces: K black, R red,
+// G green, B blue (the animation's colours), W white (what the target showed before play).
+char Letter(TColor color)
+{
+    switch (color) {
+    case Black: return 'K';
+    case Red: return 'R';
+    case Green: return 'G';
+    case Blue: return 'B';
+    case clWhite: return 'W';
+    default: return '?';
+    }
+}
+
+std::string ScreenOf(TBitmap& target)
+{
+    std::string text;
+    for (int y = 0; y < target.Height(); ++y) {
+        if (y > 0) {
+            text += ' ';
+        }
+        for (int x = 0; x < target.Width(); ++x) {
+            text += Letter(target.PixelColor(x, y));
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+namespace {
+
+struct CompositionCase {
+    const char* name;
+    std::vector<FrameSpec> frames;
+    std::vector<std::string> screens;  // after each frame
+    bool useTransparency = true;
+};
+
+// Plays the frames one after another onto a white 3 x 2 target, checking the screen after each.
+class Composition : public ::testing::TestWithParam<CompositionCase> {};
+
+} // namespace
+
+TEST_P(Composition, ScreenAfterEachFrame)
+{
+    const CompositionCase& c = GetParam();
+    auto doc = MakeDocument(3, 2);
+    TPlaybackOptions options = (doc->PlaybackOptions() | poPlayFrames) & ~(poBackgroundThread | poDitherDisplay);
+    if (!c.useTransparency) {
+        options &= ~poUseTransparency;
+    }
+    doc->SetPlaybackOptions(options);
+    for (const FrameSpec& frame : c.frames) {
+        AddFrame(*doc, frame);
+    }
+    TBitmap target;
+    target.SetPixelFormat(TPixelFormat::pf24bit);
+    target.SetSize(3, 2);
+    TGIFPainter painter(doc.get(), &target.Canvas(), Rect(0, 0, 3, 2), options, nullptr);
+    for (size_t i = 0; i < c.frames.size(); ++i) {
+        painter.ShowFrame(static_cast<int>(i));
+        EXPECT_EQ(ScreenOf(target), c.screens[i]) << "after frame " << i;
+    }
+}
+
+// Pixels: 0 black, 1 red, 2 green, 3 blue. FrameSpec: left, top, width, height, pixels,
+// disposal (-1: no control extension), transparent index (-1: none).
+INSTANTIATE_TEST_SUITE_P(
+    Table, Composition,
+    ::testing::Values(
+        CompositionCase{"no_control_extension_overlays",
+                        {{0, 0, 3, 2, "111111"}, {1, 1, 1, 1, "2"}},
+                        {"RRR RRR", "RRR RGR"}},
+        CompositionCase{"disposal0_keeps_the_frame",
+                        {{0, 0, 3, 2, "111111", 0}, {2, 0, 1, 2, "22", 0}},
+                        {"RRR RRR", "RRG RRG"}},
+        CompositionCase{"transparent_pixels_show_what_was_there",
+                        {{0, 0, 3, 2, "111111", 1}, {0, 0, 3, 2, "232323", 1, 3}},
+                        {"RRR RRR", "GRG RGR"}},
+        CompositionCase{"transparency_off_draws_the_transparent_colour",
+                        {{0, 0, 3, 2, "111111", 1}, {0, 0, 3, 2, "232323", 1, 3}},
+                        {"RRR RRR", "GBG BGB"},
+                        false},
+        CompositionCase{"offset_frame_over_the_first",
+                        {{0, 0, 3, 2, "000000", 1}, {1, 0, 2, 1, "13", 1}},
+                        {"KKK KKK", "KRB KKK"}},
+        CompositionCase{"disposal2_restores_the_background_picture",
+                        {{0, 0, 2, 1, "11", 2}, {1, 1, 1, 1, "2", 1}},
+                        {"RRW WWW", "WWW WGW"}},
+        CompositionCase{"disposal2_without_transparency_fills_the_background_colour",
+                        {{0, 0, 2, 1, "11", 2}, {1, 1, 1, 1, "2", 1}},
+                        {"RRW WWW", "KKW WGW"},  // background colour index 0 of the global table
+                        false},
+        CompositionCase{"disposal2_with_transparent_pixels",
+                        {{0, 0, 3, 2, "131313", 2, 3}, {2, 1, 1, 1, "0", 1}},
+                        {"RWR WRW", "WWW WWK"}},
+        CompositionCase{"disposal3_restores_the_previous_picture",
+                        {{0, 0, 3, 2, "111111", 1}, {0, 0, 2, 1, "22", 3}, {2, 1, 1, 1, "3", 1}},
+                        {"RRR RRR", "GGR RRR", "RRR RRB"}},
+        CompositionCase{"disposal3_after_disposal2",
+                        {{0, 0, 1, 1, "1", 2}, {1, 0, 1, 1, "2", 3}, {2, 0, 1, 1, "3", 1}},
+                        {"RWW WWW", "WGW WWW", "WWB WWW"}},
+        CompositionCase{"disposal3_twice",
+                        {{0, 0, 3, 2, "111111", 1}, {0, 0, 1, 1, "2", 3}, {1, 0, 1, 1, "3", 3},
+                         {2, 0, 1, 1, "0", 1}},
+                        {"RRR RRR", "GRR RRR", "RBR RRR", "RRK RRR"}},
+        CompositionCase{"disposal3_with_transparency",
+                        {{0, 0, 3, 2, "111111", 1}, {0, 0, 3, 2, "323232", 3, 3}, {0, 0, 1, 1, "0", 1}},
+                        {"RRR RRR", "RGR GRG", "KRR RRR"}},
+        CompositionCase{"undefined_disposal_is_not_drawn",
+                        {{0, 0, 1, 1, "1", 2}, {0, 0, 3, 2, "222222", 5}, {1, 0, 1, 1, "3", 1}},
+                        {"RWW WWW", "RWW WWW", "WBW WWW"}}),
+    [](const ::testing::TestParamInfo<CompositionCase>& info) { return std::string(info.param.name); });
+
+TEST(CompositionScaled, FramesAreStretchedWithTheScreen)
+{
+    auto doc = MakeDocument(2, 1);
+    const TPlaybackOptions options = poPlayFrames | poUseTransparency;
+    doc->SetPlaybackOptions(options);
+    AddFrame(*doc, {0, 0, 2, 1, "11", 2});
+    AddFrame(*doc, {1, 0, 1, 1, "2", 1});
+    TBitmap target;
+    target.SetPixelFormat(TPixelFormat::pf24bit);
+    target.SetSize(6, 2);
+    // The logical screen is shown at (2,0)-(6,2), twice its size.
+    TGIFPainter painter(doc.get(), &target.Canvas(), Rect(2, 0, 6, 2), options, nullptr);
+    painter.ShowFrame(0);
+    EXPECT_EQ(ScreenOf(target), "WWRRRR WWRRRR");
+    painter.ShowFrame(1);
+    EXPECT_EQ(ScreenOf(target), "WWWWGG WWWWGG");
+}
