@@ -22,3 +22,4 @@ CliCommand ResaveCommand();
 CliCommand MakeCommand();
 CliCommand OptimizeCommand();
 CliCommand ExportAviCommand();
+CliCommand FramesCommand();

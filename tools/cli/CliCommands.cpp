@@ -9,6 +9,7 @@ const std::vector<CliCommand>& CliCommands()
         MakeCommand(),
         OptimizeCommand(),
         ExportAviCommand(),
+        FramesCommand(),
     };
     return commands;
 }
