@@ -4,6 +4,7 @@
 
 #include "editor/TImagePanel.h"
 #include "editor/TImagePanelList.h"
+#include "gif/GIFRegistration.h"
 #include "gif/TGIFImage.h"
 #include "gif/TGIFLocalColorMap.h"
 #include "gif/TGIFSubImage.h"
@@ -22,21 +23,20 @@ namespace {
 const char* const ClipboardSourceLabel = "From Clipboard";
 const char* const PasteFailure = "Can not copy image from clipboard.";
 
-// The registered clipboard format of GIF streams; registering a name again gives its number.
-TClipboardFormat GifClipboardFormat() { return RegisterClipboardFormat("GIF Image"); }
-
 // The first picture on the clipboard, in the order its formats were placed, that a picture class
-// reads; nullptr when the clipboard holds none.
-std::unique_ptr<TGraphic> ClipboardPicture()
+// reads; nullptr when the clipboard holds none, it cannot be read or it is empty (a GIF without
+// frames, a picture without pixels), since there is nothing to insert then.
+std::unique_ptr<TPicture> ClipboardPicture()
 {
-    for (const TClipboardFormat format : Clipboard().Formats()) {
-        std::unique_ptr<TGraphic> picture = TPicture::CreateForClipboardFormat(format);
-        if (picture) {
-            picture->LoadFromClipboardFormat(format, TClipboardData(), HPALETTE());
-            return picture;
+    auto picture = std::make_unique<TPicture>();
+    try {
+        if (!Clipboard().AssignToPicture(*picture) || picture->Graphic() == nullptr || picture->Graphic()->Empty()) {
+            return nullptr;
         }
+    } catch (...) {
+        return nullptr;
     }
-    return nullptr;
+    return picture;
 }
 
 }  // namespace
@@ -104,20 +104,17 @@ void TMainForm::PasteButtonClick()
         }
     }
 
-    std::unique_ptr<TGraphic> picture;
-    try {
-        picture = ClipboardPicture();
-    } catch (...) {
-        picture.reset();
-    }
+    // Whatever goes wrong while reading, nothing is inserted.
+    const std::unique_ptr<TPicture> picture = ClipboardPicture();
     if (!picture) {
         throw Exception(PasteFailure);
     }
 
-    if (auto* gif = dynamic_cast<TGIFImage*>(picture.get())) {
+    TGraphic* graphic = picture->Graphic();
+    if (auto* gif = dynamic_cast<TGIFImage*>(graphic)) {
         InsertGifFrames(*gif, ClipboardSourceLabel, index);
     } else {
-        InsertPicture(*picture, ClipboardSourceLabel, index);
+        InsertPicture(*graphic, ClipboardSourceLabel, index);
     }
     Panels->Arrange();
     DocumentChanged();
@@ -130,7 +127,7 @@ void TMainForm::ClipboardTimerTimer()
     const auto offers = [&formats](TClipboardFormat format) {
         return std::find(formats.begin(), formats.end(), format) != formats.end();
     };
-    PasteAction->setEnabled(offers(GifClipboardFormat()) || offers(CF_BITMAP));
+    PasteAction->setEnabled(offers(GifClipFormat) || offers(CF_BITMAP));
 }
 
 // The copy stands before its source, so the source keeps its place after it; nothing stays

@@ -5,6 +5,7 @@
 
 #include "editor/ListBgColor.h"
 #include "editor/TFlipvaneApplication.h"
+#include "gif/GIFRegistration.h"
 #include "platform/Clipboard.h"
 #include "platform/Stream.h"
 
@@ -24,6 +25,19 @@
 using namespace fixtures;
 
 namespace {
+
+// The GIF stream of the clipboard, read back as a document; nullptr when there is none.
+std::unique_ptr<TGIFImage> ClipboardGif()
+{
+    const TClipboardData data = Clipboard().GetClipboardData(GifClipFormat);
+    if (data.Block.empty()) {
+        return nullptr;
+    }
+    TReadOnlyMemoryStream stream(data.Block.data(), static_cast<int64_t>(data.Block.size()));
+    auto image = std::make_unique<TGIFImage>();
+    image->LoadFromStream(stream);
+    return image;
+}
 
 QStringList ActionTexts(const QMenu* menu)
 {
@@ -95,6 +109,11 @@ private:
     }
 
 private slots:
+    // As the program does at start: GIF streams on the clipboard are read as GIF documents.
+    void initTestCase() { RegisterGIFImage(); }
+
+    void cleanupTestCase() { UnregisterGIFImage(); }
+
     void init()
     {
         dir = std::make_unique<QTemporaryDir>();
@@ -131,6 +150,84 @@ private slots:
 
     // ---- Copy ----
 
+    void copyPutsTheSelectedFramesOnTheClipboard()
+    {
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, NumberedFrames(4));
+        QVERIFY(form);
+        Select(*form, {1, 3});
+        form->CopyAction->trigger();
+
+        // The GIF first, then a bitmap for other programs.
+        const std::vector<TClipboardFormat> formats = Clipboard().Formats();
+        QVERIFY(formats.size() >= 2);
+        QCOMPARE(formats[0], GifClipFormat);
+        QCOMPARE(formats[1], CF_BITMAP);
+
+        std::unique_ptr<TGIFImage> copy = ClipboardGif();
+        QVERIFY(copy);
+        QCOMPARE(copy->FrameList().ItemCount(), 2);
+        QCOMPARE(copy->FrameList().FrameAt(0)->ControlExtension()->DelayTime(), 20);
+        QCOMPARE(copy->FrameList().FrameAt(1)->ControlExtension()->DelayTime(), 40);
+        QCOMPARE(copy->GlobalTable().EntryCount(), 0);
+        // Each copied frame carries the colours of its source.
+        const TGIFColorMap& source = PanelAt(*form, 3)->Frame->ActiveTable();
+        const TGIFColorMap& copied = copy->FrameList().FrameAt(1)->LocalTable();
+        QCOMPARE(copied.EntryCount(), source.EntryCount());
+        for (int i = 0; i < source.EntryCount(); ++i) {
+            QCOMPARE(copied.ColorAt(i), source.ColorAt(i));
+        }
+        QVERIFY(copied.FindColor(RGBColor(30, 0, 0)) >= 0);
+        // The document is as it was.
+        QCOMPARE(DocumentDelays(*form), std::vector<int>({10, 20, 30, 40}));
+        QCOMPARE(SelectedNumbers(*form), QList<int>({1, 3}));
+    }
+
+    void copiedFramesKeepTheirPlace()
+    {
+        ScriptedDialogs dialogs;
+        std::vector<FrameSpec> frames = NumberedFrames(2);
+        frames[1].left = 30;
+        frames[1].top = 20;
+        frames[1].width = 10;
+        frames[1].height = 10;
+        auto form = ShownFormWith(dialogs, frames);
+        QVERIFY(form);
+        Select(*form, {1});
+        form->CopyAction->trigger();
+        std::unique_ptr<TGIFImage> copy = ClipboardGif();
+        QVERIFY(copy);
+        QCOMPARE(copy->GetWidth(), 40);
+        QCOMPARE(copy->GetHeight(), 30);
+        QCOMPARE(copy->FrameList().ItemCount(), 1);
+        QCOMPARE(copy->FrameList().FrameAt(0)->FrameLeft(), 30);
+        QCOMPARE(copy->FrameList().FrameAt(0)->FrameTop(), 20);
+        const QImage bitmap = Clipboard().GetClipboardData(CF_BITMAP).Bitmap;
+        QCOMPARE(bitmap.size(), QSize(40, 30));
+    }
+
+    void framesOfTheGlobalTableCarryItAsTheirOwn()
+    {
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, {});
+        QVERIFY(form);
+        for (TColor color : {TColor(0x010203), TColor(0x040506)}) {
+            form->Document->GlobalTable().AddColor(color);
+        }
+        FrameSpec spec;
+        spec.colors.clear();
+        spec.pixel = [](int x, int) { return x % 2; };
+        form->AddFramePanel(AddFrame(*form->Document, spec), "global.gif", -1);
+        Select(*form, {0});
+        form->CopyAction->trigger();
+        std::unique_ptr<TGIFImage> copy = ClipboardGif();
+        QVERIFY(copy);
+        const TGIFColorMap& table = copy->FrameList().FrameAt(0)->ActiveTable();
+        QCOMPARE(&table, static_cast<const TGIFColorMap*>(&copy->FrameList().FrameAt(0)->LocalTable()));
+        QCOMPARE(table.EntryCount(), 2);
+        QCOMPARE(table.ColorAt(1), TColor(0x040506));
+    }
+
     void copyWithNothingSelectedLeavesTheClipboardAlone()
     {
         ScriptedDialogs dialogs;
@@ -142,6 +239,69 @@ private slots:
     }
 
     // ---- Paste ----
+
+    void pasteGoesAfterTheLastSelectedFrame_data()
+    {
+        QTest::addColumn<QList<int>>("selectedForPaste");
+        QTest::addColumn<QList<int>>("delays");
+        QTest::newRow("after frame 1") << QList<int>{0} << QList<int>{10, 20, 40, 20, 30, 40, 50};
+        QTest::newRow("after the last of several") << QList<int>{0, 2} << QList<int>{10, 20, 30, 20, 40, 40, 50};
+        QTest::newRow("nothing selected: at the end") << QList<int>{} << QList<int>{10, 20, 30, 40, 50, 20, 40};
+        QTest::newRow("after the last frame") << QList<int>{4} << QList<int>{10, 20, 30, 40, 50, 20, 40};
+    }
+
+    void pasteGoesAfterTheLastSelectedFrame()
+    {
+        QFETCH(QList<int>, selectedForPaste);
+        QFETCH(QList<int>, delays);
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, NumberedFrames(5));
+        QVERIFY(form);
+        Select(*form, {1, 3});
+        form->CopyAction->trigger();
+        form->ClearSelection();
+        for (int index : selectedForPaste) {
+            PanelAt(*form, index)->SetSelected(true);
+        }
+        form->DocumentModified = false;
+        form->PasteButtonClick();
+
+        const std::vector<int> expected(delays.begin(), delays.end());
+        QCOMPARE(DocumentDelays(*form), expected);
+        QVERIFY(StripMatchesDocument(*form));
+        const int first = selectedForPaste.isEmpty() ? 5 : selectedForPaste.last() + 1;
+        QCOMPARE(PanelAt(*form, first)->ShortName(), std::string("From Clipboard"));
+        QVERIFY(form->DocumentModified);
+        QCOMPARE(form->PanelCount(), 7);
+    }
+
+    void pasteIntoAnEmptyDocumentTakesTheContentsSize()
+    {
+        ScriptedDialogs dialogs;
+        std::vector<FrameSpec> frames = NumberedFrames(2);
+        frames[1].left = 30;
+        frames[1].top = 20;
+        frames[1].width = 10;
+        frames[1].height = 10;
+        auto form = ShownFormWith(dialogs, frames);
+        QVERIFY(form);
+        Select(*form, {1});
+        form->CopyAction->trigger();
+        form->DocumentModified = false;
+        form->NewButtonClick();
+        QCOMPARE(form->PanelCount(), 0);
+
+        form->PasteButtonClick();
+        QCOMPARE(form->PanelCount(), 1);
+        QCOMPARE(form->AnimationWidth, 40);
+        QCOMPARE(form->AnimationHeight, 30);
+        QCOMPARE(form->Document->GetWidth(), 40);
+        TGIFSubImage* frame = form->Document->FrameList().FrameAt(0);
+        QCOMPARE(frame->FrameLeft(), 30);
+        QCOMPARE(frame->FrameTop(), 20);
+        QVERIFY(form->PlayAction->isEnabled() || form->Playing);
+        QVERIFY(form->SelectAllMenu->isEnabled());
+    }
 
     void aForeignBitmapPastesAsOneConvertedFrame()
     {
@@ -170,12 +330,31 @@ private slots:
         QCOMPARE(PanelAt(*form, 0)->GetDelay(), form->DefaultDelay);
     }
 
+    void aGifOfferedByAnotherProgramPastesWithAllItsFrames()
+    {
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, {});
+        QVERIFY(form);
+        const std::string file = dir->filePath("browser.gif").toStdString();
+        WriteGif(file, NumberedFrames(3));
+        QFile gif(QString::fromStdString(file));
+        QVERIFY(gif.open(QIODevice::ReadOnly));
+        auto* mime = new QMimeData;
+        mime->setData("image/gif", gif.readAll());
+        QGuiApplication::clipboard()->setMimeData(mime);
+        QTRY_VERIFY_WITH_TIMEOUT(form->PasteAction->isEnabled(), 2000);
+
+        form->PasteButtonClick();
+        QCOMPARE(DocumentDelays(*form), std::vector<int>({10, 20, 30}));
+    }
+
     void unreadableClipboardContentsFail_data()
     {
         QTest::addColumn<QString>("contents");
         QTest::newRow("text only") << "text";
         QTest::newRow("empty") << "empty";
         QTest::newRow("damaged GIF stream") << "damaged";
+        QTest::newRow("GIF without frames") << "no frames";
     }
 
     void unreadableClipboardContentsFail()
@@ -189,6 +368,11 @@ private slots:
         } else if (contents == "damaged") {
             auto* mime = new QMimeData;
             mime->setData("GIF Image", QByteArray("GIF89a\x10\x00", 8));
+            QGuiApplication::clipboard()->setMimeData(mime);
+        } else if (contents == "no frames") {
+            // A logical screen of 1 x 1 without a colour table, then the trailer.
+            auto* mime = new QMimeData;
+            mime->setData("GIF Image", QByteArray("GIF89a\x01\x00\x01\x00\x00\x00\x00\x3B", 14));
             QGuiApplication::clipboard()->setMimeData(mime);
         }
         dialogs.AnswerMessage(TModalResult::mrOk);
@@ -224,6 +408,27 @@ private slots:
     }
 
     // ---- Cut and Delete ----
+
+    void cutRemovesTheFramesItCopied()
+    {
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, NumberedFrames(4));
+        QVERIFY(form);
+        Select(*form, {0, 2});
+        form->CutAction->trigger();
+        QCOMPARE(DocumentDelays(*form), std::vector<int>({20, 40}));
+        QVERIFY(StripMatchesDocument(*form));
+        std::unique_ptr<TGIFImage> cut = ClipboardGif();
+        QVERIFY(cut);
+        QCOMPARE(cut->FrameList().ItemCount(), 2);
+        QCOMPARE(form->CurrentFrame, -1);
+        QVERIFY(!form->CutAction->isEnabled());
+        QVERIFY(form->DocumentModified);
+        QCOMPARE(PanelAt(*form, 1)->y(), PanelAt(*form, 0)->height());
+
+        form->PasteButtonClick();
+        QCOMPARE(DocumentDelays(*form), std::vector<int>({20, 40, 10, 30}));
+    }
 
     void cutOfTheOnlySelectedFrameClearsTheSettings()
     {
