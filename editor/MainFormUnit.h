@@ -295,6 +295,8 @@ public:
     // ---- Preview ----
     void PreviewButtonClick();  // Play
     void StopButtonClick();     // Stop
+    // The refresh after a change of the document: a playing preview restarts with a new copy.
+    void RefreshPreview();
     void SelectPreviewColor(int index);
     void BgColorClick(TPaintBox* swatch);
     void BgColorDblClick(TPaintBox* swatch);
@@ -387,6 +389,10 @@ private:
     // The file name "Export frames" was last given.
     std::string exportFramesFileName_;
 
+    // Gives the preview a new copy of the document, with the loop count, to play.
+    void AssignPreviewCopy();
+    // The colour the preview's colour dialog was last left with.
+    TColor bgColorDialogColor_ = 0;
     // The folder "Add frames" opened last.
     std::string addOpenFolder_;
 

@@ -203,14 +203,7 @@ void TMainForm::DocumentChanged()
 {
     DocumentModified = true;
     try {
-        // The preview shows the document as it is now: a playing preview gets a fresh copy.
-        PreviewImage->Clear();
-        if (Playing) {
-            auto copy = std::make_unique<TGIFImage>();
-            copy->Assign(Document.get());
-            AddLoopExtension(*copy);
-            PreviewImage->SetGraphic(std::move(copy));
-        }
+        RefreshPreview();
 
         StatusPanels[1]->setText(QStringLiteral("Frames: %1").arg(PanelCount()));
         if (PanelCount() == 0) {

@@ -1,23 +1,101 @@
 // The "Preview" group: playback, the still picture and the background swatches.
+//
+// The preview plays a copy of the document, never the document itself: edits replace the copy,
+// and the painter of a copy can never see a frame that an edit is changing. Stop keeps the frame
+// that was on screen as a plain bitmap over the background colour of that moment.
 
 #include "editor/MainFormUnit.h"
 
 #include "editor/TPaintBox.h"
 #include "editor/WidgetColors.h"
+#include "gif/TGIFImage.h"
+#include "gif/TGIFSubImage.h"
+#include "platform/TBitmap.h"
+#include "platform/TCanvas.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/TImage.h"
 
 #include <QAction>
 #include <QPainter>
 #include <QScrollArea>
 
+namespace {
+
+// The scroll box scrolls over the picture it shows.
+void FitClient(QScrollArea* box, QWidget* image)
+{
+    box->widget()->resize(image->size());
+}
+
+}  // namespace
+
 void TMainForm::PreviewButtonClick()
 {
-    // Filled by the preview: play a fresh copy of the document with its loop count.
+    PreviewImage->Clear();
+    if (Document->FrameList().ItemCount() > 0) {
+        AssignPreviewCopy();
+        StopImage->hide();
+        PreviewImage->show();
+        Playing = true;
+        PlayAction->setEnabled(false);
+        StopAction->setEnabled(true);
+    }
+    UpdateCommands();
+}
+
+// Shown, the copy starts playing.
+void TMainForm::AssignPreviewCopy()
+{
+    auto copy = std::make_unique<TGIFImage>();
+    copy->Assign(Document.get());
+    AddLoopExtension(*copy);
+    PreviewImage->SetGraphic(std::move(copy));
+    FitClient(PreviewScrollBox, PreviewImage);
+}
+
+// While stopped, only the hidden copy goes; the still picture stays until the next Stop that
+// finds a copy. A playing preview stays empty while there is nothing to play.
+void TMainForm::RefreshPreview()
+{
+    PreviewImage->Clear();
+    if (Playing && Document->FrameList().ItemCount() > 0) {
+        AssignPreviewCopy();
+    }
 }
 
 void TMainForm::StopButtonClick()
 {
-    // Filled by the preview: freeze the frame on screen into the still picture.
+    if (auto* copy = dynamic_cast<TGIFImage*>(PreviewImage->Graphic())) {
+        // The frame on screen goes on the still picture before the painter is stopped: stopping
+        // drops what it has composed.
+        auto still = std::make_unique<TBitmap>();
+        still->SetPixelFormat(TPixelFormat::pf24bit);
+        still->SetSize(copy->Width(), copy->Height());
+        TCanvas& canvas = still->Canvas();
+        canvas.Brush.Color = PreviewColors[static_cast<size_t>(PreviewColorIndex)];
+        canvas.Brush.Style = TBrushStyle::bsSolid;
+        canvas.FillRect(TRect{0, 0, still->Width(), still->Height()});
+        if (copy->CachedBitmap()) {
+            // What playback composed last, over the background it started on.
+            canvas.Draw(0, 0, *copy->CompositeBitmap());
+        } else {
+            // Nothing composed yet (stopped before the preview was first painted): the first
+            // frame, through its transparency, as playback would have shown it.
+            TGIFSubImage* first = copy->FrameList().FrameAt(0);
+            first->DrawFrameScaled(canvas, TRect{0, 0, still->Width(), still->Height()}, true);
+        }
+        copy->StopDrawing();
+        StopImage->SetGraphic(std::move(still));
+    }
+    FitClient(PreviewScrollBox, StopImage);
+    PreviewImage->hide();
+    StopImage->show();
+    PlayAction->setEnabled(true);
+    StopAction->setEnabled(false);
+    Playing = false;
 }
+
+// ---- Background swatches ----
 
 void TMainForm::SelectPreviewColor(int index)
 {
@@ -29,14 +107,27 @@ void TMainForm::SelectPreviewColor(int index)
     }
 }
 
-void TMainForm::BgColorClick(TPaintBox* /*swatch*/)
+void TMainForm::BgColorClick(TPaintBox* swatch)
 {
-    // Filled by the preview: the clicked swatch becomes the preview background.
+    TPaintBox* old = SelectedSwatch;
+    SelectPreviewColor(swatch->Tag);
+    SelectedSwatch = swatch;
+    if (old != nullptr) {
+        old->update();
+    }
+    swatch->update();
 }
 
-void TMainForm::BgColorDblClick(TPaintBox* /*swatch*/)
+// The colour dialog starts from the colour it was last left with, not from the swatch's.
+void TMainForm::BgColorDblClick(TPaintBox* swatch)
 {
-    // Filled by the preview: choose a new colour for the swatch, then select it.
+    TColor color = bgColorDialogColor_;
+    if (!Dialogs().PickColor(color)) {
+        return;
+    }
+    bgColorDialogColor_ = color;
+    PreviewColors[static_cast<size_t>(swatch->Tag)] = color;
+    BgColorClick(swatch);
 }
 
 void TMainForm::BgColorPaint(TPaintBox* swatch, QPainter& painter)
@@ -46,6 +137,7 @@ void TMainForm::BgColorPaint(TPaintBox* swatch, QPainter& painter)
     painter.setBrush(ToQColor(color));
     painter.drawRect(0, 0, swatch->width() - 1, swatch->height() - 1);
     if (swatch->Tag == PreviewColorIndex) {
+        // The mark must show on the swatch: white on black, black on everything else.
         const QColor mark = color == 0x000000 ? Qt::white : Qt::black;
         const int w = swatch->width() / 2;
         const int h = swatch->height() / 2;

@@ -166,10 +166,15 @@ void TImagePanel::DrawPicture(TCanvas& canvas)
     if (Frame == nullptr) {
         return;
     }
+    // The frame at its offset, as large as it was when the panel was made, without its
+    // transparency: the strip shows every pixel the frame holds.
     const TRect area{Frame->FrameLeft(), Frame->FrameTop(), Frame->FrameLeft() + DrawWidth,
                      Frame->FrameTop() + DrawHeight};
-    // The frame is drawn into area here once the engine renders frames.
-    (void)area;
+    try {
+        Frame->DrawFrame(canvas, area, false);
+    } catch (...) {
+        // Painting cannot report; the face stays.
+    }
 }
 
 // ---- Layout and painting ----

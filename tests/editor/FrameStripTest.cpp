@@ -191,7 +191,10 @@ private slots:
         QCOMPARE(QColor(image.pixel(picture.left() - 1, picture.top() - 1)), ToQColor(clWindowText));
         QCOMPARE(QColor(image.pixel(picture.right() + 1, picture.bottom() + 1)), ToQColor(clWindowText));
         // The picture: the frame at its offset, the face beside it.
+        QCOMPARE(QColor(image.pixel(picture.left() + 2, picture.top() + 2)), QColor(255, 0, 0));
+        QCOMPARE(QColor(image.pixel(picture.left() + 9, picture.top() + 5)), QColor(255, 0, 0));
         QCOMPARE(QColor(image.pixel(picture.left() + 12, picture.top() + 2)), ToQColor(clBtnFace));
+        QCOMPARE(QColor(image.pixel(picture.left() + 2, picture.top() + 7)), ToQColor(clBtnFace));
         QCOMPARE(panel->PictureImage->Bitmap().size(), QSize(16, 8));
         QCOMPARE(QColor(panel->PictureImage->Bitmap().pixel(12, 2)), ToQColor(clBtnFace));
     }

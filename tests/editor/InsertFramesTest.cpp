@@ -5,6 +5,7 @@
 
 #include "editor/InsertImageDialogUnit.h"
 #include "editor/ListBgColor.h"
+#include "gif/GIFRegistration.h"
 #include "platform/Exceptions.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
@@ -200,6 +201,15 @@ private slots:
         QVERIFY(parts[1].split(';').contains("*.jpg"));
         QVERIFY(parts[1].split(';').contains("*.bmp"));
         QVERIFY(parts.indexOf(QRegularExpression("JPEG.*")) > 1);
+        // GIF once its format is registered, as the program's start-up does.
+        RegisterGIFImage();
+        dialogs.CancelFile();
+        form.AddAction->trigger();
+        const QStringList registered = QString::fromStdString(dialogs.fileRequests.back().Filter).split('|');
+        QVERIFY(registered[1].split(';').contains("*.gif"));
+        const qsizetype gif = registered.indexOf("GIF Image (*.gif)");
+        QVERIFY(gif > 1);
+        QCOMPARE(registered[gif + 1], QString("*.gif"));
         QCOMPARE(form.PanelCount(), 0);
         QVERIFY(!form.DocumentModified);
     }

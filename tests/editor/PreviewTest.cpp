@@ -1,0 +1,412 @@
+// The preview: Play and Stop with the copy of the document, the still picture, the refresh after
+// edits, and the four background swatches.
+
+#include "tests/editor/EditorFixtures.h"
+
+#include "editor/ListBgColor.h"
+#include "editor/TPaintBox.h"
+#include "editor/WidgetColors.h"
+#include "platform/TBitmap.h"
+#include "platform/ui/TImage.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace fixtures;
+
+namespace {
+
+constexpr TColor Red = 0x0000FF;
+constexpr TColor Green = 0x00FF00;
+constexpr TColor Blue = 0xFF0000;
+constexpr TColor White = 0xFFFFFF;
+
+// Two frames of 16 x 8 covering the whole animation: the first red with its left column
+// transparent, the second blue.
+std::vector<FrameSpec> TwoFrames(int delay)
+{
+    std::vector<FrameSpec> frames(2);
+    frames[0].colors = {Green, Red};
+    frames[0].pixel = [](int x, int) { return x == 0 ? 0 : 1; };
+    frames[0].transparent = true;
+    frames[0].transparentIndex = 0;
+    frames[0].delay = delay;
+    frames[1].colors = {Blue};
+    frames[1].pixel = [](int, int) { return 0; };
+    frames[1].delay = delay;
+    return frames;
+}
+
+TGIFImage* PlayingCopy(TMainForm& form) { return dynamic_cast<TGIFImage*>(form.PreviewImage->Graphic()); }
+
+TBitmap* Still(TMainForm& form) { return dynamic_cast<TBitmap*>(form.StopImage->Graphic()); }
+
+TColor PixelOf(TBitmap& bitmap, int x, int y) { return bitmap.Canvas().Pixel(x, y); }
+
+QColor ViewportColor(TMainForm& form)
+{
+    QWidget* viewport = form.PreviewScrollBox->viewport();
+    return viewport->palette().color(viewport->backgroundRole());
+}
+
+// The loop counts of the looping extensions of a frame, in order.
+std::vector<int> LoopCounts(TGIFSubImage* frame)
+{
+    std::vector<int> counts;
+    for (int i = 0; i < frame->ExtensionItems().ItemCount(); ++i) {
+        if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(frame->ExtensionItems().ExtensionAt(i))) {
+            counts.push_back(loop->LoopCount());
+        }
+    }
+    return counts;
+}
+
+}  // namespace
+
+class PreviewTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+
+    std::string Path(const char* name) const { return dir->filePath(name).toStdString(); }
+
+    // A shown window holding the frames, opened through Open (the preview is stopped).
+    std::unique_ptr<TMainForm> ShownFormWith(ScriptedDialogs& dialogs, const std::vector<FrameSpec>& frames)
+    {
+        const std::string source = Path("preview.gif");
+        WriteGif(source, frames);
+        auto form = std::make_unique<TMainForm>();
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get())) {
+            return nullptr;
+        }
+        Open(*form, dialogs, source);
+        return form;
+    }
+
+    static void ExpectStopped(TMainForm& form)
+    {
+        QVERIFY(!form.Playing);
+        QVERIFY(form.StopImage->isVisible());
+        QVERIFY(!form.PreviewImage->isVisible());
+        QVERIFY(!form.StopAction->isEnabled());
+    }
+
+    static void ExpectPlaying(TMainForm& form)
+    {
+        QVERIFY(form.Playing);
+        QVERIFY(form.PreviewImage->isVisible());
+        QVERIFY(!form.StopImage->isVisible());
+        QVERIFY(!form.PlayAction->isEnabled());
+        QVERIFY(form.StopAction->isEnabled());
+        QVERIFY(PlayingCopy(form) != nullptr);
+        QVERIFY(PlayingCopy(form) != form.Document.get());
+    }
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        qputenv("FLIPVANE_CONFIG_DIR", dir->path().toUtf8());
+        ListBgColor = 0xFF8080;
+    }
+
+    void cleanup()
+    {
+        qunsetenv("FLIPVANE_CONFIG_DIR");
+        dir.reset();
+    }
+
+    // ---- Start-up and an empty animation ----
+
+    void theWindowOpensStoppedOnTheFirstSwatch()
+    {
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        ExpectStopped(form);
+        QVERIFY(!form.PlayAction->isEnabled());
+        QCOMPARE(form.PreviewColorIndex, 0);
+        QCOMPARE(form.SelectedSwatch, form.PaintBox1);
+        QCOMPARE(ViewportColor(form), QColor(Qt::white));
+        QVERIFY(form.PreviewImage->Graphic() == nullptr);
+    }
+
+    void playOnAnEmptyAnimationChangesNothing()
+    {
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.PreviewButtonClick();
+        ExpectStopped(form);
+        QVERIFY(!form.PlayAction->isEnabled());
+        QVERIFY(form.PreviewImage->Graphic() == nullptr);
+    }
+
+    // ---- Play ----
+
+    void playShowsACopyWithTheLoopCount_data()
+    {
+        QTest::addColumn<bool>("infinite");
+        QTest::addColumn<QString>("loops");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("Infinite loops for ever") << true << "" << 0;
+        QTest::newRow("three loops") << false << "3" << 3;
+        QTest::newRow("70000 keeps its low 16 bits") << false << "70000" << 4464;
+    }
+
+    void playShowsACopyWithTheLoopCount()
+    {
+        QFETCH(bool, infinite);
+        QFETCH(QString, loops);
+        QFETCH(int, expected);
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, TwoFrames(20));
+        QVERIFY(form);
+        form->InfCheck->setChecked(infinite);
+        if (!infinite) {
+            form->LoopsEdit->setText(loops);
+        }
+
+        form->PlayAction->trigger();
+
+        ExpectPlaying(*form);
+        TGIFImage* copy = PlayingCopy(*form);
+        QCOMPARE(copy->FrameList().ItemCount(), 2);
+        QCOMPARE(LoopCounts(copy->FrameList().FrameAt(0)), std::vector<int>({expected}));
+        // The document itself never gets the extension.
+        QCOMPARE(LoopCounts(form->Document->FrameList().FrameAt(0)), std::vector<int>());
+    }
+
+    // ---- Stop ----
+
+    void stopRightAfterPlayShowsTheFirstFrameOverThePreviewColour()
+    {
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, TwoFrames(100));
+        QVERIFY(form);
+        QTest::mouseClick(form->PaintBox3, Qt::LeftButton);  // red
+        form->PreviewButtonClick();
+        TGIFImage* copy = PlayingCopy(*form);
+
+        form->StopAction->trigger();
+
+        ExpectStopped(*form);
+        QVERIFY(form->PlayAction->isEnabled());
+        // The copy stays with the hidden preview.
+        QCOMPARE(PlayingCopy(*form), copy);
+        TBitmap* still = Still(*form);
+        QVERIFY(still != nullptr);
+        QCOMPARE(still->Width(), 16);
+        QCOMPARE(still->Height(), 8);
+        QCOMPARE(PixelOf(*still, 0, 3), Red);    // the preview colour through the transparent column
+        QCOMPARE(PixelOf(*still, 5, 3), Red);    // the frame's own red
+        form->PreviewButtonClick();
+        QTest::mouseClick(form->PaintBox2, Qt::LeftButton);  // blue, restarts playback
+        form->StopButtonClick();
+        still = Still(*form);
+        QCOMPARE(PixelOf(*still, 0, 3), Blue);
+        QCOMPARE(PixelOf(*still, 5, 3), Red);
+    }
+
+    void stopShowsTheFrameOnScreen()
+    {
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, TwoFrames(2));
+        QVERIFY(form);
+        // Played once, the animation ends on its last frame.
+        form->InfCheck->setChecked(false);
+        form->LoopsEdit->setText("1");
+        form->PreviewButtonClick();
+        QTest::qWait(1500);
+
+        form->StopButtonClick();
+
+        TBitmap* still = Still(*form);
+        QVERIFY(still != nullptr);
+        QCOMPARE(PixelOf(*still, 5, 3), Blue);
+    }
+
+    void stopWithoutACopyOnlyShowsTheStillPicture()
+    {
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, TwoFrames(20));
+        QVERIFY(form);
+        form->PreviewButtonClick();
+        form->StopButtonClick();
+        TGraphic* snapshot = form->StopImage->Graphic();
+        // An edit while stopped drops the hidden copy; the snapshot stays until the next Stop
+        // that finds a copy.
+        form->DocumentChanged();
+        QVERIFY(form->PreviewImage->Graphic() == nullptr);
+        form->StopButtonClick();
+        QCOMPARE(form->StopImage->Graphic(), snapshot);
+        ExpectStopped(*form);
+    }
+
+    // ---- Refresh after edits ----
+
+    void editsWhilePlayingRestartWithTheNewContent()
+    {
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, TwoFrames(20));
+        QVERIFY(form);
+        form->PreviewButtonClick();
+        // Marks the copy, which may be replaced by one at the same address.
+        PlayingCopy(*form)->SetPlaybackSpeed(123);
+        ClickTitle(PanelAt(*form, 1));
+        QCOMPARE(form->CurrentFrame, 1);
+
+        // The up arrow: 20 + 10.
+        QTest::mouseClick(form->DelayUpDown, Qt::LeftButton, {}, QPoint(form->DelayUpDown->width() / 2, 2));
+
+        ExpectPlaying(*form);
+        TGIFImage* after = PlayingCopy(*form);
+        QCOMPARE(after->PlaybackSpeed(), 100);
+        QCOMPARE(after->FrameList().FrameAt(1)->ControlExtension()->DelayTime(), 30);
+        QCOMPARE(LoopCounts(after->FrameList().FrameAt(0)), std::vector<int>({0}));
+        // A fresh copy starts from its first frame.
+        form->StopButtonClick();
+        QCOMPARE(PixelOf(*Still(*form), 5, 3), Red);
+    }
+
+    void editsWhileStoppedKeepTheSnapshotAndPlayShowsThem()
+    {
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, TwoFrames(20));
+        QVERIFY(form);
+        form->PreviewButtonClick();
+        form->StopButtonClick();
+        TGraphic* snapshot = form->StopImage->Graphic();
+        ClickTitle(PanelAt(*form, 0));
+        QTest::mouseClick(form->DelayUpDown, Qt::LeftButton, {}, QPoint(form->DelayUpDown->width() / 2, 2));
+
+        QCOMPARE(form->StopImage->Graphic(), snapshot);
+        QVERIFY(form->StopImage->isVisible());
+        form->PreviewButtonClick();
+        QCOMPARE(PlayingCopy(*form)->FrameList().FrameAt(0)->ControlExtension()->DelayTime(), 30);
+    }
+
+    void anEmptiedAnimationKeepsPlayingWithAnEmptyPreview()
+    {
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, TwoFrames(20));
+        QVERIFY(form);
+        form->PreviewButtonClick();
+        dialogs.AnswerMessage(TModalResult::mrNo);  // New: do not save
+
+        form->NewButtonClick();
+
+        QVERIFY(form->Playing);
+        QVERIFY(form->PreviewImage->Graphic() == nullptr);
+        QVERIFY(!form->StopAction->isEnabled());
+        QVERIFY(!form->PlayAction->isEnabled());
+
+        // Frames coming back start playing without Play.
+        const std::string more = Path("more.gif");
+        WriteGif(more, TwoFrames(20));
+        dialogs.AnswerFile({more});
+        form->AddAction->trigger();
+        ExpectPlaying(*form);
+    }
+
+    // ---- Swatches ----
+
+    void aSwatchWhileStoppedChangesOnlyTheSurroundings()
+    {
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, TwoFrames(20));
+        QVERIFY(form);
+        form->PreviewButtonClick();
+        form->StopButtonClick();
+        TGraphic* snapshot = form->StopImage->Graphic();
+
+        QTest::mouseClick(form->PaintBox3, Qt::LeftButton);
+
+        QCOMPARE(form->PreviewColorIndex, 2);
+        QCOMPARE(form->SelectedSwatch, form->PaintBox3);
+        QCOMPARE(ViewportColor(*form), ToQColor(Red));
+        QCOMPARE(form->StopImage->Graphic(), snapshot);
+        QCOMPARE(PixelOf(*Still(*form), 0, 3), White);
+        ExpectStopped(*form);
+    }
+
+    void aSwatchWhilePlayingRestartsPlayback()
+    {
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, TwoFrames(20));
+        QVERIFY(form);
+        form->PreviewButtonClick();
+        PlayingCopy(*form)->SetPlaybackSpeed(123);  // marks the copy
+
+        QTest::mouseClick(form->PaintBox2, Qt::LeftButton);
+
+        ExpectPlaying(*form);
+        QCOMPARE(PlayingCopy(*form)->PlaybackSpeed(), 100);
+        QCOMPARE(ViewportColor(*form), ToQColor(Blue));
+    }
+
+    void aDoubleClickEditsTheSwatch()
+    {
+        ScriptedDialogs dialogs;
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        // The first click of the double-click selects; Cancel keeps the colour.
+        dialogs.CancelColor();
+        QTest::mouseClick(form.PaintBox4, Qt::LeftButton);
+        QTest::mouseDClick(form.PaintBox4, Qt::LeftButton);
+        QCOMPARE(dialogs.colorRequests, 1);
+        QCOMPARE(form.PreviewColors[3], TColor(0x000000));
+        QCOMPARE(form.PreviewColorIndex, 3);
+        QCOMPARE(form.SelectedSwatch, form.PaintBox4);
+
+        dialogs.AnswerColor(0x336699);
+        QTest::mouseClick(form.PaintBox2, Qt::LeftButton);
+        QTest::mouseDClick(form.PaintBox2, Qt::LeftButton);
+        QCOMPARE(form.PreviewColors[1], TColor(0x336699));
+        QCOMPARE(form.PreviewColorIndex, 1);
+        QCOMPARE(form.SelectedSwatch, form.PaintBox2);
+        QCOMPARE(ViewportColor(form), ToQColor(0x336699));
+        QCOMPARE(form.PaintBox2->grab().toImage().pixelColor(3, 3), ToQColor(0x336699));
+    }
+
+    void theSelectionMark_data()
+    {
+        QTest::addColumn<int>("color");
+        QTest::addColumn<QColor>("mark");
+        QTest::newRow("white on black") << 0x000000 << QColor(Qt::white);
+        QTest::newRow("black on a very dark grey") << 0x010101 << QColor(Qt::black);
+        QTest::newRow("black on white") << 0xFFFFFF << QColor(Qt::black);
+        QTest::newRow("black on blue") << 0xFF0000 << QColor(Qt::black);
+    }
+
+    void theSelectionMark()
+    {
+        QFETCH(int, color);
+        QFETCH(QColor, mark);
+        TMainForm form;
+        form.PreviewColors[2] = TColor(color);
+        form.PreviewColors[3] = 0x00FF00;
+        QTest::mouseClick(form.PaintBox3, Qt::LeftButton);
+
+        const QImage selected = form.PaintBox3->grab().toImage();
+        const QPoint centre(form.PaintBox3->width() / 2, form.PaintBox3->height() / 2);
+        QCOMPARE(selected.pixelColor(centre - QPoint(1, 1)), mark);
+        QCOMPARE(selected.pixelColor(0, 0), QColor(Qt::black));  // the outline
+        QCOMPARE(selected.pixelColor(2, 2), ToQColor(TColor(color)));
+        const QImage other = form.PaintBox4->grab().toImage();
+        QCOMPARE(other.pixelColor(centre - QPoint(1, 1)), ToQColor(0x00FF00));
+    }
+};
+
+QTEST_MAIN(PreviewTest)
+#include "PreviewTest.moc"
