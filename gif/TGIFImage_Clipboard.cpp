@@ -8,8 +8,21 @@
 #include "platform/Stream.h"
 #include "platform/TBitmap.h"
 
+namespace {
+
+// Callers that run without the program's start-up (tools, tests) still get the registered format.
+void EnsureRegistered()
+{
+    if (GifClipFormat == 0) {
+        RegisterGIFImage();
+    }
+}
+
+} // namespace
+
 void TGIFImage::SaveToClipboardFormat(TClipboardFormat& format, TClipboardData& data, HPALETTE& palette)
 {
+    EnsureRegistered();
     if (FrameList().ItemCount() == 0) {
         return;
     }
@@ -32,6 +45,7 @@ void TGIFImage::SaveToClipboardFormat(TClipboardFormat& format, TClipboardData& 
 
 void TGIFImage::LoadFromClipboardFormat(TClipboardFormat format, const TClipboardData& data, const HPALETTE& palette)
 {
+    EnsureRegistered();
     TClipboardData content = data;
     if (content.IsEmpty()) {
         content = Clipboard().GetClipboardData(format);
