@@ -46,32 +46,22 @@ void TColorQuantizer::FreeNode(TOctreeNode* node)
 
 TOctreeNode* TColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t blue)
 {
-    if (octreeRoot_ == nullptr) {
-        octreeRoot_ = NewNode(0);
-    }
-    TOctreeNode* path[9];
-    const int leafLevel = CountFrom(octreeRoot_, 0, red, green, blue, path);
-    return path[leafLevel];
-}
-
-int TColorQuantizer::CountFrom(TOctreeNode* node, int level, uint8_t red, uint8_t green, uint8_t blue, TOctreeNode** path)
-{
-    for (;; ++level) {
-        path[level] = node;
+    TOctreeNode** slot = &octreeRoot_;
+    for (int level = 0;; ++level) {
+        if (*slot == nullptr) {
+            *slot = NewNode(level);
+        }
+        TOctreeNode* node = *slot;
         if (node->IsTerminal) {
             ++node->HitCount;
             node->SumRed += red;
             node->SumGreen += green;
             node->SumBlue += blue;
-            return level;
+            return node;
         }
         const int shift = 7 - level;
         const int index = (((red >> shift) & 1) << 2) | (((green >> shift) & 1) << 1) | ((blue >> shift) & 1);
-        TOctreeNode*& child = node->ChildNodes[static_cast<size_t>(index)];
-        if (child == nullptr) {
-            child = NewNode(level + 1);
-        }
-        node = child;
+        slot = &node->ChildNodes[static_cast<size_t>(index)];
     }
 }
 
@@ -124,49 +114,30 @@ void TColorQuantizer::AddColor(uint8_t red, uint8_t green, uint8_t blue)
 void TColorQuantizer::FeedBitmap(TDIBReader& reader)
 {
     const int width = reader.Width();
-    if (octreeRoot_ == nullptr) {
-        octreeRoot_ = NewNode(0);
-    }
-    // Neighbouring pixels mostly differ in their low bits only, so their paths through the tree
-    // share the first levels. While no node was merged since the previous pixel (merging frees
-    // nodes), its path is still the tree's, and the walk for the next colour starts at the first
-    // level where the two colours part - at the leaf itself for the same colour. Merging cuts the
-    // path short where it turned a node of it into a leaf.
-    TOctreeNode* path[9] = {};
-    int leafLevel = -1;  // of the previous pixel's path; -1 before the first pixel
-    uint8_t lastRed = 0, lastGreen = 0, lastBlue = 0;
+    // A run of one colour lands in one leaf: while no node was merged since (merging frees leaves),
+    // the leaf found for the previous pixel takes the next one of the same colour directly.
+    TOctreeNode* lastLeaf = nullptr;
+    uint32_t lastColor = 0;
     for (int y = 0; y < reader.Height(); ++y) {
         const uint8_t* row = reader.DIBRow(y);
         for (int x = 0; x < width; ++x, row += 3) {
-            const uint8_t red = row[2], green = row[1], blue = row[0];
-            int start = 0;
-            if (leafLevel >= 0) {
-                const unsigned differing = unsigned(red ^ lastRed) | unsigned(green ^ lastGreen) | unsigned(blue ^ lastBlue);
-                // The first level whose child index differs is that of the highest differing bit.
-                const int parting = differing == 0 ? 8 : __builtin_clz(differing) - 24;
-                start = std::min(parting, leafLevel);
+            const uint32_t color = row[0] | (row[1] << 8) | (row[2] << 16);
+            if (lastLeaf != nullptr && color == lastColor) {
+                ++lastLeaf->HitCount;
+                lastLeaf->SumRed += row[2];
+                lastLeaf->SumGreen += row[1];
+                lastLeaf->SumBlue += row[0];
+                continue;
             }
-            TOctreeNode* const from = leafLevel >= 0 ? path[start] : octreeRoot_;
-            leafLevel = CountFrom(from, start, red, green, blue, path);
             const int merges = mergeCount_;
+            TOctreeNode* leaf = InsertColor(row[2], row[1], row[0]);
             while (leafTotal_ > colorLimit_) {
                 if (!MergeDeepestNode()) {
                     break;
                 }
             }
-            if (mergeCount_ != merges) {
-                // A merge frees the children of the merged node, which becomes a leaf; the path
-                // stays the tree's down to its first node that is a leaf now.
-                for (int level = 0; level < leafLevel; ++level) {
-                    if (path[level]->IsTerminal) {
-                        leafLevel = level;
-                        break;
-                    }
-                }
-            }
-            lastRed = red;
-            lastGreen = green;
-            lastBlue = blue;
+            lastLeaf = mergeCount_ == merges ? leaf : nullptr;
+            lastColor = color;
         }
     }
 }

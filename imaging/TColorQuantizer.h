@@ -49,9 +49,6 @@ public:
 private:
     // Returns the leaf the colour was counted in.
     TOctreeNode* InsertColor(uint8_t red, uint8_t green, uint8_t blue);
-    // Walks from `node` at `level` down to the colour's leaf, creating nodes on the way, counts the
-    // colour there and notes each node passed in path[level..]; returns the leaf's level.
-    int CountFrom(TOctreeNode* node, int level, uint8_t red, uint8_t green, uint8_t blue, TOctreeNode** path);
     // False when there is nothing left to merge.
     bool MergeDeepestNode();
     TOctreeNode* NewNode(int level);

@@ -21,8 +21,7 @@ inline int FarDistance(int value, int low, int high)
 } // namespace
 
 TPaletteSearch::TPaletteSearch(const std::vector<TPaletteEntry>& entries)
-    : coarseCells_(size_t(1) << (3 * kCoarseBits)),
-      fineCells_(size_t(1) << (3 * kFineBits)),
+    : cells_(static_cast<size_t>(kCellsPerAxis * kCellsPerAxis * kCellsPerAxis), kUnbuilt),
       cacheColors_(size_t(1) << kCacheBits, 0xFFFFFFFFu),
       cacheIndices_(size_t(1) << kCacheBits, 0)
 {
@@ -38,85 +37,49 @@ TPaletteSearch::TPaletteSearch(const HPALETTE& palette)
 {
 }
 
-TPaletteSearch::Box TPaletteSearch::CellBox(int cell, int bits)
+uint32_t TPaletteSearch::BuildCell(int cell)
 {
-    const int perAxis = 1 << bits;
-    const int step = 1 << (8 - bits);
-    const int r0 = ((cell >> (2 * bits)) & (perAxis - 1)) * step;
-    const int g0 = ((cell >> bits) & (perAxis - 1)) * step;
-    const int b0 = (cell & (perAxis - 1)) * step;
-    return Box{r0, g0, b0, r0 + step - 1, g0 + step - 1, b0 + step - 1};
-}
+    const int step = 1 << kCellShift;
+    const int r0 = ((cell >> (2 * kCellBits)) & (kCellsPerAxis - 1)) * step;
+    const int g0 = ((cell >> kCellBits) & (kCellsPerAxis - 1)) * step;
+    const int b0 = (cell & (kCellsPerAxis - 1)) * step;
+    const int r1 = r0 + step - 1;
+    const int g1 = g0 + step - 1;
+    const int b1 = b0 + step - 1;
 
-template <typename EntryAt>
-TPaletteSearch::CellList TPaletteSearch::ListCandidates(const Box& box, size_t count, EntryAt entryAt)
-{
-    // Any colour of the box is at most `bound` away from some entry, so an entry whose nearest
-    // possible distance exceeds it can never win (nor tie) for a colour in the box.
+    // Any colour of the cell is at most `bound` away from some entry, so an entry whose nearest
+    // possible distance exceeds it can never win (nor tie) for a colour in this cell.
     int bound = std::numeric_limits<int>::max();
-    scratch_.clear();
-    for (size_t i = 0; i < count; ++i) {
-        const Candidate& e = entryAt(i);
-        const int near = NearDistance(e.red, box.r0, box.r1) + NearDistance(e.green, box.g0, box.g1) +
-                         NearDistance(e.blue, box.b0, box.b1);
-        const int far = FarDistance(e.red, box.r0, box.r1) + FarDistance(e.green, box.g0, box.g1) +
-                        FarDistance(e.blue, box.b0, box.b1);
+    std::vector<Candidate> found;
+    found.reserve(entries_.size());
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        const int near = NearDistance(e.red, r0, r1) + NearDistance(e.green, g0, g1) + NearDistance(e.blue, b0, b1);
+        const int far = FarDistance(e.red, r0, r1) + FarDistance(e.green, g0, g1) + FarDistance(e.blue, b0, b1);
         bound = std::min(bound, far);
         if (near <= bound) {
-            scratch_.push_back(Candidate{e.red, e.green, e.blue, e.index, near});
+            found.push_back(Candidate{e.red, e.green, e.blue, static_cast<int32_t>(i), near});
         }
     }
-    const size_t offset = candidates_.size();
-    for (const Candidate& c : scratch_) {
+    const uint32_t offset = static_cast<uint32_t>(candidates_.size());
+    for (const Candidate& c : found) {
         if (c.nearDistance <= bound) {
             candidates_.push_back(c);
         }
     }
     // Nearest-possible first (index order among equals), so the search can stop early.
-    std::stable_sort(candidates_.begin() + static_cast<std::ptrdiff_t>(offset), candidates_.end(),
+    std::stable_sort(candidates_.begin() + offset, candidates_.end(),
                      [](const Candidate& a, const Candidate& b) { return a.nearDistance < b.nearDistance; });
-    return CellList{static_cast<uint32_t>(offset), static_cast<uint32_t>(candidates_.size() - offset)};
+    const uint32_t length = static_cast<uint32_t>(candidates_.size()) - offset;
+    const uint32_t span = (offset << 9) | length;
+    cells_[static_cast<size_t>(cell)] = span;
+    return span;
 }
 
-const TPaletteSearch::CellList& TPaletteSearch::CoarseCell(int cell)
+int TPaletteSearch::SearchCandidates(uint32_t span, uint8_t r, uint8_t g, uint8_t b) const
 {
-    CellList& list = coarseCells_[static_cast<size_t>(cell)];
-    if (list.start == kUnbuilt) {
-        Candidate candidate{};
-        list = ListCandidates(CellBox(cell, kCoarseBits), entries_.size(), [&](size_t i) -> const Candidate& {
-            const Entry& e = entries_[i];
-            candidate = Candidate{e.red, e.green, e.blue, static_cast<int32_t>(i), 0};
-            return candidate;
-        });
-    }
-    return list;
-}
-
-void TPaletteSearch::BuildFineCell(int cell)
-{
-    // The fine cell's coarse cell: the top bits of each channel index.
-    constexpr int drop = kFineBits - kCoarseBits;
-    constexpr int fineMask = (1 << kFineBits) - 1;
-    const int r = (cell >> (2 * kFineBits)) & fineMask;
-    const int g = (cell >> kFineBits) & fineMask;
-    const int b = cell & fineMask;
-    const int coarse = ((r >> drop) << (2 * kCoarseBits)) | ((g >> drop) << kCoarseBits) | (b >> drop);
-    const CellList parent = CoarseCell(coarse);
-    // Copied out: listing the fine candidates appends to candidates_, which may move it.
-    std::vector<Candidate> parentCandidates(candidates_.begin() + parent.start,
-                                            candidates_.begin() + parent.start + parent.length);
-    // The coarse list is sorted by distance, not by index; restore index order so that the
-    // fine list's order among equal distances is still the palette's.
-    std::sort(parentCandidates.begin(), parentCandidates.end(),
-              [](const Candidate& x, const Candidate& y) { return x.index < y.index; });
-    fineCells_[static_cast<size_t>(cell)] = ListCandidates(
-        CellBox(cell, kFineBits), parentCandidates.size(), [&](size_t i) -> const Candidate& { return parentCandidates[i]; });
-}
-
-int TPaletteSearch::SearchCandidates(const CellList& list, uint8_t r, uint8_t g, uint8_t b) const
-{
-    const Candidate* candidate = candidates_.data() + list.start;
-    const Candidate* end = candidate + list.length;
+    const Candidate* candidate = candidates_.data() + (span >> 9);
+    const Candidate* end = candidate + (span & 0x1FF);
     int best = candidate->index;
     int bestDistance = std::numeric_limits<int>::max();
     for (; candidate != end; ++candidate) {
