@@ -117,7 +117,7 @@ struct AnimationCase {
     int Width;
     int Height;
     std::vector<TColor> Global;
-    std::vector<FrameSpec> Frames;
+    std::vector<FrameRecipe> Frames;
 };
 
 void PrintTo(const AnimationCase& c, std::ostream* out)

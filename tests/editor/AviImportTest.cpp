@@ -48,22 +48,6 @@ int LoopExtensionsOf(TGIFSubImage* frame)
     return found;
 }
 
-// Counts how often a window is shown.
-class ShowCounter : public QObject {
-public:
-    explicit ShowCounter(QWidget* window) { window->installEventFilter(this); }
-    int shown = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show) {
-            ++shown;
-        }
-        return false;
-    }
-};
-
 }  // namespace
 
 class AviImportTest : public QObject {

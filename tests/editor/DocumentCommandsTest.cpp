@@ -57,8 +57,8 @@ private:
 
     std::string Path(const char* name) const { return dir->filePath(name).toStdString(); }
 
-    // A window holding the frames of a file written from specs, opened through Open.
-    std::unique_ptr<TMainForm> FormWith(ScriptedDialogs& dialogs, const std::vector<FrameSpec>& frames)
+    // A window holding the frames of a file written from recipes, opened through Open.
+    std::unique_ptr<TMainForm> FormWith(ScriptedDialogs& dialogs, const std::vector<FrameRecipe>& frames)
     {
         const std::string source = Path("source.gif");
         WriteGif(source, frames);
@@ -357,7 +357,7 @@ private slots:
     void aSavedFileReopensWithTheSameFrames()
     {
         ScriptedDialogs dialogs;
-        std::vector<FrameSpec> frames = NumberedFrames(3);
+        std::vector<FrameRecipe> frames = NumberedFrames(3);
         frames[1].left = 4;
         frames[1].top = 2;
         frames[1].width = 5;
@@ -439,7 +439,7 @@ private slots:
     void anOpenedLoopExtensionStaysInFrontOfTheNewOne()
     {
         ScriptedDialogs dialogs;
-        std::vector<FrameSpec> frames = NumberedFrames(2);
+        std::vector<FrameRecipe> frames = NumberedFrames(2);
         frames[0].loops = 9;
         auto form = FormWith(dialogs, frames);
         const std::string target = Path("twice.gif");
@@ -539,7 +539,7 @@ private slots:
     void sizePanelFollowsEdits()
     {
         ScriptedDialogs dialogs;
-        std::vector<FrameSpec> frames = NumberedFrames(3);
+        std::vector<FrameRecipe> frames = NumberedFrames(3);
         frames[2].colors = {0x000001, 0x000002};
         frames[2].pixel = [](int x, int y) { return (x * y) % 2; };
         auto form = FormWith(dialogs, frames);
@@ -584,7 +584,7 @@ private slots:
     void aLongAnimationIsMeasuredInSteps()
     {
         ScriptedDialogs dialogs;
-        std::vector<FrameSpec> frames(5);
+        std::vector<FrameRecipe> frames(5);
         for (int i = 0; i < 5; ++i) {
             frames[i].width = 1000;
             frames[i].height = 1000;

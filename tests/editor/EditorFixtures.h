@@ -15,6 +15,7 @@
 #include "gif/TGIFSubImage.h"
 #include "tests/support/ui/ScriptedDialogs.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
@@ -27,7 +28,23 @@ namespace fixtures {
 
 // One frame of a test animation: its place, its colours (a local table), the pixel at (x, y) and
 // its graphic control extension (none when withControl is false).
-struct FrameSpec {
+// Counts how often a window is shown.
+class ShowCounter : public QObject {
+public:
+    explicit ShowCounter(QWidget* window) { window->installEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            ++shown;
+        }
+        return false;
+    }
+};
+
+struct FrameRecipe {
     int left = 0;
     int top = 0;
     int width = 16;
@@ -43,36 +60,36 @@ struct FrameSpec {
     int loops = -1;                     // >= 0: a looping extension with this count
 };
 
-inline TGIFSubImage* AddFrame(TGIFImage& image, const FrameSpec& spec)
+inline TGIFSubImage* AddFrame(TGIFImage& image, const FrameRecipe& recipe)
 {
     auto* frame = new TGIFSubImage(&image);
     image.FrameList().AppendItem(frame);
-    frame->SetFrameBounds(spec.left, spec.top, spec.width, spec.height);
-    for (TColor color : spec.colors) {
+    frame->SetFrameBounds(recipe.left, recipe.top, recipe.width, recipe.height);
+    for (TColor color : recipe.colors) {
         frame->LocalTable().AddColor(color);
     }
-    for (int y = 0; y < spec.height; ++y) {
+    for (int y = 0; y < recipe.height; ++y) {
         uint8_t* row = frame->PixelRow(y);
-        for (int x = 0; x < spec.width; ++x) {
-            row[x] = static_cast<uint8_t>(spec.pixel(x, y));
+        for (int x = 0; x < recipe.width; ++x) {
+            row[x] = static_cast<uint8_t>(recipe.pixel(x, y));
         }
     }
-    if (spec.loops >= 0) {
+    if (recipe.loops >= 0) {
         auto* loop = new TGIFAppExtNSLoop(frame);
-        loop->SetLoopCount(spec.loops);
+        loop->SetLoopCount(recipe.loops);
         frame->ExtensionItems().AppendItem(loop);
     }
-    if (spec.withControl) {
+    if (recipe.withControl) {
         auto* control = new TGIFGraphicControlExtension(frame);
-        control->SetDelayTime(spec.delay);
-        control->SetDisposalMethod(spec.disposal);
+        control->SetDelayTime(recipe.delay);
+        control->SetDisposalMethod(recipe.disposal);
         frame->ExtensionItems().AppendItem(control);
-        if (spec.transparent) {
+        if (recipe.transparent) {
             control->SetTransparentColorFlag(true);
-            control->SetTransparentColorIndex(spec.transparentIndex);
+            control->SetTransparentColorIndex(recipe.transparentIndex);
         }
     }
-    for (const std::string& text : spec.comments) {
+    for (const std::string& text : recipe.comments) {
         auto* comment = new TGIFCommentExtension(frame);
         comment->CommentLines().push_back(text);
         frame->ExtensionItems().AppendItem(comment);
@@ -80,25 +97,25 @@ inline TGIFSubImage* AddFrame(TGIFImage& image, const FrameSpec& spec)
     return frame;
 }
 
-inline void WriteGif(const std::string& fileName, const std::vector<FrameSpec>& frames)
+inline void WriteGif(const std::string& fileName, const std::vector<FrameRecipe>& frames)
 {
     TGIFImage image;
-    for (const FrameSpec& spec : frames) {
-        AddFrame(image, spec);
+    for (const FrameRecipe& recipe : frames) {
+        AddFrame(image, recipe);
     }
     image.SaveToFile(fileName);
 }
 
 // n frames of 16 x 8, frame i with delay 10 * (i + 1) and its own first colour, so that frames
 // can be told apart after they are moved around.
-inline std::vector<FrameSpec> NumberedFrames(int n)
+inline std::vector<FrameRecipe> NumberedFrames(int n)
 {
-    std::vector<FrameSpec> frames;
+    std::vector<FrameRecipe> frames;
     for (int i = 0; i < n; ++i) {
-        FrameSpec spec;
-        spec.delay = 10 * (i + 1);
-        spec.colors = {RGBColor(static_cast<uint8_t>(10 * i), 0, 0), 0x00FF00, 0xFF0000, 0xFFFFFF};
-        frames.push_back(spec);
+        FrameRecipe recipe;
+        recipe.delay = 10 * (i + 1);
+        recipe.colors = {RGBColor(static_cast<uint8_t>(10 * i), 0, 0), 0x00FF00, 0xFF0000, 0xFFFFFF};
+        frames.push_back(recipe);
     }
     return frames;
 }

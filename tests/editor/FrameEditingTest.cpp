@@ -67,7 +67,7 @@ class FrameEditingTest : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> dir;
 
-    std::unique_ptr<TMainForm> ShownFormWith(ScriptedDialogs& dialogs, const std::vector<FrameSpec>& frames)
+    std::unique_ptr<TMainForm> ShownFormWith(ScriptedDialogs& dialogs, const std::vector<FrameRecipe>& frames)
     {
         auto form = std::make_unique<TMainForm>();
         form->resize(900, 1000);
@@ -186,7 +186,7 @@ private slots:
     void copiedFramesKeepTheirPlace()
     {
         ScriptedDialogs dialogs;
-        std::vector<FrameSpec> frames = NumberedFrames(2);
+        std::vector<FrameRecipe> frames = NumberedFrames(2);
         frames[1].left = 30;
         frames[1].top = 20;
         frames[1].width = 10;
@@ -214,10 +214,10 @@ private slots:
         for (TColor color : {TColor(0x010203), TColor(0x040506)}) {
             form->Document->GlobalTable().AddColor(color);
         }
-        FrameSpec spec;
-        spec.colors.clear();
-        spec.pixel = [](int x, int) { return x % 2; };
-        form->AddFramePanel(AddFrame(*form->Document, spec), "global.gif", -1);
+        FrameRecipe recipe;
+        recipe.colors.clear();
+        recipe.pixel = [](int x, int) { return x % 2; };
+        form->AddFramePanel(AddFrame(*form->Document, recipe), "global.gif", -1);
         Select(*form, {0});
         form->CopyAction->trigger();
         std::unique_ptr<TGIFImage> copy = ClipboardGif();
@@ -278,7 +278,7 @@ private slots:
     void pasteIntoAnEmptyDocumentTakesTheContentsSize()
     {
         ScriptedDialogs dialogs;
-        std::vector<FrameSpec> frames = NumberedFrames(2);
+        std::vector<FrameRecipe> frames = NumberedFrames(2);
         frames[1].left = 30;
         frames[1].top = 20;
         frames[1].width = 10;
@@ -479,7 +479,7 @@ private slots:
     void duplicatePutsTheCopyBeforeItsSource()
     {
         ScriptedDialogs dialogs;
-        std::vector<FrameSpec> frames = NumberedFrames(3);
+        std::vector<FrameRecipe> frames = NumberedFrames(3);
         frames[1].left = 2;
         auto form = ShownFormWith(dialogs, frames);
         QVERIFY(form);

@@ -46,7 +46,7 @@ class FrameSettingsTest : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> dir;
 
-    std::unique_ptr<TMainForm> ShownFormWith(ScriptedDialogs& dialogs, const std::vector<FrameSpec>& frames)
+    std::unique_ptr<TMainForm> ShownFormWith(ScriptedDialogs& dialogs, const std::vector<FrameRecipe>& frames)
     {
         const std::string source = dir->filePath("settings.gif").toStdString();
         WriteGif(source, frames);
@@ -61,7 +61,7 @@ private:
     }
 
     // A window whose first frame is selected alone.
-    std::unique_ptr<TMainForm> FormWithFirstSelected(ScriptedDialogs& dialogs, const std::vector<FrameSpec>& frames)
+    std::unique_ptr<TMainForm> FormWithFirstSelected(ScriptedDialogs& dialogs, const std::vector<FrameRecipe>& frames)
     {
         auto form = ShownFormWith(dialogs, frames);
         if (form) {
@@ -91,7 +91,7 @@ private slots:
     void oneSelectedFrameIsShown()
     {
         ScriptedDialogs dialogs;
-        std::vector<FrameSpec> frames = NumberedFrames(2);
+        std::vector<FrameRecipe> frames = NumberedFrames(2);
         frames[1].left = 3;
         frames[1].top = 2;
         frames[1].width = 6;
@@ -167,7 +167,7 @@ private slots:
         QFETCH(int, left);
         QFETCH(int, top);
         ScriptedDialogs dialogs;
-        std::vector<FrameSpec> frames(1);
+        std::vector<FrameRecipe> frames(1);
         frames[0].left = 4;
         auto form = FormWithFirstSelected(dialogs, frames);
         QVERIFY(form);
@@ -189,7 +189,7 @@ private slots:
     void movingTheOnlyFrameResizesTheAnimation()
     {
         ScriptedDialogs dialogs;
-        auto form = FormWithFirstSelected(dialogs, std::vector<FrameSpec>(1));
+        auto form = FormWithFirstSelected(dialogs, std::vector<FrameRecipe>(1));
         QVERIFY(form);
         QCOMPARE(form->AnimationWidth, 16);
         Type(form->LeftEdit, "20");
@@ -208,7 +208,7 @@ private slots:
     void offsetArrows()
     {
         ScriptedDialogs dialogs;
-        std::vector<FrameSpec> frames(1);
+        std::vector<FrameRecipe> frames(1);
         frames[0].left = 1;
         frames[0].top = 99;
         auto form = FormWithFirstSelected(dialogs, frames);
@@ -256,7 +256,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(int, delay);
         ScriptedDialogs dialogs;
-        std::vector<FrameSpec> frames(1);
+        std::vector<FrameRecipe> frames(1);
         frames[0].delay = 40;
         auto form = FormWithFirstSelected(dialogs, frames);
         QVERIFY(form);
@@ -282,7 +282,7 @@ private slots:
         QFETCH(int, button);
         QFETCH(QString, after);
         ScriptedDialogs dialogs;
-        auto form = FormWithFirstSelected(dialogs, std::vector<FrameSpec>(1));
+        auto form = FormWithFirstSelected(dialogs, std::vector<FrameRecipe>(1));
         QVERIFY(form);
         Type(form->DelayEdit, shown);
         ClickArrow(form->DelayUpDown, TUDBtnType(button));
@@ -367,7 +367,7 @@ private slots:
     void applyTransparencyToAll()
     {
         ScriptedDialogs dialogs;
-        std::vector<FrameSpec> frames = NumberedFrames(3);
+        std::vector<FrameRecipe> frames = NumberedFrames(3);
         frames[0].colors = {0x000000, 0x123456, 0xFFFFFF};
         frames[0].pixel = [](int x, int) { return x % 3; };
         frames[0].transparent = true;
@@ -392,7 +392,7 @@ private slots:
     void applyTransparencyStopsAtAFullTable()
     {
         ScriptedDialogs dialogs;
-        std::vector<FrameSpec> frames = NumberedFrames(3);
+        std::vector<FrameRecipe> frames = NumberedFrames(3);
         frames[0].colors = {0x000000, 0xABCDEF};
         frames[0].transparent = true;
         frames[0].transparentIndex = 1;
@@ -418,7 +418,7 @@ private slots:
     void disposalCheck()
     {
         ScriptedDialogs dialogs;
-        std::vector<FrameSpec> frames = NumberedFrames(2);
+        std::vector<FrameRecipe> frames = NumberedFrames(2);
         frames[0].disposal = 2;
         frames[1].withControl = false;
         auto form = FormWithFirstSelected(dialogs, frames);
@@ -452,7 +452,7 @@ private slots:
         QFETCH(int, disposal);
         QFETCH(bool, ticked);
         ScriptedDialogs dialogs;
-        std::vector<FrameSpec> frames(1);
+        std::vector<FrameRecipe> frames(1);
         frames[0].disposal = disposal;
         auto form = FormWithFirstSelected(dialogs, frames);
         QVERIFY(form);
@@ -465,7 +465,7 @@ private slots:
     void animationSizeFollowsTheFrames()
     {
         ScriptedDialogs dialogs;
-        std::vector<FrameSpec> frames(2);
+        std::vector<FrameRecipe> frames(2);
         frames[1].left = 10;
         frames[1].top = 20;
         auto form = ShownFormWith(dialogs, frames);

@@ -55,7 +55,7 @@ private:
     std::string Path(const char* name) const { return dir->filePath(name).toStdString(); }
 
     // A shown window, tall enough for a handful of small panels, holding the frames.
-    std::unique_ptr<TMainForm> ShownFormWith(ScriptedDialogs& dialogs, const std::vector<FrameSpec>& frames)
+    std::unique_ptr<TMainForm> ShownFormWith(ScriptedDialogs& dialogs, const std::vector<FrameRecipe>& frames)
     {
         const std::string source = Path("strip.gif");
         WriteGif(source, frames);
@@ -127,7 +127,7 @@ private slots:
         QVERIFY(form);
         TImagePanel* first = PanelAt(*form, 0);
         TGIFImage extra;
-        AddFrame(extra, FrameSpec{});
+        AddFrame(extra, FrameRecipe{});
         form->InsertGifFrames(extra, "extra.gif", 0);
         QCOMPARE(first->Number(), 1);
         QCOMPARE(PanelAt(*form, 0)->ShortName(), std::string("extra.gif"));
@@ -137,10 +137,10 @@ private slots:
     void insertingWhileScrolledKeepsThePanelsStacked()
     {
         ScriptedDialogs dialogs;
-        std::vector<FrameSpec> frames = NumberedFrames(12);
-        for (FrameSpec& spec : frames) {
-            spec.height = 60;
-            spec.pixel = [](int, int) { return 1; };
+        std::vector<FrameRecipe> frames = NumberedFrames(12);
+        for (FrameRecipe& recipe : frames) {
+            recipe.height = 60;
+            recipe.pixel = [](int, int) { return 1; };
         }
         auto form = ShownFormWith(dialogs, frames);
         QVERIFY(form);
@@ -151,9 +151,9 @@ private slots:
         const int scrolled = bar->value();
 
         TGIFImage extra;
-        FrameSpec spec;
-        spec.height = 60;
-        AddFrame(extra, spec);
+        FrameRecipe recipe;
+        recipe.height = 60;
+        AddFrame(extra, recipe);
         form->InsertGifFrames(extra, "middle.gif", 5);
 
         QCOMPARE(form->PanelCount(), 13);
@@ -168,13 +168,13 @@ private slots:
     void panelPainting()
     {
         ScriptedDialogs dialogs;
-        std::vector<FrameSpec> frames(1);
+        std::vector<FrameRecipe> frames(1);
         frames[0].left = 0;
         frames[0].width = 10;
         frames[0].height = 6;
         frames[0].colors = {0x0000FF};  // red
         frames[0].pixel = [](int, int) { return 0; };
-        FrameSpec wider;  // makes the animation 16 wide so the first frame leaves face showing
+        FrameRecipe wider;  // makes the animation 16 wide so the first frame leaves face showing
         frames.push_back(wider);
         auto form = ShownFormWith(dialogs, frames);
         QVERIFY(form);
@@ -452,7 +452,7 @@ private slots:
     void draggingThePictureMovesTheFrame()
     {
         ScriptedDialogs dialogs;
-        std::vector<FrameSpec> frames(2);
+        std::vector<FrameRecipe> frames(2);
         frames[0].width = 8;
         frames[0].height = 4;
         frames[0].left = 2;
@@ -499,7 +499,7 @@ private slots:
     void aPressBesideTheFrameMovesNothing()
     {
         ScriptedDialogs dialogs;
-        std::vector<FrameSpec> frames(2);
+        std::vector<FrameRecipe> frames(2);
         frames[0].width = 4;
         frames[0].height = 4;
         frames[1].width = 20;
@@ -523,7 +523,7 @@ private slots:
     void panelsAreAsWideAsTheStripOrTheAnimation()
     {
         ScriptedDialogs dialogs;
-        std::vector<FrameSpec> frames(1);
+        std::vector<FrameRecipe> frames(1);
         frames[0].width = 40;
         auto form = ShownFormWith(dialogs, frames);
         QVERIFY(form);
@@ -542,7 +542,7 @@ private slots:
     void aNewPanelDropsTheFirstCommentAndGivesTheDefaultDelay()
     {
         ScriptedDialogs dialogs;
-        std::vector<FrameSpec> frames(3);
+        std::vector<FrameRecipe> frames(3);
         frames[0].comments = {"first", "second"};
         frames[0].delay = 0;
         frames[1].withControl = false;

@@ -91,22 +91,6 @@ private:
     QTimer timer_;
 };
 
-// Counts how often a window is shown.
-class ShowCounter : public QObject {
-public:
-    explicit ShowCounter(QWidget* window) { window->installEventFilter(this); }
-    int shown = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show) {
-            ++shown;
-        }
-        return false;
-    }
-};
-
 }  // namespace
 
 class InsertFramesTest : public QObject {
@@ -300,13 +284,13 @@ private slots:
         TMainForm form;
         MakeAnimation100x80(form, dialogs);
         form.InsertMode = "SCALE";
-        FrameSpec spec;
-        spec.left = 150;
-        spec.top = 10;
-        spec.width = 20;
-        spec.height = 90;
+        FrameRecipe recipe;
+        recipe.left = 150;
+        recipe.top = 10;
+        recipe.width = 20;
+        recipe.height = 90;
         const std::string gif = Path("wide.gif");
-        WriteGif(gif, {spec});
+        WriteGif(gif, {recipe});
 
         InsertQuestionAnswerer answerer(false);
         AddFrames(form, dialogs, {gif});
@@ -480,13 +464,13 @@ private slots:
         for (TColor color : global) {
             source.GlobalTable().AddColor(color);
         }
-        FrameSpec spec;
-        spec.colors.clear();
+        FrameRecipe recipe;
+        recipe.colors.clear();
         // Colour 2 (green) on most pixels, then colour 3 (blue); 0 and 1 unused.
-        spec.pixel = [](int x, int) { return x < 12 ? 2 : 3; };
-        AddFrame(source, spec);
-        spec.pixel = [](int x, int) { return x < 4 ? 2 : 3; };
-        AddFrame(source, spec);
+        recipe.pixel = [](int x, int) { return x < 12 ? 2 : 3; };
+        AddFrame(source, recipe);
+        recipe.pixel = [](int x, int) { return x < 4 ? 2 : 3; };
+        AddFrame(source, recipe);
         const std::string gif = Path("global.gif");
         source.SaveToFile(gif);
 
@@ -511,7 +495,7 @@ private slots:
 
     void commentsGoAndMissingDelaysGetTheDefault()
     {
-        std::vector<FrameSpec> frames(3);
+        std::vector<FrameRecipe> frames(3);
         frames[0].delay = 0;
         frames[0].comments = {"first", "second"};
         frames[1].withControl = false;

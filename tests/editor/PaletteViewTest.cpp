@@ -28,17 +28,17 @@ namespace {
 
 // n distinct colours, each used by at least one pixel of a 16 x 16 frame, so that sorting the
 // table by use keeps all of them.
-FrameSpec FrameWithColors(int n)
+FrameRecipe FrameWithColors(int n)
 {
-    FrameSpec spec;
-    spec.width = 16;
-    spec.height = 16;
-    spec.colors.clear();
+    FrameRecipe recipe;
+    recipe.width = 16;
+    recipe.height = 16;
+    recipe.colors.clear();
     for (int i = 0; i < n; ++i) {
-        spec.colors.push_back(RGBColor(static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 7));
+        recipe.colors.push_back(RGBColor(static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 7));
     }
-    spec.pixel = [n](int x, int y) { return (y * 16 + x) % n; };
-    return spec;
+    recipe.pixel = [n](int x, int y) { return (y * 16 + x) % n; };
+    return recipe;
 }
 
 QColor PixelOf(QWidget* widget, QPoint at) { return widget->grab().toImage().pixelColor(at); }
@@ -46,10 +46,10 @@ QColor PixelOf(QWidget* widget, QPoint at) { return widget->grab().toImage().pix
 // A frame of the document that uses the document's global table: no table of its own.
 TGIFSubImage* AddGlobalFrame(TMainForm& form, int delay)
 {
-    FrameSpec spec;
-    spec.delay = delay;
-    spec.colors.clear();
-    TGIFSubImage* frame = AddFrame(*form.Document, spec);
+    FrameRecipe recipe;
+    recipe.delay = delay;
+    recipe.colors.clear();
+    TGIFSubImage* frame = AddFrame(*form.Document, recipe);
     form.AddFramePanel(frame, "global.gif", -1);
     return frame;
 }
@@ -62,7 +62,7 @@ class PaletteViewTest : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> dir;
 
-    std::unique_ptr<TMainForm> ShownFormWith(ScriptedDialogs& dialogs, const std::vector<FrameSpec>& frames)
+    std::unique_ptr<TMainForm> ShownFormWith(ScriptedDialogs& dialogs, const std::vector<FrameRecipe>& frames)
     {
         auto form = std::make_unique<TMainForm>();
         form->resize(900, 900);
@@ -78,7 +78,7 @@ private:
         return form;
     }
 
-    std::unique_ptr<TMainForm> FormWithFirstSelected(ScriptedDialogs& dialogs, const std::vector<FrameSpec>& frames)
+    std::unique_ptr<TMainForm> FormWithFirstSelected(ScriptedDialogs& dialogs, const std::vector<FrameRecipe>& frames)
     {
         auto form = ShownFormWith(dialogs, frames);
         if (form) {
@@ -518,7 +518,7 @@ private slots:
     void pickingOverATransparentPreviewAreaTakesTheBackground()
     {
         ScriptedDialogs dialogs;
-        std::vector<FrameSpec> frames(1);
+        std::vector<FrameRecipe> frames(1);
         frames[0].left = 8;
         frames[0].width = 8;
         frames[0].colors = {0x00FF00, 0xFFFFFF};

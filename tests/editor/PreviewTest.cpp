@@ -28,9 +28,9 @@ constexpr TColor White = 0xFFFFFF;
 
 // Two frames of 16 x 8 covering the whole animation: the first red with its left column
 // transparent, the second blue.
-std::vector<FrameSpec> TwoFrames(int delay)
+std::vector<FrameRecipe> TwoFrames(int delay)
 {
-    std::vector<FrameSpec> frames(2);
+    std::vector<FrameRecipe> frames(2);
     frames[0].colors = {Green, Red};
     frames[0].pixel = [](int x, int) { return x == 0 ? 0 : 1; };
     frames[0].transparent = true;
@@ -77,7 +77,7 @@ private:
     std::string Path(const char* name) const { return dir->filePath(name).toStdString(); }
 
     // A shown window holding the frames, opened through Open (the preview is stopped).
-    std::unique_ptr<TMainForm> ShownFormWith(ScriptedDialogs& dialogs, const std::vector<FrameSpec>& frames)
+    std::unique_ptr<TMainForm> ShownFormWith(ScriptedDialogs& dialogs, const std::vector<FrameRecipe>& frames)
     {
         const std::string source = Path("preview.gif");
         WriteGif(source, frames);

@@ -21,7 +21,7 @@ constexpr TColor Red = RGBColor(255, 0, 0);
 constexpr TColor Green = RGBColor(0, 255, 0);
 constexpr TColor Blue = RGBColor(0, 0, 255);
 
-struct FrameSpec {
+struct FrameRecipe {
     int Left = 0;
     int Top = 0;
     int Width = 0;
@@ -43,21 +43,21 @@ inline std::unique_ptr<TGIFImage> MakeDocument(int width, int height)
     return doc;
 }
 
-inline TGIFSubImage* AddFrame(TGIFImage& doc, const FrameSpec& spec)
+inline TGIFSubImage* AddFrame(TGIFImage& doc, const FrameRecipe& recipe)
 {
     auto* frame = new TGIFSubImage(&doc);
-    frame->SetFrameBounds(spec.Left, spec.Top, spec.Width, spec.Height);
-    for (size_t i = 0; i < spec.Pixels.size(); ++i) {
-        frame->PixelBuffer()[i] = static_cast<uint8_t>(spec.Pixels[i] - '0');
+    frame->SetFrameBounds(recipe.Left, recipe.Top, recipe.Width, recipe.Height);
+    for (size_t i = 0; i < recipe.Pixels.size(); ++i) {
+        frame->PixelBuffer()[i] = static_cast<uint8_t>(recipe.Pixels[i] - '0');
     }
-    if (spec.Disposal >= 0 || spec.Transparent >= 0 || spec.Delay > 0) {
+    if (recipe.Disposal >= 0 || recipe.Transparent >= 0 || recipe.Delay > 0) {
         auto* control = new TGIFGraphicControlExtension(frame);
         frame->ExtensionItems().AppendItem(control);
-        control->SetDisposalMethod(spec.Disposal < 0 ? 0 : spec.Disposal);
-        control->SetDelayTime(spec.Delay);
-        if (spec.Transparent >= 0) {
+        control->SetDisposalMethod(recipe.Disposal < 0 ? 0 : recipe.Disposal);
+        control->SetDelayTime(recipe.Delay);
+        if (recipe.Transparent >= 0) {
             control->SetTransparentColorFlag(true);
-            control->SetTransparentColorIndex(spec.Transparent);
+            control->SetTransparentColorIndex(recipe.Transparent);
         }
     }
     doc.FrameList().AppendItem(frame);

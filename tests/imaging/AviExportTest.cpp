@@ -186,9 +186,9 @@ class AviExportDelayTest : public ::testing::TestWithParam<DelayCase> {};
 TEST_P(AviExportDelayTest, ChoosesTheScale)
 {
     const DelayCase& c = GetParam();
-    std::vector<FrameSpec> frames;
+    std::vector<FrameRecipe> frames;
     for (size_t i = 0; i < c.delays.size(); ++i) {
-        FrameSpec frame = Frame(0, 0, 2, 2, "0123", c.delays[i] < 0 ? -1 : 0, -1, c.delays[i] < 0 ? 0 : c.delays[i]);
+        FrameRecipe frame = Frame(0, 0, 2, 2, "0123", c.delays[i] < 0 ? -1 : 0, -1, c.delays[i] < 0 ? 0 : c.delays[i]);
         if (c.localTables[i]) {
             frame.Local({Red, Green, Blue, White});
         }

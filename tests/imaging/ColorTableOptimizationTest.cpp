@@ -35,7 +35,7 @@ TEST(ColorTableOptimization, SameColoursInManyLocalTablesBecomeOneSortedGlobalTa
     }
     // Indices reach 39, beyond the fixture's pixel characters: the pixels are written directly.
     std::vector<std::vector<uint8_t>> pixels(4);
-    std::vector<FrameSpec> frames;
+    std::vector<FrameRecipe> frames;
     for (int f = 0; f < 4; ++f) {
         std::vector<TColor> local;
         for (int i = 0; i < 40; ++i) {
@@ -165,7 +165,7 @@ struct ManyColours {
 ManyColours ThreeHundredColours(bool transparent)
 {
     ManyColours result;
-    std::vector<FrameSpec> specs;
+    std::vector<FrameRecipe> recipes;
     std::vector<std::vector<int>> pixels(2);
     for (int half = 0; half < 2; ++half) {
         std::vector<TColor> local;
@@ -182,12 +182,12 @@ ManyColours ThreeHundredColours(bool transparent)
             pixels[1].insert(pixels[1].begin(), 5, 150);
         }
         const int width = static_cast<int>(pixels[static_cast<size_t>(half)].size());
-        FrameSpec spec = Frame(0, 0, width, 1, std::string(static_cast<size_t>(width), '0'), 0,
+        FrameRecipe recipe = Frame(0, 0, width, 1, std::string(static_cast<size_t>(width), '0'), 0,
                                transparent && half == 1 ? 150 : -1, 10);
-        specs.push_back(spec.Local(local));
+        recipes.push_back(recipe.Local(local));
     }
     const int width = static_cast<int>(std::max(pixels[0].size(), pixels[1].size()));
-    result.Doc = Document(width, 1, {}, specs);
+    result.Doc = Document(width, 1, {}, recipes);
     for (int half = 0; half < 2; ++half) {
         TGIFSubImage* frame = result.Doc->FrameList().FrameAt(half);
         for (size_t i = 0; i < pixels[static_cast<size_t>(half)].size(); ++i) {

@@ -47,7 +47,7 @@ namespace {
 
 struct CompositionCase {
     const char* name;
-    std::vector<FrameSpec> frames;
+    std::vector<FrameRecipe> frames;
     std::vector<std::string> screens;  // after each frame
     bool useTransparency = true;
 };
@@ -66,7 +66,7 @@ TEST_P(Composition, ScreenAfterEachFrame)
         options &= ~poUseTransparency;
     }
     doc->SetPlaybackOptions(options);
-    for (const FrameSpec& frame : c.frames) {
+    for (const FrameRecipe& frame : c.frames) {
         AddFrame(*doc, frame);
     }
     TBitmap target;
@@ -79,7 +79,7 @@ TEST_P(Composition, ScreenAfterEachFrame)
     }
 }
 
-// Pixels: 0 black, 1 red, 2 green, 3 blue. FrameSpec: left, top, width, height, pixels,
+// Pixels: 0 black, 1 red, 2 green, 3 blue. FrameRecipe: left, top, width, height, pixels,
 // disposal (-1: no control extension), transparent index (-1: none).
 INSTANTIATE_TEST_SUITE_P(
     Table, Composition,

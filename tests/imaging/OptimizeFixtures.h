@@ -26,7 +26,7 @@ constexpr TColor Green = RGBColor(0, 255, 0);
 constexpr TColor Blue = RGBColor(0, 0, 255);
 constexpr TColor Yellow = RGBColor(255, 255, 0);
 
-struct FrameSpec {
+struct FrameRecipe {
     int Left = 0;
     int Top = 0;
     int Width = 0;
@@ -39,17 +39,17 @@ struct FrameSpec {
     bool Loop = false;                // a looping extension in front of the others
     std::string Comment;              // a comment extension when not empty
 
-    FrameSpec& Local(std::vector<TColor> colors)
+    FrameRecipe& Local(std::vector<TColor> colors)
     {
         LocalColors = std::move(colors);
         return *this;
     }
-    FrameSpec& Looping()
+    FrameRecipe& Looping()
     {
         Loop = true;
         return *this;
     }
-    FrameSpec& Commented(std::string text)
+    FrameRecipe& Commented(std::string text)
     {
         Comment = std::move(text);
         return *this;
@@ -57,20 +57,20 @@ struct FrameSpec {
 };
 
 // A frame at (left, top) of width × height pixels; disposal, transparent index and delay as in
-// FrameSpec.
-inline FrameSpec Frame(int left, int top, int width, int height, std::string pixels, int disposal = -1,
+// FrameRecipe.
+inline FrameRecipe Frame(int left, int top, int width, int height, std::string pixels, int disposal = -1,
                        int transparent = -1, int delay = 0)
 {
-    FrameSpec spec;
-    spec.Left = left;
-    spec.Top = top;
-    spec.Width = width;
-    spec.Height = height;
-    spec.Pixels = std::move(pixels);
-    spec.Disposal = disposal;
-    spec.Transparent = transparent;
-    spec.Delay = delay;
-    return spec;
+    FrameRecipe recipe;
+    recipe.Left = left;
+    recipe.Top = top;
+    recipe.Width = width;
+    recipe.Height = height;
+    recipe.Pixels = std::move(pixels);
+    recipe.Disposal = disposal;
+    recipe.Transparent = transparent;
+    recipe.Delay = delay;
+    return recipe;
 }
 
 inline int IndexOf(char c)
@@ -87,42 +87,42 @@ inline std::string Repeat(const std::string& row, int times)
     return result;
 }
 
-inline TGIFSubImage* AddFrame(TGIFImage& doc, const FrameSpec& spec)
+inline TGIFSubImage* AddFrame(TGIFImage& doc, const FrameRecipe& recipe)
 {
     auto* frame = new TGIFSubImage(&doc);
     doc.FrameList().AppendItem(frame);
-    frame->SetFrameBounds(spec.Left, spec.Top, spec.Width, spec.Height);
-    EXPECT_EQ(spec.Pixels.size(), static_cast<size_t>(spec.Width * spec.Height)) << "pixel string of the wrong size";
-    for (size_t i = 0; i < spec.Pixels.size() && i < frame->PixelBufferSize(); ++i) {
-        frame->PixelBuffer()[i] = static_cast<uint8_t>(IndexOf(spec.Pixels[i]));
+    frame->SetFrameBounds(recipe.Left, recipe.Top, recipe.Width, recipe.Height);
+    EXPECT_EQ(recipe.Pixels.size(), static_cast<size_t>(recipe.Width * recipe.Height)) << "pixel string of the wrong size";
+    for (size_t i = 0; i < recipe.Pixels.size() && i < frame->PixelBufferSize(); ++i) {
+        frame->PixelBuffer()[i] = static_cast<uint8_t>(IndexOf(recipe.Pixels[i]));
     }
-    for (TColor c : spec.LocalColors) {
+    for (TColor c : recipe.LocalColors) {
         frame->LocalTable().AddColor(c);
     }
-    if (spec.Loop) {
+    if (recipe.Loop) {
         auto* loop = new TGIFAppExtNSLoop(frame);
         frame->ExtensionItems().AppendItem(loop);
     }
-    if (!spec.Comment.empty()) {
+    if (!recipe.Comment.empty()) {
         auto* comment = new TGIFCommentExtension(frame);
-        comment->CommentLines().push_back(spec.Comment);
+        comment->CommentLines().push_back(recipe.Comment);
         frame->ExtensionItems().AppendItem(comment);
     }
-    if (spec.Disposal >= 0 || spec.Transparent >= 0 || spec.Delay > 0) {
+    if (recipe.Disposal >= 0 || recipe.Transparent >= 0 || recipe.Delay > 0) {
         auto* control = new TGIFGraphicControlExtension(frame);
         frame->ExtensionItems().AppendItem(control);
-        control->SetDisposalMethod(spec.Disposal < 0 ? 0 : spec.Disposal);
-        control->SetDelayTime(spec.Delay);
-        if (spec.Transparent >= 0) {
+        control->SetDisposalMethod(recipe.Disposal < 0 ? 0 : recipe.Disposal);
+        control->SetDelayTime(recipe.Delay);
+        if (recipe.Transparent >= 0) {
             control->SetTransparentColorFlag(true);
-            control->SetTransparentColorIndex(spec.Transparent);
+            control->SetTransparentColorIndex(recipe.Transparent);
         }
     }
     return frame;
 }
 
 inline std::unique_ptr<TGIFImage> Document(int width, int height, const std::vector<TColor>& globalColors,
-                                           const std::vector<FrameSpec>& frames)
+                                           const std::vector<FrameRecipe>& frames)
 {
     auto doc = std::make_unique<TGIFImage>();
     doc->SetWidth(width);
@@ -130,8 +130,8 @@ inline std::unique_ptr<TGIFImage> Document(int width, int height, const std::vec
     for (TColor c : globalColors) {
         doc->GlobalTable().AddColor(c);
     }
-    for (const FrameSpec& spec : frames) {
-        AddFrame(*doc, spec);
+    for (const FrameRecipe& recipe : frames) {
+        AddFrame(*doc, recipe);
     }
     return doc;
 }

@@ -96,7 +96,7 @@ std::unique_ptr<TGIFImage> IdenticalFrames()
 // A red square moving over a fixed backdrop, every frame drawn in full.
 std::unique_ptr<TGIFImage> MovingSprite()
 {
-    std::vector<FrameSpec> frames;
+    std::vector<FrameRecipe> frames;
     for (int step = 0; step < 5; ++step) {
         std::string pixels;
         for (int y = 0; y < 6; ++y) {
@@ -113,7 +113,7 @@ std::unique_ptr<TGIFImage> MovingSprite()
 // A sprite on a transparent background that disposal 2 clears after every frame.
 std::unique_ptr<TGIFImage> Disposal2Sprite()
 {
-    std::vector<FrameSpec> frames;
+    std::vector<FrameRecipe> frames;
     for (int step = 0; step < 4; ++step) {
         std::string pixels(8 * 5, '0');
         pixels[static_cast<size_t>(2 * 8 + step + 1)] = '1';
@@ -255,49 +255,49 @@ std::unique_ptr<TGIFImage> RandomAnimation(unsigned seed)
     if (global) {
         globalColors.assign(colors.begin(), colors.begin() + pick(2, 8));
     }
-    std::vector<FrameSpec> frames;
+    std::vector<FrameRecipe> frames;
     std::string last(static_cast<size_t>(width * height), '0');
     const int count = pick(1, 7);
     for (int f = 0; f < count; ++f) {
-        FrameSpec spec;
+        FrameRecipe recipe;
         const bool whole = pick(0, 2) != 0;
-        spec.Left = whole ? 0 : pick(0, width - 1);
-        spec.Top = whole ? 0 : pick(0, height - 1);
-        spec.Width = whole ? width : pick(1, width - spec.Left);
-        spec.Height = whole ? height : pick(1, height - spec.Top);
+        recipe.Left = whole ? 0 : pick(0, width - 1);
+        recipe.Top = whole ? 0 : pick(0, height - 1);
+        recipe.Width = whole ? width : pick(1, width - recipe.Left);
+        recipe.Height = whole ? height : pick(1, height - recipe.Top);
         if (!global || pick(0, 4) == 0) {
             for (int c = pick(1, 8); c > 0; --c) {
-                spec.LocalColors.push_back(colors[static_cast<size_t>(pick(0, 7))]);
+                recipe.LocalColors.push_back(colors[static_cast<size_t>(pick(0, 7))]);
             }
         }
-        const int entries = spec.LocalColors.empty() ? static_cast<int>(globalColors.size())
-                                                     : static_cast<int>(spec.LocalColors.size());
-        for (int y = 0; y < spec.Height; ++y) {
-            for (int x = 0; x < spec.Width; ++x) {
-                const char before = last[static_cast<size_t>((spec.Top + y) * width + spec.Left + x)];
+        const int entries = recipe.LocalColors.empty() ? static_cast<int>(globalColors.size())
+                                                     : static_cast<int>(recipe.LocalColors.size());
+        for (int y = 0; y < recipe.Height; ++y) {
+            for (int x = 0; x < recipe.Width; ++x) {
+                const char before = last[static_cast<size_t>((recipe.Top + y) * width + recipe.Left + x)];
                 const bool keep = pick(0, 3) != 0 && optfix::IndexOf(before) < entries;
                 const int index = keep ? optfix::IndexOf(before) : pick(0, entries - 1);
-                spec.Pixels += static_cast<char>('0' + index);
+                recipe.Pixels += static_cast<char>('0' + index);
             }
         }
-        for (int y = 0; y < spec.Height; ++y) {
-            for (int x = 0; x < spec.Width; ++x) {
-                last[static_cast<size_t>((spec.Top + y) * width + spec.Left + x)] =
-                    spec.Pixels[static_cast<size_t>(y * spec.Width + x)];
+        for (int y = 0; y < recipe.Height; ++y) {
+            for (int x = 0; x < recipe.Width; ++x) {
+                last[static_cast<size_t>((recipe.Top + y) * width + recipe.Left + x)] =
+                    recipe.Pixels[static_cast<size_t>(y * recipe.Width + x)];
             }
         }
         const int control = pick(0, 5);
         if (control > 0) {
-            spec.Disposal = pick(0, 3);
-            spec.Transparent = pick(0, 2) == 0 ? -1 : pick(0, entries - 1);
+            recipe.Disposal = pick(0, 3);
+            recipe.Transparent = pick(0, 2) == 0 ? -1 : pick(0, entries - 1);
             const int delays[] = {0, 1, 2, 5, 10, 65535};
-            spec.Delay = delays[pick(0, 5)];
+            recipe.Delay = delays[pick(0, 5)];
         }
-        spec.Loop = pick(0, 9) == 0;
+        recipe.Loop = pick(0, 9) == 0;
         if (pick(0, 14) == 0) {
-            spec.Comment = "note";
+            recipe.Comment = "note";
         }
-        frames.push_back(spec);
+        frames.push_back(recipe);
     }
     return Document(width, height, globalColors, frames);
 }

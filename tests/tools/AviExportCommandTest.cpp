@@ -21,7 +21,7 @@ private:
 
     std::string Path(const char* name) const { return dir->filePath(name).toStdString(); }
 
-    std::unique_ptr<TMainForm> FormWith(ScriptedDialogs& dialogs, const std::vector<FrameSpec>& frames)
+    std::unique_ptr<TMainForm> FormWith(ScriptedDialogs& dialogs, const std::vector<FrameRecipe>& frames)
     {
         const std::string source = Path("source.gif");
         WriteGif(source, frames);

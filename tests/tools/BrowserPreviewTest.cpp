@@ -53,15 +53,15 @@ void Touch(const QString& name)
 }
 
 // Frame 0: red on the left half, blue on the right, shown for 10 seconds; frame 1: green.
-std::vector<FrameSpec> RedBlueThenGreen()
+std::vector<FrameRecipe> RedBlueThenGreen()
 {
-    FrameSpec first;
+    FrameRecipe first;
     first.width = 16;
     first.height = 8;
     first.colors = {0x0000FF, 0xFF0000};
     first.pixel = [](int x, int) { return x < 8 ? 0 : 1; };
     first.delay = 1000;
-    FrameSpec second = first;
+    FrameRecipe second = first;
     second.colors = {0x00FF00, 0x00FF00};
     second.delay = 10;
     return {first, second};
@@ -79,7 +79,7 @@ private:
 
     QString Temp(const QString& name) const { return tempFolder + "/" + name; }
 
-    std::unique_ptr<TMainForm> FormWith(ScriptedDialogs& dialogs, const std::vector<FrameSpec>& frames)
+    std::unique_ptr<TMainForm> FormWith(ScriptedDialogs& dialogs, const std::vector<FrameRecipe>& frames)
     {
         const std::string source = configDir->filePath("source.gif").toStdString();
         WriteGif(source, frames);

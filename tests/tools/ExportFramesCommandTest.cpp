@@ -38,19 +38,19 @@ bool Exists(const std::string& name) { return QFile::exists(QString::fromStdStri
 
 // A frame of 20 x 10 at (40, 30): left half transparent (index 3), right half red and blue
 // stripes, delay 35.
-FrameSpec PlacedFrame()
+FrameRecipe PlacedFrame()
 {
-    FrameSpec spec;
-    spec.left = 40;
-    spec.top = 30;
-    spec.width = 20;
-    spec.height = 10;
-    spec.colors = {0x0000FF, 0xFF0000, 0x00FF00, 0x123456};
-    spec.pixel = [](int x, int y) { return x < 10 ? 3 : (y < 5 ? 0 : 1); };
-    spec.transparent = true;
-    spec.transparentIndex = 3;
-    spec.delay = 35;
-    return spec;
+    FrameRecipe recipe;
+    recipe.left = 40;
+    recipe.top = 30;
+    recipe.width = 20;
+    recipe.height = 10;
+    recipe.colors = {0x0000FF, 0xFF0000, 0x00FF00, 0x123456};
+    recipe.pixel = [](int x, int y) { return x < 10 ? 3 : (y < 5 ? 0 : 1); };
+    recipe.transparent = true;
+    recipe.transparentIndex = 3;
+    recipe.delay = 35;
+    return recipe;
 }
 
 QColor Expected(int x, int y)
@@ -68,7 +68,7 @@ private:
 
     std::string Path(const std::string& name) const { return dir->filePath(QString::fromStdString(name)).toStdString(); }
 
-    std::unique_ptr<TMainForm> FormWith(ScriptedDialogs& dialogs, const std::vector<FrameSpec>& frames)
+    std::unique_ptr<TMainForm> FormWith(ScriptedDialogs& dialogs, const std::vector<FrameRecipe>& frames)
     {
         const std::string source = Path("source.gif");
         WriteGif(source, frames);
@@ -201,10 +201,10 @@ private slots:
         TGIFImage image;
         image.GlobalTable().AddColor(0x00FF00);
         image.GlobalTable().AddColor(0x0000FF);
-        FrameSpec spec;
-        spec.colors = {};
-        spec.pixel = [](int x, int) { return x % 2; };
-        TGIFSubImage* frame = AddFrame(image, spec);
+        FrameRecipe recipe;
+        recipe.colors = {};
+        recipe.pixel = [](int x, int) { return x % 2; };
+        TGIFSubImage* frame = AddFrame(image, recipe);
         QCOMPARE(frame->LocalTable().EntryCount(), 0);
         const std::string name = Path("global.gif");
         WriteFrameFile(*frame, name);

@@ -32,9 +32,9 @@ int64_t StreamSize(TGIFImage& image)
 
 // Two identical frames: merging makes the second one transparent, cropping then leaves nothing of
 // it but its time.
-std::vector<FrameSpec> RepeatedFrames()
+std::vector<FrameRecipe> RepeatedFrames()
 {
-    FrameSpec frame;
+    FrameRecipe frame;
     frame.width = 32;
     frame.height = 16;
     frame.pixel = [](int x, int y) { return (x / 4 + y / 2) % 4; };
@@ -42,12 +42,12 @@ std::vector<FrameSpec> RepeatedFrames()
 }
 
 // A frame with a wide fully transparent border around a small opaque square.
-std::vector<FrameSpec> BorderedFrames()
+std::vector<FrameRecipe> BorderedFrames()
 {
-    FrameSpec first;
+    FrameRecipe first;
     first.width = 40;
     first.height = 30;
-    FrameSpec bordered = first;
+    FrameRecipe bordered = first;
     bordered.transparent = true;
     bordered.transparentIndex = 3;
     bordered.pixel = [](int x, int y) { return x >= 10 && x < 14 && y >= 8 && y < 12 ? 1 : 3; };
@@ -69,7 +69,7 @@ private:
 
     std::string Path(const char* name) const { return dir->filePath(name).toStdString(); }
 
-    std::unique_ptr<TMainForm> FormWith(ScriptedDialogs& dialogs, const std::vector<FrameSpec>& frames)
+    std::unique_ptr<TMainForm> FormWith(ScriptedDialogs& dialogs, const std::vector<FrameRecipe>& frames)
     {
         const std::string source = Path("source.gif");
         WriteGif(source, frames);

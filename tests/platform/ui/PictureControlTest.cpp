@@ -63,13 +63,13 @@ std::unique_ptr<TGIFImage> RedThenGreen()
         int left;
         uint8_t index;
     } frames[] = {{0, 0}, {2, 1}};
-    for (const auto& spec : frames) {
+    for (const auto& recipe : frames) {
         auto* frame = new TGIFSubImage(doc.get());
-        frame->SetFrameBounds(spec.left, 0, 4 - spec.left, 2);
-        std::fill(frame->PixelBuffer(), frame->PixelBuffer() + frame->PixelBufferSize(), spec.index);
+        frame->SetFrameBounds(recipe.left, 0, 4 - recipe.left, 2);
+        std::fill(frame->PixelBuffer(), frame->PixelBuffer() + frame->PixelBufferSize(), recipe.index);
         auto* control = new TGIFGraphicControlExtension(frame);
         control->SetDelayTime(5);
-        control->SetDisposalMethod(spec.left == 0 ? 1 : 2);
+        control->SetDisposalMethod(recipe.left == 0 ? 1 : 2);
         frame->ExtensionItems().AppendItem(control);
         doc->FrameList().AppendItem(frame);
     }
