@@ -3,10 +3,6 @@
 #include "platform/AviError.h"
 #include "platform/VideoFileReader_Internal.h"
 
-extern "C" {
-#include <libavutil/imgutils.h>
-}
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -26,7 +22,7 @@ constexpr const char* kContainers = "avi,mov,matroska";
 void QuietLibrary()
 {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+    std::call_once(once, [] { FFmpeg().av_log_set_level(AV_LOG_ERROR); });
 }
 
 bool IsRegularFile(const std::string& path, uint64_t* size)
@@ -45,6 +41,9 @@ bool IsRegularFile(const std::string& path, uint64_t* size)
 
 FormatPtr OpenDemuxer(const std::string& path)
 {
+    if (LoadFFmpeg() == nullptr) {
+        return nullptr;
+    }
     QuietLibrary();
     // Named files only: not a device, a pipe or a folder, and never anything the name might
     // mean to FFmpeg's protocols.
@@ -52,17 +51,17 @@ FormatPtr OpenDemuxer(const std::string& path)
         return nullptr;
     }
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "format_whitelist", kContainers, 0);
+    FFmpeg().av_dict_set(&options, "protocol_whitelist", "file", 0);
+    FFmpeg().av_dict_set(&options, "format_whitelist", kContainers, 0);
     AVFormatContext* raw = nullptr;
     const std::string url = "file:" + path;
-    const int opened = avformat_open_input(&raw, url.c_str(), nullptr, &options);
-    av_dict_free(&options);
+    const int opened = FFmpeg().avformat_open_input(&raw, url.c_str(), nullptr, &options);
+    FFmpeg().av_dict_free(&options);
     if (opened < 0) {
         return nullptr;
     }
     FormatPtr format(raw);
-    if (avformat_find_stream_info(format.get(), nullptr) < 0) {
+    if (FFmpeg().avformat_find_stream_info(format.get(), nullptr) < 0) {
         return nullptr;
     }
     return format;
@@ -85,11 +84,11 @@ bool ScanPackets(const std::string& path, int index, TPacketScan& scan)
     if (!format || index >= static_cast<int>(format->nb_streams)) {
         return false;
     }
-    PacketPtr packet(av_packet_alloc());
+    PacketPtr packet(FFmpeg().av_packet_alloc());
     if (!packet) {
         return false;
     }
-    while (av_read_frame(format.get(), packet.get()) >= 0) {
+    while (FFmpeg().av_read_frame(format.get(), packet.get()) >= 0) {
         if (packet->stream_index == index) {
             ++scan.count;
             const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
@@ -103,7 +102,7 @@ bool ScanPackets(const std::string& path, int index, TPacketScan& scan)
                 }
             }
         }
-        av_packet_unref(packet.get());
+        FFmpeg().av_packet_unref(packet.get());
     }
     return true;
 }
@@ -118,7 +117,7 @@ bool RateToScale(AVRational rate, uint32_t& scale, uint32_t& perSecond)
     }
     int num = 0;
     int den = 0;
-    av_reduce(&num, &den, rate.num, rate.den, std::numeric_limits<int32_t>::max());
+    FFmpeg().av_reduce(&num, &den, rate.num, rate.den, std::numeric_limits<int32_t>::max());
     if (num <= 0 || den <= 0) {
         return false;
     }
@@ -136,7 +135,7 @@ int64_t SpanToPositions(int64_t span, AVRational timeBase, uint32_t scale, uint3
     // span × timeBase × rate / scale, rounded to the nearest position.
     const AVRational sample{static_cast<int>(std::min<uint32_t>(scale, INT32_MAX)),
                             static_cast<int>(std::min<uint32_t>(rate, INT32_MAX))};
-    return av_rescale_q_rnd(span, timeBase, sample, static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+    return FFmpeg().av_rescale_q_rnd(span, timeBase, sample, static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
 }
 
 TAviStreamInfo InfoFromContainer(TStreamState& state)
@@ -168,7 +167,7 @@ TAviStreamInfo InfoFromContainer(TStreamState& state)
             // count frames in span × time base seconds
             int num = 0;
             int den = 0;
-            av_reduce(&num, &den, scan.count * stream.time_base.den, span * stream.time_base.num,
+            FFmpeg().av_reduce(&num, &den, scan.count * stream.time_base.den, span * stream.time_base.num,
                       std::numeric_limits<int32_t>::max());
             known = RateToScale(AVRational{num, den}, info.dwScale, info.dwRate);
         }
@@ -216,7 +215,7 @@ bool TStreamState::UsableSize() const
     // The import works on whole pictures in memory, their rows laid out as a bitmap's: the size
     // must be known and small enough for 32-bit image sizes.
     return width > 0 && height > 0 &&
-           av_image_check_size2(static_cast<unsigned>(width), static_cast<unsigned>(height), INT64_MAX,
+           FFmpeg().av_image_check_size2(static_cast<unsigned>(width), static_cast<unsigned>(height), INT64_MAX,
                                 AV_PIX_FMT_BGR24, 0, nullptr) >= 0 &&
            DibRowBytes(width, 24) * height <= std::numeric_limits<int32_t>::max();
 }

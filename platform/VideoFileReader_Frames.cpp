@@ -3,11 +3,6 @@
 #include "platform/AviError.h"
 #include "platform/VideoFileReader_Internal.h"
 
-extern "C" {
-#include <libavutil/imgutils.h>
-#include <libavutil/pixdesc.h>
-}
-
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -23,7 +18,7 @@ constexpr int kMaxErrorsInARow = 64;
 struct ImageBuffer {
     uint8_t* planes[4] = {};
     int lineSizes[4] = {};
-    ~ImageBuffer() { av_freep(&planes[0]); }
+    ~ImageBuffer() { FFmpeg().av_freep(&planes[0]); }
 };
 
 } // namespace
@@ -85,17 +80,17 @@ void TDecoderState::Start(TAviError streamFailure, TAviError decoderFailure)
     timeBase = video.time_base;
     startTime = video.start_time;
 
-    const AVCodec* codec = avcodec_find_decoder(video.codecpar->codec_id);
-    decoder.reset(codec != nullptr ? avcodec_alloc_context3(codec) : nullptr);
-    if (!decoder || avcodec_parameters_to_context(decoder.get(), video.codecpar) < 0) {
+    const AVCodec* codec = FFmpeg().avcodec_find_decoder(video.codecpar->codec_id);
+    decoder.reset(codec != nullptr ? FFmpeg().avcodec_alloc_context3(codec) : nullptr);
+    if (!decoder || FFmpeg().avcodec_parameters_to_context(decoder.get(), video.codecpar) < 0) {
         throw EAviError(decoderFailure);
     }
     decoder->pkt_timebase = video.time_base;
     decoder->thread_count = 0;  // as many as the machine has
-    if (avcodec_open2(decoder.get(), codec, nullptr) < 0) {
+    if (FFmpeg().avcodec_open2(decoder.get(), codec, nullptr) < 0) {
         throw EAviError(decoderFailure);
     }
-    packet.reset(av_packet_alloc());
+    packet.reset(FFmpeg().av_packet_alloc());
     if (!packet) {
         throw EAviError(decoderFailure);
     }
@@ -127,7 +122,7 @@ int64_t TDecoderState::PositionOf(const AVFrame& frame)
         const AVRational sample{static_cast<int>(std::min<uint32_t>(info.dwScale, INT32_MAX)),
                                 static_cast<int>(std::min<uint32_t>(info.dwRate, INT32_MAX))};
         position = static_cast<int64_t>(info.dwStart) +
-                   av_rescale_q_rnd(frame.best_effort_timestamp - startTime, timeBase, sample,
+                   FFmpeg().av_rescale_q_rnd(frame.best_effort_timestamp - startTime, timeBase, sample,
                                     static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
         // Pictures whose time goes back are damaged; show them after the one before. Equal
         // times are allowed: the later picture replaces the earlier one.
@@ -141,13 +136,13 @@ int64_t TDecoderState::PositionOf(const AVFrame& frame)
 
 bool TDecoderState::DecodeNext(TPicture& picture)
 {
-    FramePtr frame(av_frame_alloc());
+    FramePtr frame(FFmpeg().av_frame_alloc());
     if (!frame) {
         throw EAviError(TAviError::aeDecompressFrame);
     }
     int errors = 0;
     while (!outputDone) {
-        const int received = avcodec_receive_frame(decoder.get(), frame.get());
+        const int received = FFmpeg().avcodec_receive_frame(decoder.get(), frame.get());
         if (received == 0) {
             picture.position = PositionOf(*frame);
             picture.frame = std::move(frame);
@@ -172,11 +167,11 @@ bool TDecoderState::DecodeNext(TPicture& picture)
                 outputDone = true;  // a drained decoder should say EOF; do not wait for it
                 break;
             }
-            avcodec_send_packet(decoder.get(), nullptr);
+            FFmpeg().avcodec_send_packet(decoder.get(), nullptr);
             flushed = true;
             continue;
         }
-        const int read = av_read_frame(demuxer.get(), packet.get());
+        const int read = FFmpeg().av_read_frame(demuxer.get(), packet.get());
         if (read < 0) {
             inputDone = true;
             readError = read != AVERROR_EOF;
@@ -191,13 +186,13 @@ bool TDecoderState::DecodeNext(TPicture& picture)
                                                  : last == kNoPosition ? static_cast<int64_t>(info.dwStart)
                                                                        : last + 1);
             }
-            if (avcodec_send_packet(decoder.get(), packet.get()) < 0 && queued != pendingPositions.end()) {
+            if (FFmpeg().avcodec_send_packet(decoder.get(), packet.get()) < 0 && queued != pendingPositions.end()) {
                 // A refused sample gives no picture; its position shows the picture before.
                 pendingPositions.erase(queued);
             }
             errors = 0;
         }
-        av_packet_unref(packet.get());
+        FFmpeg().av_packet_unref(packet.get());
     }
     return false;
 }
@@ -225,13 +220,13 @@ void TDecoderState::Convert(const AVFrame& frame)
         return;
     }
     // Everything else becomes 24-bit at the stream's size (a stream may change size midway).
-    scaler.reset(sws_getCachedContext(scaler.release(), frame.width, frame.height, format, width, height,
+    scaler.reset(FFmpeg().sws_getCachedContext(scaler.release(), frame.width, frame.height, format, width, height,
                                       AV_PIX_FMT_BGR24, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
                                       nullptr, nullptr, nullptr));
     if (!scaler) {
         throw EAviError(TAviError::aeDecompressFrame);
     }
-    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+    const AVPixFmtDescriptor* descriptor = FFmpeg().av_pix_fmt_desc_get(format);
     if (descriptor != nullptr && (descriptor->flags & AV_PIX_FMT_FLAG_RGB) == 0) {
         // YUV pictures: the matrix and range they were made with.
         const bool fullRange = frame.color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P ||
@@ -244,18 +239,18 @@ void TDecoderState::Convert(const AVFrame& frame)
         int brightness = 0;
         int contrast = 0;
         int saturation = 0;
-        if (sws_getColorspaceDetails(scaler.get(), &inverse, &sourceRange, &table, &targetRange, &brightness,
+        if (FFmpeg().sws_getColorspaceDetails(scaler.get(), &inverse, &sourceRange, &table, &targetRange, &brightness,
                                      &contrast, &saturation) >= 0) {
-            const int* coefficients = sws_getCoefficients(frame.colorspace);
-            sws_setColorspaceDetails(scaler.get(), coefficients, fullRange ? 1 : 0, table, 1, brightness, contrast,
+            const int* coefficients = FFmpeg().sws_getCoefficients(frame.colorspace);
+            FFmpeg().sws_setColorspaceDetails(scaler.get(), coefficients, fullRange ? 1 : 0, table, 1, brightness, contrast,
                                      saturation);
         }
     }
     ImageBuffer converted;
-    if (av_image_alloc(converted.planes, converted.lineSizes, width, height, AV_PIX_FMT_BGR24, 32) < 0) {
+    if (FFmpeg().av_image_alloc(converted.planes, converted.lineSizes, width, height, AV_PIX_FMT_BGR24, 32) < 0) {
         throw EAviError(TAviError::aeDecompressFrame);
     }
-    if (sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, converted.planes, converted.lineSizes) !=
+    if (FFmpeg().sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, converted.planes, converted.lineSizes) !=
         height) {
         throw EAviError(TAviError::aeDecompressFrame);
     }
@@ -290,7 +285,7 @@ const TPackedDib& TDecoderState::GetFrame(int64_t position)
         }
         if (!current.Has() && next.position > position) {
             // Before the first picture's time: the video opens with that picture.
-            current.frame.reset(av_frame_clone(next.frame.get()));
+            current.frame.reset(FFmpeg().av_frame_clone(next.frame.get()));
             current.position = position;
             if (!current.frame) {
                 throw EAviError(TAviError::aeDecompressFrame);

@@ -1,15 +1,11 @@
 #pragma once
 
-// Shared between the parts of the video reader; FFmpeg's headers stay behind this file.
+// Shared between the parts of the video reader; FFmpeg's headers stay behind this file. FFmpeg is
+// called through the table of FFmpegLibrary.h, loaded when the first file is opened.
 
 #include "platform/AviHeaders.h"
+#include "platform/FFmpegLibrary.h"
 #include "platform/VideoFileReader.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
 
 #include <memory>
 #include <optional>
@@ -18,19 +14,19 @@ extern "C" {
 namespace video_detail {
 
 struct FormatCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+    void operator()(AVFormatContext* context) const { FFmpeg().avformat_close_input(&context); }
 };
 struct CodecCloser {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+    void operator()(AVCodecContext* context) const { FFmpeg().avcodec_free_context(&context); }
 };
 struct PacketFreer {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+    void operator()(AVPacket* packet) const { FFmpeg().av_packet_free(&packet); }
 };
 struct FrameFreer {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+    void operator()(AVFrame* frame) const { FFmpeg().av_frame_free(&frame); }
 };
 struct ScalerFreer {
-    void operator()(SwsContext* context) const { sws_freeContext(context); }
+    void operator()(SwsContext* context) const { FFmpeg().sws_freeContext(context); }
 };
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecCloser>;
@@ -38,8 +34,9 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 using ScalerPtr = std::unique_ptr<SwsContext, ScalerFreer>;
 
-// Opens a file for demuxing and reads its streams' parameters; nullptr when that fails. Only
-// local files and only the container formats the import offers are read.
+// Opens a file for demuxing and reads its streams' parameters; nullptr when that fails (also when
+// FFmpeg cannot be loaded). Only local files and only the container formats the import offers are
+// read.
 FormatPtr OpenDemuxer(const std::string& path);
 
 // The first stream of a file that is a video (cover pictures are not), or -1.

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ struct CliRun {
     }
 };
 
-CliRun Cli(const QStringList& args)
+CliRun Cli(const QStringList& args, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     const char* path = std::getenv("FLIPVANE_CLI");
     CliRun run;
@@ -39,6 +40,7 @@ CliRun Cli(const QStringList& args)
         return run;
     }
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(QString::fromLocal8Bit(path), args);
     EXPECT_TRUE(process.waitForFinished(60000));
     run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -115,6 +117,23 @@ TEST(Cli, InfoDescribesTheFile)
     EXPECT_EQ(comment["type"].toString(), "comment");
     EXPECT_EQ(comment["lines"].toArray()[0].toString(), QString::fromUtf8("caf\xc3\xa9"));
     EXPECT_EQ(comment["lines"].toArray()[1].toString(), QString::fromUtf8("bad \xc3\xbf byte")) << "Latin-1 fallback";
+}
+
+// FFmpeg and the codec libraries behind it take longer to load than a small GIF takes to work on:
+// they come in only when a video is opened.
+TEST(Cli, GifWorkLoadsNoVideoLibraries)
+{
+    TempDir dir;
+    const std::string input = dir.File("in.gif");
+    WriteFile(input, Animation());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_DEBUG", "libs");
+    const CliRun run = Cli({"optimize", QString::fromStdString(input), QString::fromStdString(dir.File("out.gif"))},
+                           environment);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Err.find("libQt6Core"), std::string::npos) << "the loader's report is missing";
+    EXPECT_EQ(run.Err.find("libavcodec"), std::string::npos);
+    EXPECT_EQ(run.Err.find("libavformat"), std::string::npos);
 }
 
 TEST(Cli, InfoWithoutLoopSaysNull)
