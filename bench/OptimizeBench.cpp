@@ -10,6 +10,9 @@
 //   GifsicleO2/WholeProcess/FILE        gifsicle -O2 FILE -o OUT
 //   GifsicleO3/WholeProcess/FILE        gifsicle -O3 FILE -o OUT
 //   OptimizeOnly/InProcess/FILE         OptimizeColorTables and OptimizeFrames on a loaded document
+//   SideBySide/WholeProcess/FILE        flipvane-cli optimize and gifsicle -O2 taking turns, each
+//                                       run timed on its own: both meet the same moments of a busy
+//                                       or quiet machine. Reports the median of each and their ratio.
 //
 // Counters: in_bytes and out_bytes (file sizes). A table at the end sets every result against
 // gifsicle -O2 on the same file. The corpus comes from bench/make-corpus.sh; scripts/bench.sh sets
@@ -27,6 +30,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -156,6 +160,53 @@ void OptimizeOnly(benchmark::State& state, const std::string& name)
     }
 }
 
+double Median(std::vector<double> values)
+{
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Milliseconds the command took, or a negative number when it failed.
+double TimedRun(const std::vector<std::string>& command)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (RunProgram(command) != 0) {
+        return -1;
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void SideBySide(benchmark::State& state, const std::string& name)
+{
+    const std::string input = Corpus() + "/" + name;
+    const std::vector<std::string> flipvane = {Env("FLIPVANE_CLI", "flipvane-cli"), "optimize", input,
+                                               OutputFile("side-flipvane", name)};
+    const std::vector<std::string> gifsicle = {"gifsicle", "-O2", input, "-o", OutputFile("side-gifsicle", name)};
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    for (auto _ : state) {
+        // Who goes first alternates, so that neither always runs with the other's files in cache.
+        const bool oursFirst = ours.size() % 2 == 0;
+        const double first = TimedRun(oursFirst ? flipvane : gifsicle);
+        const double second = TimedRun(oursFirst ? gifsicle : flipvane);
+        if (first < 0 || second < 0) {
+            state.SkipWithError("flipvane-cli (set FLIPVANE_CLI) or gifsicle did not run");
+            return;
+        }
+        ours.push_back(oursFirst ? first : second);
+        theirs.push_back(oursFirst ? second : first);
+    }
+    const double oursMedian = Median(ours);
+    const double theirsMedian = Median(theirs);
+    state.counters["flipvane_ms"] = oursMedian;
+    state.counters["gifsicle_O2_ms"] = theirsMedian;
+    state.counters["ratio"] = theirsMedian > 0 ? oursMedian / theirsMedian : 0;
+}
+
 // Collects every result for the table at the end, besides the usual console output.
 class TableReporter : public benchmark::ConsoleReporter {
 public:
@@ -166,6 +217,14 @@ public:
     };
     // results[input][tool]
     std::map<std::string, std::map<std::string, Result>> Results;
+    // medians of the runs taking turns: input -> (flipvane-cli, gifsicle -O2)
+    std::map<std::string, std::pair<double, double>> SideBySideResults;
+
+    static double Counter(const Run& run, const char* name)
+    {
+        const auto found = run.counters.find(name);
+        return found != run.counters.end() ? found->second.value : 0;
+    }
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -180,7 +239,12 @@ public:
             if (first == std::string::npos || last == first) {
                 continue;
             }
-            Result& result = Results[name.substr(last + 1)][name.substr(0, first)];
+            const std::string tool = name.substr(0, first);
+            if (tool == "SideBySide") {
+                SideBySideResults[name.substr(last + 1)] = {Counter(run, "flipvane_ms"), Counter(run, "gifsicle_O2_ms")};
+                continue;
+            }
+            Result& result = Results[name.substr(last + 1)][tool];
             result.Milliseconds = run.GetAdjustedRealTime();
             const auto out = run.counters.find("out_bytes");
             const auto in = run.counters.find("in_bytes");
@@ -210,6 +274,15 @@ public:
                 }
             }
         }
+        if (SideBySideResults.empty()) {
+            return;
+        }
+        std::printf("\n| input | flipvane-cli optimize, median ms | gifsicle -O2, median ms | time / gifsicle -O2 |\n");
+        std::printf("|---|---:|---:|---:|\n");
+        for (const auto& [input, medians] : SideBySideResults) {
+            std::printf("| %s | %.1f | %.1f | %.3f |\n", input.c_str(), medians.first, medians.second,
+                        medians.second > 0 ? medians.first / medians.second : 0.0);
+        }
     }
 };
 
@@ -234,6 +307,9 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("GifsicleO3/WholeProcess/" + name).c_str(),
                                      [name](benchmark::State& s) { Gifsicle(s, name, "-O3"); })
             ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+        benchmark::RegisterBenchmark(("SideBySide/WholeProcess/" + name).c_str(),
+                                     [name](benchmark::State& s) { SideBySide(s, name); })
+            ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
         benchmark::RegisterBenchmark(("OptimizeOnly/InProcess/" + name).c_str(),
                                      [name](benchmark::State& s) { OptimizeOnly(s, name); })
             ->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -2,10 +2,12 @@
 
 #include "gif/GIFException.h"
 #include "gif/GIFStreamHelpers.h"
+#include "gif/PixelValues.h"
 #include "platform/Stream.h"
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -244,6 +246,16 @@ HPALETTE TGIFColorMap::MakePaletteHandle() const
         entries[static_cast<size_t>(i)] = TPaletteEntry{c.Red, c.Green, c.Blue, PC_NOCOLLAPSE};
     }
     return CreatePalette(entries);
+}
+
+void TGIFColorMap::AddUsage(TUsageRecords& records, const uint8_t* pixels, size_t count)
+{
+    const TPixelValueCounts counts = CountPixelValues(pixels, count);
+    constexpr uint64_t kMost = std::numeric_limits<int>::max();
+    for (size_t v = 0; v < records.size(); ++v) {
+        const uint64_t total = static_cast<uint64_t>(records[v].Count) + counts[v];
+        records[v].Count = static_cast<int>(std::min(total, kMost));
+    }
 }
 
 bool TGIFColorMap::SortByUsage()

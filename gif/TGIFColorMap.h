@@ -78,6 +78,8 @@ public:
 protected:
     // The sort shared by both kinds of table (the global table first checks it has frames).
     bool SortEntriesByUsage();
+    // Adds the pixels' values to the records' counts (which stop at the largest int).
+    static void AddUsage(TUsageRecords& records, const uint8_t* pixels, size_t count);
 
 private:
     void CheckIndex(int index) const;

@@ -1,5 +1,6 @@
 #include "gif/TGIFGlobalColorMap.h"
 
+#include "gif/PixelValues.h"
 #include "gif/TGIFGraphicControlExtension.h"
 #include "gif/TGIFHeader.h"
 #include "gif/TGIFImage.h"
@@ -35,11 +36,7 @@ void TGIFGlobalColorMap::CountUsage(TUsageRecords& records)
         if (&frame->ActiveTable() != this || frame->PixelBuffer() == nullptr) {
             continue;
         }
-        const uint8_t* p = frame->PixelBuffer();
-        const size_t n = frame->PixelBufferSize();
-        for (size_t i = 0; i < n; ++i) {
-            ++records[p[i]].Count;
-        }
+        AddUsage(records, frame->PixelBuffer(), frame->PixelBufferSize());
     }
 }
 
@@ -54,9 +51,8 @@ void TGIFGlobalColorMap::RemapPixels(const TColorMapping& map)
         if (&frame->ActiveTable() != this) {
             continue;
         }
-        uint8_t* p = frame->PixelBuffer();
-        for (size_t i = 0; p != nullptr && i < frame->PixelBufferSize(); ++i) {
-            p[i] = map[p[i]];
+        if (frame->PixelBuffer() != nullptr) {
+            MapPixelValues(frame->PixelBuffer(), frame->PixelBufferSize(), map);
         }
         if (frame->HasTransparency() && frame->ControlExtension() != nullptr) {
             TGIFGraphicControlExtension* control = frame->ControlExtension();

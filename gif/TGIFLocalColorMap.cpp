@@ -1,5 +1,6 @@
 #include "gif/TGIFLocalColorMap.h"
 
+#include "gif/PixelValues.h"
 #include "gif/TGIFGraphicControlExtension.h"
 #include "gif/TGIFImage.h"
 #include "gif/TGIFSubImage.h"
@@ -19,11 +20,7 @@ void TGIFLocalColorMap::CountUsage(TUsageRecords& records)
     if (ownerFrame_ == nullptr || ownerFrame_->PixelBuffer() == nullptr) {
         return;
     }
-    const uint8_t* p = ownerFrame_->PixelBuffer();
-    const size_t n = ownerFrame_->PixelBufferSize();
-    for (size_t i = 0; i < n; ++i) {
-        ++records[p[i]].Count;
-    }
+    AddUsage(records, ownerFrame_->PixelBuffer(), ownerFrame_->PixelBufferSize());
 }
 
 void TGIFLocalColorMap::RemapPixels(const TColorMapping& map)
@@ -31,9 +28,8 @@ void TGIFLocalColorMap::RemapPixels(const TColorMapping& map)
     if (ownerFrame_ == nullptr) {
         return;
     }
-    uint8_t* p = ownerFrame_->PixelBuffer();
-    for (size_t i = 0; p != nullptr && i < ownerFrame_->PixelBufferSize(); ++i) {
-        p[i] = map[p[i]];
+    if (ownerFrame_->PixelBuffer() != nullptr) {
+        MapPixelValues(ownerFrame_->PixelBuffer(), ownerFrame_->PixelBufferSize(), map);
     }
     // A frame can be transparent through a second control extension while its first carries no
     // flag; only the first one's index is the frame's transparent colour.

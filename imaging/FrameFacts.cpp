@@ -1,5 +1,6 @@
 #include "imaging/FrameFacts.h"
 
+#include "gif/PixelValues.h"
 #include "gif/TGIFGraphicControlExtension.h"
 #include "gif/TGIFSubImage.h"
 
@@ -49,9 +50,21 @@ TRect OpaqueBounds(const TGIFSubImage& frame)
         return Bounds(0, 0, width, height);
     }
     const auto t = static_cast<uint8_t>(transparent);
-    TRect bounds{width, height, 0, 0};
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* row = frame.PixelBuffer() + static_cast<size_t>(y) * static_cast<size_t>(width);
+    // Rows follow each other in the buffer: the first and last drawn pixels of the whole frame
+    // give the top and bottom rows in one pass each, without looking at the rows around them.
+    const uint8_t* pixels = frame.PixelBuffer();
+    const size_t rowBytes = static_cast<size_t>(width);
+    const size_t total = rowBytes * static_cast<size_t>(height);
+    const size_t firstDrawn = EndOfRun(pixels, 0, total, t);
+    if (firstDrawn == total) {
+        return TRect{};
+    }
+    const size_t endDrawn = firstDrawn + StartOfRun(pixels + firstDrawn, total - firstDrawn, t);
+    const int top = static_cast<int>(firstDrawn / rowBytes);
+    const int bottom = static_cast<int>((endDrawn - 1) / rowBytes) + 1;
+    TRect bounds{width, top, 0, bottom};
+    for (int y = top; y < bottom; ++y) {
+        const uint8_t* row = pixels + static_cast<size_t>(y) * rowBytes;
         const int first = FirstOtherThan(row, width, t);
         if (first == width) {
             continue;
@@ -61,43 +74,16 @@ TRect OpaqueBounds(const TGIFSubImage& frame)
         const int last = from + LastOtherThan(row + from, width - from, t);
         bounds.Left = std::min(bounds.Left, first);
         bounds.Right = std::max(bounds.Right, last + 1);
-        bounds.Top = std::min(bounds.Top, y);
-        bounds.Bottom = y + 1;
     }
-    return bounds.IsEmpty() ? TRect{} : bounds;
+    return bounds;
 }
 
 int FirstOtherThan(const uint8_t* bytes, int count, uint8_t value)
 {
-    // Eight bytes at a time: transparent borders are long runs of one value.
-    const uint64_t pattern = 0x0101010101010101ull * value;
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + i, sizeof word);
-        if (word != pattern) {
-            break;
-        }
-    }
-    while (i < count && bytes[i] == value) {
-        ++i;
-    }
-    return i;
+    return static_cast<int>(EndOfRun(bytes, 0, static_cast<size_t>(std::max(count, 0)), value));
 }
 
 int LastOtherThan(const uint8_t* bytes, int count, uint8_t value)
 {
-    const uint64_t pattern = 0x0101010101010101ull * value;
-    int end = count;
-    for (; end >= 8; end -= 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + end - 8, sizeof word);
-        if (word != pattern) {
-            break;
-        }
-    }
-    while (end > 0 && bytes[end - 1] == value) {
-        --end;
-    }
-    return end - 1;
+    return static_cast<int>(StartOfRun(bytes, static_cast<size_t>(std::max(count, 0)), value)) - 1;
 }

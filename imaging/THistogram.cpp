@@ -1,5 +1,6 @@
 #include "imaging/THistogram.h"
 
+#include "gif/PixelValues.h"
 #include "gif/TGIFColorMap.h"
 #include "gif/TGIFGraphicControlExtension.h"
 #include "gif/TGIFSubImage.h"
@@ -8,34 +9,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-
-namespace {
-
-using TPixelCounts = std::array<uint64_t, 256>;
-
-// Four interleaved counters, so that runs of one value (common in GIF frames) do not make every
-// increment wait for the one before.
-TPixelCounts CountPixels(const uint8_t* pixels, size_t size)
-{
-    std::array<TPixelCounts, 4> partial{};
-    size_t i = 0;
-    for (; i + 4 <= size; i += 4) {
-        ++partial[0][pixels[i]];
-        ++partial[1][pixels[i + 1]];
-        ++partial[2][pixels[i + 2]];
-        ++partial[3][pixels[i + 3]];
-    }
-    for (; i < size; ++i) {
-        ++partial[0][pixels[i]];
-    }
-    TPixelCounts counts{};
-    for (size_t v = 0; v < counts.size(); ++v) {
-        counts[v] = partial[0][v] + partial[1][v] + partial[2][v] + partial[3][v];
-    }
-    return counts;
-}
-
-}  // namespace
 
 THistogram::THistogram(TGIFColorMap& table) : table_(table), usageBins_(static_cast<size_t>(table.EntryCount()))
 {
@@ -53,7 +26,7 @@ bool THistogram::CountFrame(TGIFSubImage& frame)
     countedFrames_.push_back(&frame);
     uint8_t* pixels = frame.PixelBuffer();
     const size_t size = pixels != nullptr ? frame.PixelBufferSize() : 0;
-    TPixelCounts counts = CountPixels(pixels, size);
+    TPixelValueCounts counts = CountPixelValues(pixels, size);
 
     const int transparent = TransparentIndexOf(frame);
     const bool transparentSeen = transparent >= 0 && counts[static_cast<size_t>(transparent)] > 0;
@@ -123,8 +96,6 @@ void THistogram::ApplyMapping(bool usesTransparency, int newTransparentIndex)
         }
         uint8_t* pixels = frame->PixelBuffer();
         const size_t size = pixels != nullptr ? frame->PixelBufferSize() : 0;
-        for (size_t i = 0; i < size; ++i) {
-            pixels[i] = frameMap[pixels[i]];
-        }
+        MapPixelValues(pixels, size, frameMap);
     }
 }
