@@ -60,12 +60,7 @@ std::unique_ptr<TBitmap> ReduceToPalette(TBitmap& source, TReductionKind method,
     for (int y = 0; y < height; ++y) {
         const uint8_t* in = reader.DIBRow(y);
         uint8_t* out = writer.DIBRow(y);
-        uint8_t r = 0, g = 0, b = 0;
-        for (int x = engine->ScanColumn(); x >= 0 && x < width; x = engine->ScanColumn()) {
-            const uint8_t* pixel = in + 3 * x;
-            out[x] = engine->DitherPixel(pixel[2], pixel[1], pixel[0], r, g, b);
-        }
-        engine->NextRow();
+        engine->DitherRow(in, out);
     }
     writer.CommitToBitmap();
     return result;

@@ -9,7 +9,7 @@ constexpr size_t kBlockNodes = 1024;
 }
 
 TColorQuantizer::TColorQuantizer(int colorLimit, int treeDepth)
-    : colorLimit_(colorLimit), treeDepth_(std::clamp(treeDepth, 1, 8))
+    : colorLimit_(colorLimit), treeDepth_(std::clamp(treeDepth, 1, 8)), shortcuts_(size_t(1) << (3 * kShortcutLevel))
 {
 }
 
@@ -20,7 +20,9 @@ TOctreeNode* TColorQuantizer::NewNode(int level)
     TOctreeNode* node = freeNodes_;
     if (node != nullptr) {
         freeNodes_ = node->NextReducible;
+        const uint32_t generation = node->Generation;
         *node = TOctreeNode{};
+        node->Generation = generation;
     } else {
         if (blocks_.empty() || blockUsed_ == kBlockNodes) {
             blocks_.push_back(std::make_unique<TOctreeNode[]>(kBlockNodes));
@@ -29,6 +31,7 @@ TOctreeNode* TColorQuantizer::NewNode(int level)
         node = &blocks_.back()[blockUsed_++];
     }
     node->IsTerminal = level == treeDepth_;
+    node->Level = static_cast<uint8_t>(level);
     if (node->IsTerminal) {
         ++leafTotal_;
     } else {
@@ -40,29 +43,44 @@ TOctreeNode* TColorQuantizer::NewNode(int level)
 
 void TColorQuantizer::FreeNode(TOctreeNode* node)
 {
+    ++node->Generation;
     node->NextReducible = freeNodes_;
     freeNodes_ = node;
 }
 
-TOctreeNode* TColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t blue)
+TOctreeNode* TColorQuantizer::Descend(TOctreeNode* node, uint8_t red, uint8_t green, uint8_t blue, int stopLevel)
 {
-    TOctreeNode** slot = &octreeRoot_;
-    for (int level = 0;; ++level) {
-        if (*slot == nullptr) {
-            *slot = NewNode(level);
-        }
-        TOctreeNode* node = *slot;
-        if (node->IsTerminal) {
-            ++node->HitCount;
-            node->SumRed += red;
-            node->SumGreen += green;
-            node->SumBlue += blue;
-            return node;
-        }
+    for (int level = node->Level; !node->IsTerminal && level < stopLevel; ++level) {
         const int shift = 7 - level;
         const int index = (((red >> shift) & 1) << 2) | (((green >> shift) & 1) << 1) | ((blue >> shift) & 1);
-        slot = &node->ChildNodes[static_cast<size_t>(index)];
+        TOctreeNode*& child = node->ChildNodes[static_cast<size_t>(index)];
+        if (child == nullptr) {
+            child = NewNode(level + 1);
+        }
+        node = child;
     }
+    return node;
+}
+
+TOctreeNode* TColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t blue)
+{
+    if (octreeRoot_ == nullptr) {
+        octreeRoot_ = NewNode(0);
+    }
+    const int shift = 8 - kShortcutLevel;
+    const size_t prefix = (size_t(red >> shift) << (2 * kShortcutLevel)) | (size_t(green >> shift) << kShortcutLevel) | size_t(blue >> shift);
+    Shortcut& shortcut = shortcuts_[prefix];
+    TOctreeNode* node = shortcut.node;
+    if (node == nullptr || node->Generation != shortcut.generation) {
+        node = Descend(octreeRoot_, red, green, blue, kShortcutLevel);
+        shortcut = Shortcut{node, node->Generation};
+    }
+    TOctreeNode* leaf = node->IsTerminal ? node : Descend(node, red, green, blue, treeDepth_);
+    ++leaf->HitCount;
+    leaf->SumRed += red;
+    leaf->SumGreen += green;
+    leaf->SumBlue += blue;
+    return leaf;
 }
 
 bool TColorQuantizer::MergeDeepestNode()

@@ -11,6 +11,9 @@ class TDIBReader;
 // channels; an inner node has up to eight children and sits in its level's reducible list.
 struct TOctreeNode {
     bool IsTerminal = false;
+    uint8_t Level = 0;
+    // Changes whenever the node is freed, so a remembered pointer to it can be checked.
+    uint32_t Generation = 0;
     // The counts and sums are 64-bit: a large one-coloured picture easily passes 2^31 in a sum.
     int64_t HitCount = 0;
     int64_t SumRed = 0;
@@ -47,8 +50,22 @@ public:
     const TOctreeNode* OctreeRoot() const { return octreeRoot_; }
 
 private:
+    // The node a colour's path reaches at kShortcutLevel (or the leaf it ends in above that
+    // level), remembered per prefix of that many bits of each channel. Nodes are only ever freed,
+    // never moved, so while the node's generation is unchanged the path from the root to it is
+    // exactly the one a walk would take, and walking on from it builds the same nodes in the same
+    // order.
+    static constexpr int kShortcutLevel = 4;
+    struct Shortcut {
+        TOctreeNode* node = nullptr;
+        uint32_t generation = 0;
+    };
+
     // Returns the leaf the colour was counted in.
     TOctreeNode* InsertColor(uint8_t red, uint8_t green, uint8_t blue);
+    // Walks (building nodes as needed) from `node` toward the colour's leaf and stops at the
+    // first terminal node or at `stopLevel`.
+    TOctreeNode* Descend(TOctreeNode* node, uint8_t red, uint8_t green, uint8_t blue, int stopLevel);
     // False when there is nothing left to merge.
     bool MergeDeepestNode();
     TOctreeNode* NewNode(int level);
@@ -65,4 +82,5 @@ private:
     std::vector<std::unique_ptr<TOctreeNode[]>> blocks_;
     TOctreeNode* freeNodes_ = nullptr;
     size_t blockUsed_ = 0;
+    std::vector<Shortcut> shortcuts_;
 };

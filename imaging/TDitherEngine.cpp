@@ -21,3 +21,13 @@ void TDitherEngine::NextRow()
     scanDirection_ = -scanDirection_;
     scanColumn_ = scanDirection_ > 0 ? 0 : rowWidth_ - 1;
 }
+
+void TDitherEngine::DitherRow(const uint8_t* bgrPixels, uint8_t* indices)
+{
+    uint8_t r = 0, g = 0, b = 0;
+    for (int x = scanColumn_; x >= 0 && x < rowWidth_; x = scanColumn_) {
+        const uint8_t* pixel = bgrPixels + 3 * x;
+        indices[x] = DitherPixel(pixel[2], pixel[1], pixel[0], r, g, b);
+    }
+    NextRow();
+}

@@ -25,6 +25,10 @@ public:
     virtual uint8_t DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& r, uint8_t& g, uint8_t& b);
     // After the last pixel of a row: reverses the direction.
     virtual void NextRow();
+    // One whole row of 24-bit pixels (stored blue, green, red) into palette indices: DitherPixel
+    // for every column in scan order, then NextRow. Engines override it to keep their state in
+    // registers across the row.
+    virtual void DitherRow(const uint8_t* bgrPixels, uint8_t* indices);
     // Passes over a pixel that is not dithered (a transparent one): the scan moves on to the next
     // column and the error state stays as it is.
     virtual void SkipPixel() { scanColumn_ += scanDirection_; }

@@ -20,6 +20,7 @@ public:
 
     uint8_t DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& r, uint8_t& g, uint8_t& b) override;
     void NextRow() override;
+    void DitherRow(const uint8_t* bgrPixels, uint8_t* indices) override;
     void SkipPixel() override
     {
         TDitherEngine::SkipPixel();
@@ -30,6 +31,10 @@ public:
     const std::vector<int32_t>& ErrorCells(int channel) const { return channels_[static_cast<size_t>(channel)].cells; }
 
 private:
+    // The row loop for one kind of lookup: with the exact class known, its lookup is inlined.
+    template <class TLookup>
+    void DitherRowWith(TLookup& lookup, const uint8_t* bgrPixels, uint8_t* indices);
+
     struct Channel {
         std::vector<int32_t> cells;
         int32_t carry = 0;

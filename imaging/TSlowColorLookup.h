@@ -9,7 +9,7 @@
 // Nearest colour of any palette: the entry at the smallest RGB distance (first on ties), found by
 // the platform's palette search. The entries are copied once at creation, so each lookup costs
 // one search and one table read. A palette without entries gives LookupColorCount 0.
-class TSlowColorLookup : public TColorLookup {
+class TSlowColorLookup final : public TColorLookup {
 public:
     explicit TSlowColorLookup(const HPALETTE& palette);
     static std::unique_ptr<TColorLookup> Create(const HPALETTE& palette);

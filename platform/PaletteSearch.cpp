@@ -1,7 +1,9 @@
 #include "platform/PaletteSearch.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -18,13 +20,23 @@ inline int FarDistance(int value, int low, int high)
     return d * d;
 }
 
+// Smallest value over [low, high] of (c - rival)^2 - (c - owner)^2, which is linear in c: taken at
+// one end of the range.
+inline int SmallestAdvantage(int owner, int rival, int low, int high)
+{
+    const auto advantage = [&](int c) { return (c - rival) * (c - rival) - (c - owner) * (c - owner); };
+    return std::min(advantage(low), advantage(high));
+}
+
 } // namespace
 
 TPaletteSearch::TPaletteSearch(const std::vector<TPaletteEntry>& entries)
     : cells_(static_cast<size_t>(kCellsPerAxis * kCellsPerAxis * kCellsPerAxis), kUnbuilt),
-      cacheColors_(size_t(1) << kCacheBits, 0xFFFFFFFFu),
-      cacheIndices_(size_t(1) << kCacheBits, 0)
+      blocks_(static_cast<uint32_t*>(std::calloc(kBlockCount, sizeof(uint32_t))))
 {
+    if (blocks_ == nullptr) {
+        throw std::bad_alloc();
+    }
     const size_t count = std::min<size_t>(entries.size(), 256);
     entries_.reserve(count);
     for (size_t i = 0; i < count; ++i) {
@@ -35,6 +47,79 @@ TPaletteSearch::TPaletteSearch(const std::vector<TPaletteEntry>& entries)
 TPaletteSearch::TPaletteSearch(const HPALETTE& palette)
     : TPaletteSearch(palette ? palette->Entries() : std::vector<TPaletteEntry>{})
 {
+}
+
+TPaletteSearch::~TPaletteSearch() { std::free(blocks_); }
+
+int TPaletteSearch::NearestInBlock(uint32_t block, uint32_t known, uint8_t r, uint8_t g, uint8_t b)
+{
+    if (entries_.empty()) {
+        return 0;
+    }
+    if (known == 0) {
+        known = ClassifyBlock(block);
+        blocks_[block] = known;
+        if (known - 1 < 256) {
+            return static_cast<int>(known - 1);
+        }
+    }
+    if (known == kSearchCell) {
+        const int cell = ((r >> kCellShift) << (2 * kCellBits)) | ((g >> kCellShift) << kCellBits) | (b >> kCellShift);
+        return SearchCandidates(CellSpan(cell), r, g, b);
+    }
+    return SearchShortList(known, r, g, b);
+}
+
+uint32_t TPaletteSearch::ClassifyBlock(uint32_t block)
+{
+    constexpr int kMask = (1 << kBlockBits) - 1;
+    constexpr int kStep = 1 << kBlockShift;
+    const int r0 = static_cast<int>((block >> (2 * kBlockBits)) & kMask) * kStep;
+    const int g0 = static_cast<int>((block >> kBlockBits) & kMask) * kStep;
+    const int b0 = static_cast<int>(block & kMask) * kStep;
+    const int r1 = r0 + kStep - 1, g1 = g0 + kStep - 1, b1 = b0 + kStep - 1;
+    const int cell = ((r0 >> kCellShift) << (2 * kCellBits)) | ((g0 >> kCellShift) << kCellBits) | (b0 >> kCellShift);
+    const uint32_t span = CellSpan(cell);
+
+    // Any entry may own the block; the one nearest to its middle leaves the fewest rivals.
+    const int owner = SearchCandidates(span, static_cast<uint8_t>(r0 + kStep / 2), static_cast<uint8_t>(g0 + kStep / 2),
+                                       static_cast<uint8_t>(b0 + kStep / 2));
+    const Entry& o = entries_[static_cast<size_t>(owner)];
+    const uint32_t offset = static_cast<uint32_t>(shortLists_.size());
+    if (offset > kMaxShortListOffset) {
+        return kSearchCell;
+    }
+    shortLists_.push_back(ShortListEntry{static_cast<uint8_t>(o.red), static_cast<uint8_t>(o.green), static_cast<uint8_t>(o.blue),
+                                         static_cast<uint8_t>(owner)});
+    // A candidate that the owner beats (or ties with a lower index) at every colour of the block
+    // can never be the answer there. The distance difference is a sum of one function per channel,
+    // so its smallest value over the block is the sum of the smallest values per channel.
+    const Candidate* candidate = candidates_.data() + (span >> 9);
+    const Candidate* end = candidate + (span & 0x1FF);
+    for (; candidate != end; ++candidate) {
+        if (candidate->index == owner) {
+            continue;
+        }
+        const int advantage = SmallestAdvantage(o.red, candidate->red, r0, r1) + SmallestAdvantage(o.green, candidate->green, g0, g1) +
+                              SmallestAdvantage(o.blue, candidate->blue, b0, b1);
+        if (advantage > 0 || (advantage == 0 && owner < candidate->index)) {
+            continue;
+        }
+        shortLists_.push_back(ShortListEntry{static_cast<uint8_t>(candidate->red), static_cast<uint8_t>(candidate->green),
+                                             static_cast<uint8_t>(candidate->blue), static_cast<uint8_t>(candidate->index)});
+    }
+    const uint32_t length = static_cast<uint32_t>(shortLists_.size()) - offset;
+    if (length == 1) {
+        shortLists_.pop_back();
+        return static_cast<uint32_t>(owner) + 1;
+    }
+    return kShortListFlag | (offset << 9) | length;
+}
+
+uint32_t TPaletteSearch::CellSpan(int cell)
+{
+    const uint32_t span = cells_[static_cast<size_t>(cell)];
+    return span == kUnbuilt ? BuildCell(cell) : span;
 }
 
 uint32_t TPaletteSearch::BuildCell(int cell)

@@ -99,6 +99,49 @@ TEST_P(AllEngines, WidthOneStillAlternatesDirection)
     }
 }
 
+// Whole rows (how pictures are converted) must give the indices and leave the error state that
+// pixel-by-pixel dithering gives, with the nearest-colour lookup the row loop is specialised for
+// and with any other lookup.
+TEST_P(AllEngines, WholeRowsMatchPixelByPixel)
+{
+    constexpr int kWidth = 23, kHeight = 9;
+    Picture picture(kHeight, std::vector<std::array<uint8_t, 3>>(kWidth));
+    std::vector<std::vector<uint8_t>> bgrRows(kHeight);
+    for (size_t y = 0; y < kHeight; ++y) {
+        for (size_t x = 0; x < kWidth; ++x) {
+            // Smooth ramps with a few hard edges: errors of both signs, clamping and zero errors.
+            const auto red = static_cast<uint8_t>(x * 11 + y * 3);
+            const auto green = static_cast<uint8_t>(x % 5 == 0 ? 255 : y * 29);
+            const auto blue = static_cast<uint8_t>((x * y * 7) % 256);
+            picture[y][x] = {red, green, blue};
+            bgrRows[y].insert(bgrRows[y].end(), {blue, green, red});
+        }
+    }
+    TNetscapeColorLookup webSafe;
+    std::vector<TPaletteEntry> few;
+    for (int i = 0; i < 12; ++i) {
+        few.push_back(TPaletteEntry{static_cast<uint8_t>(i * 23), static_cast<uint8_t>(255 - i * 19), static_cast<uint8_t>(i * i), 0});
+    }
+    TSlowColorLookup nearest(CreatePalette(few));
+    for (TColorLookup* lookup : std::initializer_list<TColorLookup*>{&webSafe, &nearest}) {
+        const std::unique_ptr<TDitherEngine> byPixel = GetParam().create(kWidth, *lookup);
+        const Indices expected = Dither(*byPixel, picture);
+        const std::unique_ptr<TDitherEngine> byRow = GetParam().create(kWidth, *lookup);
+        for (size_t y = 0; y < kHeight; ++y) {
+            std::vector<uint8_t> indices(kWidth);
+            byRow->DitherRow(bgrRows[y].data(), indices.data());
+            EXPECT_EQ(std::vector<int>(indices.begin(), indices.end()), expected[y]) << "row " << y;
+        }
+        EXPECT_EQ(byRow->ScanColumn(), byPixel->ScanColumn());
+        EXPECT_EQ(byRow->ScanDirection(), byPixel->ScanDirection());
+        if (auto* fs = dynamic_cast<TFloydSteinbergDitherer*>(byRow.get())) {
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_EQ(fs->ErrorCells(c), dynamic_cast<TFloydSteinbergDitherer&>(*byPixel).ErrorCells(c));
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Dither, AllEngines, testing::ValuesIn(kEngines),
                          [](const testing::TestParamInfo<EngineKind>& info) { return std::string(info.param.name); });
 

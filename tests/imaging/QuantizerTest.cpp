@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 
 namespace {
@@ -170,5 +171,158 @@ TEST(Quantizer, NeighbouringColoursCountLikeSinglePixels)
     for (int colors : {1, 8, 64, 256}) {
         SCOPED_TRACE(colors);
         ExpectFeedingEqualsAdding(pixels, colors);
+    }
+}
+
+namespace {
+
+// The octree as plainly stated: every colour walks from the root, building missing nodes; after
+// each colour, while there are too many leaves, the most recently built inner node of the deepest
+// level that has one absorbs its children. Leaves come out depth-first.
+class PlainOctree {
+public:
+    explicit PlainOctree(int limit) : limit_(limit) {}
+
+    void Add(int r, int g, int b)
+    {
+        int node = Child(-1, 0, 0);
+        for (int level = 1; !nodes_[static_cast<size_t>(node)].leaf; ++level) {
+            const int shift = 8 - level;
+            node = Child(node, (((r >> shift) & 1) << 2) | (((g >> shift) & 1) << 1) | ((b >> shift) & 1), level);
+        }
+        Node& leaf = nodes_[static_cast<size_t>(node)];
+        leaf.count += 1;
+        leaf.sum[0] += r, leaf.sum[1] += g, leaf.sum[2] += b;
+        while (leaves_ > limit_ && MergeDeepest()) {
+        }
+    }
+
+    std::vector<TPaletteEntry> Colors() const
+    {
+        std::vector<TPaletteEntry> out;
+        Collect(root_, out);
+        return out;
+    }
+
+private:
+    struct Node {
+        bool leaf = false;
+        int64_t count = 0;
+        std::array<int64_t, 3> sum{};
+        std::array<int, 8> children{-1, -1, -1, -1, -1, -1, -1, -1};
+    };
+
+    // The child of `parent` (the root when parent is -1), built when missing.
+    int Child(int parent, int index, int level)
+    {
+        int& slot = parent < 0 ? root_ : nodes_[static_cast<size_t>(parent)].children[static_cast<size_t>(index)];
+        if (slot < 0) {
+            Node node;
+            node.leaf = level == 8;
+            nodes_.push_back(node);
+            const int created = static_cast<int>(nodes_.size()) - 1;
+            (parent < 0 ? root_ : nodes_[static_cast<size_t>(parent)].children[static_cast<size_t>(index)]) = created;
+            if (node.leaf) {
+                ++leaves_;
+            } else {
+                reducible_[static_cast<size_t>(level)].push_back(created);
+            }
+            return created;
+        }
+        return slot;
+    }
+
+    bool MergeDeepest()
+    {
+        int level = 7;
+        while (level > 0 && reducible_[static_cast<size_t>(level)].empty()) {
+            --level;
+        }
+        if (reducible_[static_cast<size_t>(level)].empty()) {
+            return false;
+        }
+        const int merged = reducible_[static_cast<size_t>(level)].back();
+        reducible_[static_cast<size_t>(level)].pop_back();
+        Node& node = nodes_[static_cast<size_t>(merged)];
+        int children = 0;
+        for (int& child : node.children) {
+            if (child >= 0) {
+                const Node& c = nodes_[static_cast<size_t>(child)];
+                node.count += c.count;
+                for (size_t i = 0; i < 3; ++i) {
+                    node.sum[i] += c.sum[i];
+                }
+                child = -1;
+                ++children;
+            }
+        }
+        node.leaf = true;
+        leaves_ -= children - 1;
+        return true;
+    }
+
+    void Collect(int node, std::vector<TPaletteEntry>& out) const
+    {
+        if (node < 0) {
+            return;
+        }
+        const Node& n = nodes_[static_cast<size_t>(node)];
+        if (n.leaf) {
+            const auto mean = [&](size_t i) { return static_cast<uint8_t>(n.count == 0 ? 0 : n.sum[i] / n.count); };
+            out.push_back(TPaletteEntry{mean(0), mean(1), mean(2), 0});
+            return;
+        }
+        for (int child : n.children) {
+            Collect(child, out);
+        }
+    }
+
+    int limit_;
+    int root_ = -1;
+    int leaves_ = 0;
+    std::vector<Node> nodes_;
+    std::array<std::vector<int>, 8> reducible_;
+};
+
+} // namespace
+
+// The quantiser remembers where colours' paths lead and reuses freed nodes; whatever it remembers,
+// the palette must be the one the plain walk gives, through many merges that cut the tree at every
+// level.
+TEST(Quantizer, MatchesThePlainWalkThroughManyMerges)
+{
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> step(-14, 14);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::vector<std::array<int, 3>> colors;
+    int r = 90, g = 160, b = 40;
+    while (colors.size() < 30000) {
+        // A photograph-like walk with an occasional jump to anywhere in the cube.
+        if (colors.size() % 997 == 0) {
+            r = byte(random), g = byte(random), b = byte(random);
+        }
+        r = std::clamp(r + step(random), 0, 255);
+        g = std::clamp(g + step(random), 0, 255);
+        b = std::clamp(b + step(random), 0, 255);
+        colors.push_back({r, g, b});
+    }
+    for (int limit : {2, 16, 256}) {
+        SCOPED_TRACE(limit);
+        TColorQuantizer quantizer(limit, 8);
+        PlainOctree plain(limit);
+        for (const auto& c : colors) {
+            quantizer.AddColor(static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[2]));
+            plain.Add(c[0], c[1], c[2]);
+        }
+        std::vector<uint8_t> table(4 * 256);
+        const int count = quantizer.CollectColors(table.data(), 256);
+        const std::vector<TPaletteEntry> expected = plain.Colors();
+        ASSERT_EQ(count, static_cast<int>(expected.size()));
+        for (int i = 0; i < count; ++i) {
+            const uint8_t* quad = &table[static_cast<size_t>(4 * i)];
+            EXPECT_EQ(quad[2], expected[static_cast<size_t>(i)].peRed) << i;
+            EXPECT_EQ(quad[1], expected[static_cast<size_t>(i)].peGreen) << i;
+            EXPECT_EQ(quad[0], expected[static_cast<size_t>(i)].peBlue) << i;
+        }
     }
 }

@@ -60,6 +60,30 @@ TEST(PaletteSearch, AgreesWithTheFullSearchOnCrowdedPalettes)
     }
 }
 
+// Every colour of a region, so that every small block of it is decided once and then asked
+// about each of its colours, on both sides of every boundary between two entries.
+TEST(PaletteSearch, AgreesWithTheFullSearchOnEveryColourOfARegion)
+{
+    std::mt19937 random(91);
+    std::uniform_int_distribution<int> inside(96, 160);
+    std::vector<TPaletteEntry> entries;
+    for (int i = 0; i < 200; ++i) {
+        entries.push_back(TPaletteEntry{static_cast<uint8_t>(inside(random)), static_cast<uint8_t>(inside(random)),
+                                        static_cast<uint8_t>(inside(random) / 2 * 2), 0});
+    }
+    entries.push_back(entries[7]);  // a duplicate: the first of the two must win
+    const HPALETTE palette = CreatePalette(entries);
+    TPaletteSearch search(palette);
+    for (int r = 104; r < 136; ++r) {
+        for (int g = 120; g < 152; ++g) {
+            for (int b = 112; b < 144; ++b) {
+                const auto red = static_cast<uint8_t>(r), green = static_cast<uint8_t>(g), blue = static_cast<uint8_t>(b);
+                ASSERT_EQ(search.Nearest(red, green, blue), palette->NearestIndex(red, green, blue)) << r << "," << g << "," << b;
+            }
+        }
+    }
+}
+
 TEST(PaletteSearch, EmptyPaletteGivesZero)
 {
     TPaletteSearch search(HPALETTE{});
