@@ -67,19 +67,14 @@ TOctreeNode* TColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t bl
     if (octreeRoot_ == nullptr) {
         octreeRoot_ = NewNode(0);
     }
-    const int shift = 8 - kShortcutLevel;
-    const size_t prefix = (size_t(red >> shift) << (2 * kShortcutLevel)) | (size_t(green >> shift) << kShortcutLevel) | size_t(blue >> shift);
-    Shortcut& shortcut = shortcuts_[prefix];
+    Shortcut& shortcut = shortcuts_[PrefixOf(red, green, blue)];
     TOctreeNode* node = shortcut.node;
     if (node == nullptr || node->Generation != shortcut.generation) {
         node = Descend(octreeRoot_, red, green, blue, kShortcutLevel);
         shortcut = Shortcut{node, node->Generation};
     }
     TOctreeNode* leaf = node->IsTerminal ? node : Descend(node, red, green, blue, treeDepth_);
-    ++leaf->HitCount;
-    leaf->SumRed += red;
-    leaf->SumGreen += green;
-    leaf->SumBlue += blue;
+    Count(*leaf, red, green, blue);
     return leaf;
 }
 
@@ -93,7 +88,6 @@ bool TColorQuantizer::MergeDeepestNode()
     if (node == nullptr) {
         return false;  // nothing left to merge (only with a colour limit below 1)
     }
-    ++mergeCount_;
     reducibleLists_[static_cast<size_t>(level)] = node->NextReducible;
     node->NextReducible = nullptr;
 
@@ -132,30 +126,16 @@ void TColorQuantizer::AddColor(uint8_t red, uint8_t green, uint8_t blue)
 void TColorQuantizer::FeedBitmap(TDIBReader& reader)
 {
     const int width = reader.Width();
-    // A run of one colour lands in one leaf: while no node was merged since (merging frees leaves),
-    // the leaf found for the previous pixel takes the next one of the same colour directly.
-    TOctreeNode* lastLeaf = nullptr;
-    uint32_t lastColor = 0;
     for (int y = 0; y < reader.Height(); ++y) {
         const uint8_t* row = reader.DIBRow(y);
         for (int x = 0; x < width; ++x, row += 3) {
-            const uint32_t color = row[0] | (row[1] << 8) | (row[2] << 16);
-            if (lastLeaf != nullptr && color == lastColor) {
-                ++lastLeaf->HitCount;
-                lastLeaf->SumRed += row[2];
-                lastLeaf->SumGreen += row[1];
-                lastLeaf->SumBlue += row[0];
-                continue;
+            // Most pixels fall into a leaf that is already there: nothing is built, so nothing
+            // can need merging.
+            if (TOctreeNode* leaf = KnownLeaf(row[2], row[1], row[0])) {
+                Count(*leaf, row[2], row[1], row[0]);
+            } else {
+                AddColor(row[2], row[1], row[0]);
             }
-            const int merges = mergeCount_;
-            TOctreeNode* leaf = InsertColor(row[2], row[1], row[0]);
-            while (leafTotal_ > colorLimit_) {
-                if (!MergeDeepestNode()) {
-                    break;
-                }
-            }
-            lastLeaf = mergeCount_ == merges ? leaf : nullptr;
-            lastColor = color;
         }
     }
 }

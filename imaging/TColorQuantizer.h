@@ -61,6 +61,25 @@ private:
         uint32_t generation = 0;
     };
 
+    static size_t PrefixOf(uint8_t red, uint8_t green, uint8_t blue)
+    {
+        constexpr int kShift = 8 - kShortcutLevel;
+        return (size_t(red >> kShift) << (2 * kShortcutLevel)) | (size_t(green >> kShift) << kShortcutLevel) | size_t(blue >> kShift);
+    }
+    // The leaf the colour's path is known to end in, when reaching it builds nothing; else nullptr.
+    TOctreeNode* KnownLeaf(uint8_t red, uint8_t green, uint8_t blue) const
+    {
+        const Shortcut& shortcut = shortcuts_[PrefixOf(red, green, blue)];
+        TOctreeNode* node = shortcut.node;
+        return node != nullptr && node->Generation == shortcut.generation && node->IsTerminal ? node : nullptr;
+    }
+    static void Count(TOctreeNode& leaf, uint8_t red, uint8_t green, uint8_t blue)
+    {
+        ++leaf.HitCount;
+        leaf.SumRed += red;
+        leaf.SumGreen += green;
+        leaf.SumBlue += blue;
+    }
     // Returns the leaf the colour was counted in.
     TOctreeNode* InsertColor(uint8_t red, uint8_t green, uint8_t blue);
     // Walks (building nodes as needed) from `node` toward the colour's leaf and stops at the
@@ -76,7 +95,6 @@ private:
     std::array<TOctreeNode*, 9> reducibleLists_{};
     int colorLimit_;
     int treeDepth_;
-    int mergeCount_ = 0;
     // Nodes come from blocks owned here and are recycled through a free list: the tree stays small
     // (about ColorLimit leaves) and compact in memory while millions of pixels pass through it.
     std::vector<std::unique_ptr<TOctreeNode[]>> blocks_;

@@ -16,14 +16,15 @@ public:
 
     uint8_t LookupColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t& r, uint8_t& g, uint8_t& b) override
     {
-        const int index = search_.Nearest(red, green, blue);
-        if (!LookupEntries.empty()) {
-            const TPaletteEntry& e = LookupEntries[static_cast<size_t>(index)];
-            r = e.peRed;
-            g = e.peGreen;
-            b = e.peBlue;
+        if (LookupEntries.empty()) {
+            return 0;
         }
-        return static_cast<uint8_t>(index);
+        // The search hands back the entry's colour with its index: no second table read.
+        const uint32_t nearest = search_.NearestPacked(red, green, blue);
+        r = static_cast<uint8_t>(nearest);
+        g = static_cast<uint8_t>(nearest >> 8);
+        b = static_cast<uint8_t>(nearest >> 16);
+        return static_cast<uint8_t>(nearest >> 24);
     }
 
     HPALETTE LookupPalette;                   // not owned

@@ -20,13 +20,23 @@ inline int FarDistance(int value, int low, int high)
     return d * d;
 }
 
-// Smallest value over [low, high] of (c - rival)^2 - (c - owner)^2, which is linear in c: taken at
-// one end of the range.
+// Smallest value over [low, high] of (c - rival)^2 - (c - owner)^2 = (owner - rival)(2c - owner -
+// rival), which is linear in c: taken at the low end when it rises, else at the high end.
 inline int SmallestAdvantage(int owner, int rival, int low, int high)
 {
-    const auto advantage = [&](int c) { return (c - rival) * (c - rival) - (c - owner) * (c - owner); };
-    return std::min(advantage(low), advantage(high));
+    const int slope = owner - rival;
+    return slope * (2 * (slope > 0 ? low : high) - owner - rival);
 }
+
+uint32_t PackedEntry(int red, int green, int blue, int index)
+{
+    return static_cast<uint32_t>(red) | (static_cast<uint32_t>(green) << 8) | (static_cast<uint32_t>(blue) << 16) |
+           (static_cast<uint32_t>(index) << 24);
+}
+
+int RedOf(uint32_t packed) { return static_cast<int>(packed & 0xFF); }
+int GreenOf(uint32_t packed) { return static_cast<int>((packed >> 8) & 0xFF); }
+int BlueOf(uint32_t packed) { return static_cast<int>((packed >> 16) & 0xFF); }
 
 } // namespace
 
@@ -38,9 +48,9 @@ TPaletteSearch::TPaletteSearch(const std::vector<TPaletteEntry>& entries)
         throw std::bad_alloc();
     }
     const size_t count = std::min<size_t>(entries.size(), 256);
-    entries_.reserve(count);
+    packed_.reserve(count);
     for (size_t i = 0; i < count; ++i) {
-        entries_.push_back(Entry{entries[i].peRed, entries[i].peGreen, entries[i].peBlue});
+        packed_.push_back(PackedEntry(entries[i].peRed, entries[i].peGreen, entries[i].peBlue, static_cast<int>(i)));
     }
 }
 
@@ -51,23 +61,20 @@ TPaletteSearch::TPaletteSearch(const HPALETTE& palette)
 
 TPaletteSearch::~TPaletteSearch() { std::free(blocks_); }
 
-int TPaletteSearch::NearestInBlock(uint32_t block, uint32_t known, uint8_t r, uint8_t g, uint8_t b)
+uint32_t TPaletteSearch::NearestPackedSlowly(uint32_t block, uint32_t known, uint8_t r, uint8_t g, uint8_t b)
 {
-    if (entries_.empty()) {
+    if (packed_.empty()) {
         return 0;
     }
     if (known == 0) {
-        known = ClassifyBlock(block);
-        blocks_[block] = known;
-        if (known - 1 < 256) {
-            return static_cast<int>(known - 1);
-        }
+        blocks_[block] = ClassifyBlock(block);
+        return NearestPacked(r, g, b);
     }
     if (known == kSearchCell) {
         const int cell = ((r >> kCellShift) << (2 * kCellBits)) | ((g >> kCellShift) << kCellBits) | (b >> kCellShift);
-        return SearchCandidates(CellSpan(cell), r, g, b);
+        return packed_[static_cast<size_t>(SearchCandidates(CellSpan(cell), r, g, b))];
     }
-    return SearchShortList(known, r, g, b);
+    return SearchList(known, r, g, b);
 }
 
 uint32_t TPaletteSearch::ClassifyBlock(uint32_t block)
@@ -84,36 +91,51 @@ uint32_t TPaletteSearch::ClassifyBlock(uint32_t block)
     // Any entry may own the block; the one nearest to its middle leaves the fewest rivals.
     const int owner = SearchCandidates(span, static_cast<uint8_t>(r0 + kStep / 2), static_cast<uint8_t>(g0 + kStep / 2),
                                        static_cast<uint8_t>(b0 + kStep / 2));
-    const Entry& o = entries_[static_cast<size_t>(owner)];
-    const uint32_t offset = static_cast<uint32_t>(shortLists_.size());
-    if (offset > kMaxShortListOffset) {
-        return kSearchCell;
-    }
-    shortLists_.push_back(ShortListEntry{static_cast<uint8_t>(o.red), static_cast<uint8_t>(o.green), static_cast<uint8_t>(o.blue),
-                                         static_cast<uint8_t>(owner)});
+    const uint32_t o = packed_[static_cast<size_t>(owner)];
     // A candidate that the owner beats (or ties with a lower index) at every colour of the block
     // can never be the answer there. The distance difference is a sum of one function per channel,
     // so its smallest value over the block is the sum of the smallest values per channel.
+    std::vector<uint32_t>& list = scratch_;
+    list.assign(1, o);
     const Candidate* candidate = candidates_.data() + (span >> 9);
     const Candidate* end = candidate + (span & 0x1FF);
     for (; candidate != end; ++candidate) {
         if (candidate->index == owner) {
             continue;
         }
-        const int advantage = SmallestAdvantage(o.red, candidate->red, r0, r1) + SmallestAdvantage(o.green, candidate->green, g0, g1) +
-                              SmallestAdvantage(o.blue, candidate->blue, b0, b1);
+        const int advantage = SmallestAdvantage(RedOf(o), candidate->red, r0, r1) + SmallestAdvantage(GreenOf(o), candidate->green, g0, g1) +
+                              SmallestAdvantage(BlueOf(o), candidate->blue, b0, b1);
         if (advantage > 0 || (advantage == 0 && owner < candidate->index)) {
             continue;
         }
-        shortLists_.push_back(ShortListEntry{static_cast<uint8_t>(candidate->red), static_cast<uint8_t>(candidate->green),
-                                             static_cast<uint8_t>(candidate->blue), static_cast<uint8_t>(candidate->index)});
+        list.push_back(packed_[static_cast<size_t>(candidate->index)]);
     }
-    const uint32_t length = static_cast<uint32_t>(shortLists_.size()) - offset;
-    if (length == 1) {
-        shortLists_.pop_back();
-        return static_cast<uint32_t>(owner) + 1;
+
+    if (list.size() <= 2) {
+        return (kPairTag << 30) | (static_cast<uint32_t>(owner) << 8) | (list.back() >> 24);
     }
-    return kShortListFlag | (offset << 9) | length;
+    const uint32_t offset = static_cast<uint32_t>(lists_.size());
+    if (offset > kMaxListOffset) {
+        return kSearchCell;
+    }
+    lists_.insert(lists_.end(), list.begin(), list.end());
+    return kListFlag | (offset << 9) | static_cast<uint32_t>(list.size());
+}
+
+uint32_t TPaletteSearch::SearchList(uint32_t list, uint8_t r, uint8_t g, uint8_t b) const
+{
+    const uint32_t* entry = lists_.data() + ((list & ~kListFlag) >> 9);
+    const uint32_t* end = entry + (list & 0x1FF);
+    uint32_t best = *entry;
+    uint32_t bestKey = KeyOf(best, r, g, b);
+    for (++entry; entry != end; ++entry) {
+        const uint32_t key = KeyOf(*entry, r, g, b);
+        if (key < bestKey) {
+            bestKey = key;
+            best = *entry;
+        }
+    }
+    return best;
 }
 
 uint32_t TPaletteSearch::CellSpan(int cell)
@@ -136,14 +158,14 @@ uint32_t TPaletteSearch::BuildCell(int cell)
     // possible distance exceeds it can never win (nor tie) for a colour in this cell.
     int bound = std::numeric_limits<int>::max();
     std::vector<Candidate> found;
-    found.reserve(entries_.size());
-    for (size_t i = 0; i < entries_.size(); ++i) {
-        const Entry& e = entries_[i];
-        const int near = NearDistance(e.red, r0, r1) + NearDistance(e.green, g0, g1) + NearDistance(e.blue, b0, b1);
-        const int far = FarDistance(e.red, r0, r1) + FarDistance(e.green, g0, g1) + FarDistance(e.blue, b0, b1);
+    found.reserve(packed_.size());
+    for (size_t i = 0; i < packed_.size(); ++i) {
+        const int red = RedOf(packed_[i]), green = GreenOf(packed_[i]), blue = BlueOf(packed_[i]);
+        const int near = NearDistance(red, r0, r1) + NearDistance(green, g0, g1) + NearDistance(blue, b0, b1);
+        const int far = FarDistance(red, r0, r1) + FarDistance(green, g0, g1) + FarDistance(blue, b0, b1);
         bound = std::min(bound, far);
         if (near <= bound) {
-            found.push_back(Candidate{e.red, e.green, e.blue, static_cast<int32_t>(i), near});
+            found.push_back(Candidate{red, green, blue, static_cast<int32_t>(i), near});
         }
     }
     const uint32_t offset = static_cast<uint32_t>(candidates_.size());
