@@ -51,9 +51,7 @@ void TColorQuantizer::FreeNode(TOctreeNode* node)
 TOctreeNode* TColorQuantizer::Descend(TOctreeNode* node, uint8_t red, uint8_t green, uint8_t blue, int stopLevel)
 {
     for (int level = node->Level; !node->IsTerminal && level < stopLevel; ++level) {
-        const int shift = 7 - level;
-        const int index = (((red >> shift) & 1) << 2) | (((green >> shift) & 1) << 1) | ((blue >> shift) & 1);
-        TOctreeNode*& child = node->ChildNodes[static_cast<size_t>(index)];
+        TOctreeNode*& child = node->ChildNodes[ChildIndex(red, green, blue, level)];
         if (child == nullptr) {
             child = NewNode(level + 1);
         }

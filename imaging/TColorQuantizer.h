@@ -66,12 +66,24 @@ private:
         constexpr int kShift = 8 - kShortcutLevel;
         return (size_t(red >> kShift) << (2 * kShortcutLevel)) | (size_t(green >> kShift) << kShortcutLevel) | size_t(blue >> kShift);
     }
-    // The leaf the colour's path is known to end in, when reaching it builds nothing; else nullptr.
+    static size_t ChildIndex(uint8_t red, uint8_t green, uint8_t blue, int level)
+    {
+        const int shift = 7 - level;
+        return static_cast<size_t>((((red >> shift) & 1) << 2) | (((green >> shift) & 1) << 1) | ((blue >> shift) & 1));
+    }
+    // The leaf the colour's path is known to end in, at the remembered node or one level below it,
+    // when reaching it builds nothing; else nullptr.
     TOctreeNode* KnownLeaf(uint8_t red, uint8_t green, uint8_t blue) const
     {
         const Shortcut& shortcut = shortcuts_[PrefixOf(red, green, blue)];
         TOctreeNode* node = shortcut.node;
-        return node != nullptr && node->Generation == shortcut.generation && node->IsTerminal ? node : nullptr;
+        if (node == nullptr || node->Generation != shortcut.generation) {
+            return nullptr;
+        }
+        if (!node->IsTerminal) {
+            node = node->ChildNodes[ChildIndex(red, green, blue, node->Level)];
+        }
+        return node != nullptr && node->IsTerminal ? node : nullptr;
     }
     static void Count(TOctreeNode& leaf, uint8_t red, uint8_t green, uint8_t blue)
     {

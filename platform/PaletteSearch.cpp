@@ -111,8 +111,9 @@ uint32_t TPaletteSearch::ClassifyBlock(uint32_t block)
         list.push_back(packed_[static_cast<size_t>(candidate->index)]);
     }
 
-    if (list.size() <= 2) {
-        return (kPairTag << 30) | (static_cast<uint32_t>(owner) << 8) | (list.back() >> 24);
+    if (list.size() <= 3) {
+        list.resize(3, o);
+        return (kTrioTag << 30) | ((list[0] >> 24) << 16) | ((list[1] >> 24) << 8) | (list[2] >> 24);
     }
     const uint32_t offset = static_cast<uint32_t>(lists_.size());
     if (offset > kMaxListOffset) {

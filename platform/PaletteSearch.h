@@ -19,8 +19,8 @@
 //   best one found.
 // - Each cell is cut again into 4 x 4 x 4 blocks. A block gets an owner (the entry nearest to its
 //   middle) and the list of the cell's candidates that the owner does not beat at every colour of
-//   the block. Most blocks of a real palette have no such rival or just one: the table holds the
-//   two indices, and the answer is the nearer of the two, found without a branch.
+//   the block. Most blocks of a real palette have at most two such rivals: the table holds the
+//   three indices, and the answer is the nearest of the three, found without a branch.
 //
 // A search object belongs to one thread: it fills its tables lazily.
 class TPaletteSearch {
@@ -39,10 +39,15 @@ public:
     {
         const uint32_t block = (uint32_t(r >> kBlockShift) << (2 * kBlockBits)) | (uint32_t(g >> kBlockShift) << kBlockBits) | (b >> kBlockShift);
         const uint32_t known = blocks_[block];
-        if ((known >> 30) == kPairTag) {
-            const uint32_t first = packed_[(known >> 8) & 0xFF];
-            const uint32_t second = packed_[known & 0xFF];
-            return KeyOf(first, r, g, b) <= KeyOf(second, r, g, b) ? first : second;
+        if ((known >> 30) == kTrioTag) {
+            // The nearest of three, without a branch: keys are compared, entries selected.
+            const uint32_t first = packed_[(known >> 16) & 0xFF];
+            const uint32_t second = packed_[(known >> 8) & 0xFF];
+            const uint32_t third = packed_[known & 0xFF];
+            const uint32_t firstKey = KeyOf(first, r, g, b), secondKey = KeyOf(second, r, g, b), thirdKey = KeyOf(third, r, g, b);
+            const uint32_t nearerKey = std::min(firstKey, secondKey);
+            const uint32_t nearer = firstKey <= secondKey ? first : second;
+            return nearerKey <= thirdKey ? nearer : third;
         }
         return NearestPackedSlowly(block, known, r, g, b);
     }
@@ -55,11 +60,11 @@ private:
     static constexpr int kBlockBits = 6;
     static constexpr int kBlockShift = 8 - kBlockBits;
     static constexpr size_t kBlockCount = size_t(1) << (3 * kBlockBits);
-    // Block table values: 0 not classified yet; tagged kPairTag in the top two bits, the owner's
-    // index << 8 | its one rival's index (the owner's again when there is none); with the top bit
-    // set, the offset (<< 9) and length of a longer list in lists_; kSearchCell when the lists are
-    // full and the cell's candidates are searched instead.
-    static constexpr uint32_t kPairTag = 1;
+    // Block table values: 0 not classified yet; tagged kTrioTag in the top two bits, the indices
+    // of the owner and of up to two rivals, 8 bits each (the owner's repeated where there are
+    // fewer); with the top bit set, the offset (<< 9) and length of a longer list in lists_;
+    // kSearchCell when the lists are full and the cell's candidates are searched instead.
+    static constexpr uint32_t kTrioTag = 1;
     static constexpr uint32_t kListFlag = 0x80000000u;
     static constexpr uint32_t kSearchCell = 0xFFFFFFFFu;
     static constexpr uint32_t kMaxListOffset = (0x40000000u >> 9) - 1;
