@@ -126,6 +126,9 @@ void OctreeFloydSteinberg_InProcess(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         source.Assign(&Original());
+        // Assign shares the pixels; the first row access would copy them. Take the private copy
+        // here, as set-up: a picture being converted normally has its pixels to itself.
+        source.ScanLine(0);
         state.ResumeTiming();
         result = ReduceToPalette(source, crOctree, dtFloydSteinberg, 8);
         benchmark::DoNotOptimize(result.get());

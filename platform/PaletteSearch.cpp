@@ -158,26 +158,25 @@ uint32_t TPaletteSearch::BuildCell(int cell)
     // Any colour of the cell is at most `bound` away from some entry, so an entry whose nearest
     // possible distance exceeds it can never win (nor tie) for a colour in this cell.
     int bound = std::numeric_limits<int>::max();
-    std::vector<Candidate> found;
-    found.reserve(packed_.size());
-    for (size_t i = 0; i < packed_.size(); ++i) {
-        const int red = RedOf(packed_[i]), green = GreenOf(packed_[i]), blue = BlueOf(packed_[i]);
-        const int near = NearDistance(red, r0, r1) + NearDistance(green, g0, g1) + NearDistance(blue, b0, b1);
-        const int far = FarDistance(red, r0, r1) + FarDistance(green, g0, g1) + FarDistance(blue, b0, b1);
-        bound = std::min(bound, far);
+    for (const uint32_t entry : packed_) {
+        bound = std::min(bound, FarDistance(RedOf(entry), r0, r1) + FarDistance(GreenOf(entry), g0, g1) + FarDistance(BlueOf(entry), b0, b1));
+    }
+    // Nearest-possible first, index order among equals, so the search can stop early: sorting
+    // keys of near distance and index (a near distance is below 2^18) gives exactly that order.
+    std::vector<uint32_t>& keys = cellKeys_;
+    keys.clear();
+    for (const uint32_t entry : packed_) {
+        const int near = NearDistance(RedOf(entry), r0, r1) + NearDistance(GreenOf(entry), g0, g1) + NearDistance(BlueOf(entry), b0, b1);
         if (near <= bound) {
-            found.push_back(Candidate{red, green, blue, static_cast<int32_t>(i), near});
+            keys.push_back((static_cast<uint32_t>(near) << 8) | (entry >> 24));
         }
     }
+    std::sort(keys.begin(), keys.end());
     const uint32_t offset = static_cast<uint32_t>(candidates_.size());
-    for (const Candidate& c : found) {
-        if (c.nearDistance <= bound) {
-            candidates_.push_back(c);
-        }
+    for (const uint32_t key : keys) {
+        const uint32_t entry = packed_[key & 0xFF];
+        candidates_.push_back(Candidate{RedOf(entry), GreenOf(entry), BlueOf(entry), static_cast<int32_t>(key & 0xFF), static_cast<int32_t>(key >> 8)});
     }
-    // Nearest-possible first (index order among equals), so the search can stop early.
-    std::stable_sort(candidates_.begin() + offset, candidates_.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.nearDistance < b.nearDistance; });
     const uint32_t length = static_cast<uint32_t>(candidates_.size()) - offset;
     const uint32_t span = (offset << 9) | length;
     cells_[static_cast<size_t>(cell)] = span;

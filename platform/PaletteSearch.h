@@ -97,7 +97,8 @@ private:
     std::vector<uint32_t> cells_;
     std::vector<Candidate> candidates_;
     std::vector<uint32_t> lists_;    // packed entries of blocks with more than one rival
-    std::vector<uint32_t> scratch_;  // a block's list while it is classified
+    std::vector<uint32_t> scratch_;   // a block's list while it is classified
+    std::vector<uint32_t> cellKeys_;  // a cell's candidates while it is built
     // kBlockCount values, zero-filled by calloc so that untouched parts of the table cost nothing.
     uint32_t* blocks_ = nullptr;
 };
