@@ -95,11 +95,15 @@ uint32_t TPaletteSearch::ClassifyBlock(uint32_t block)
     // A candidate that the owner beats (or ties with a lower index) at every colour of the block
     // can never be the answer there. The distance difference is a sum of one function per channel,
     // so its smallest value over the block is the sum of the smallest values per channel.
+    // Candidates come nearest-possible first: once one cannot come as close to any colour of the
+    // cell as the owner's farthest distance within the block, neither it nor any later one can
+    // beat the owner there.
+    const int ownerFar = FarDistance(RedOf(o), r0, r1) + FarDistance(GreenOf(o), g0, g1) + FarDistance(BlueOf(o), b0, b1);
     std::vector<uint32_t>& list = scratch_;
     list.assign(1, o);
     const Candidate* candidate = candidates_.data() + (span >> 9);
     const Candidate* end = candidate + (span & 0x1FF);
-    for (; candidate != end; ++candidate) {
+    for (; candidate != end && candidate->nearDistance <= ownerFar; ++candidate) {
         if (candidate->index == owner) {
             continue;
         }
@@ -120,23 +124,7 @@ uint32_t TPaletteSearch::ClassifyBlock(uint32_t block)
         return kSearchCell;
     }
     lists_.insert(lists_.end(), list.begin(), list.end());
-    return kListFlag | (offset << 9) | static_cast<uint32_t>(list.size());
-}
-
-uint32_t TPaletteSearch::SearchList(uint32_t list, uint8_t r, uint8_t g, uint8_t b) const
-{
-    const uint32_t* entry = lists_.data() + ((list & ~kListFlag) >> 9);
-    const uint32_t* end = entry + (list & 0x1FF);
-    uint32_t best = *entry;
-    uint32_t bestKey = KeyOf(best, r, g, b);
-    for (++entry; entry != end; ++entry) {
-        const uint32_t key = KeyOf(*entry, r, g, b);
-        if (key < bestKey) {
-            bestKey = key;
-            best = *entry;
-        }
-    }
-    return best;
+    return (kListTag << 30) | (offset << 9) | static_cast<uint32_t>(list.size());
 }
 
 uint32_t TPaletteSearch::CellSpan(int cell)
@@ -157,18 +145,25 @@ uint32_t TPaletteSearch::BuildCell(int cell)
 
     // Any colour of the cell is at most `bound` away from some entry, so an entry whose nearest
     // possible distance exceeds it can never win (nor tie) for a colour in this cell.
+    // Two plain passes the compiler can vectorise: both distances of every entry, then the bound.
+    const size_t count = packed_.size();
+    std::array<int, 256> nears, fars;
+    for (size_t i = 0; i < count; ++i) {
+        const int red = RedOf(packed_[i]), green = GreenOf(packed_[i]), blue = BlueOf(packed_[i]);
+        nears[i] = NearDistance(red, r0, r1) + NearDistance(green, g0, g1) + NearDistance(blue, b0, b1);
+        fars[i] = FarDistance(red, r0, r1) + FarDistance(green, g0, g1) + FarDistance(blue, b0, b1);
+    }
     int bound = std::numeric_limits<int>::max();
-    for (const uint32_t entry : packed_) {
-        bound = std::min(bound, FarDistance(RedOf(entry), r0, r1) + FarDistance(GreenOf(entry), g0, g1) + FarDistance(BlueOf(entry), b0, b1));
+    for (size_t i = 0; i < count; ++i) {
+        bound = std::min(bound, fars[i]);
     }
     // Nearest-possible first, index order among equals, so the search can stop early: sorting
     // keys of near distance and index (a near distance is below 2^18) gives exactly that order.
     std::vector<uint32_t>& keys = cellKeys_;
     keys.clear();
-    for (const uint32_t entry : packed_) {
-        const int near = NearDistance(RedOf(entry), r0, r1) + NearDistance(GreenOf(entry), g0, g1) + NearDistance(BlueOf(entry), b0, b1);
-        if (near <= bound) {
-            keys.push_back((static_cast<uint32_t>(near) << 8) | (entry >> 24));
+    for (size_t i = 0; i < count; ++i) {
+        if (nears[i] <= bound) {
+            keys.push_back((static_cast<uint32_t>(nears[i]) << 8) | static_cast<uint32_t>(i));
         }
     }
     std::sort(keys.begin(), keys.end());

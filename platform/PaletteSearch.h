@@ -49,6 +49,9 @@ public:
             const uint32_t nearer = firstKey <= secondKey ? first : second;
             return nearerKey <= thirdKey ? nearer : third;
         }
+        if ((known >> 30) == kListTag) {
+            return SearchList(known, r, g, b);
+        }
         return NearestPackedSlowly(block, known, r, g, b);
     }
 
@@ -62,10 +65,10 @@ private:
     static constexpr size_t kBlockCount = size_t(1) << (3 * kBlockBits);
     // Block table values: 0 not classified yet; tagged kTrioTag in the top two bits, the indices
     // of the owner and of up to two rivals, 8 bits each (the owner's repeated where there are
-    // fewer); with the top bit set, the offset (<< 9) and length of a longer list in lists_;
+    // fewer); tagged kListTag, the offset (<< 9) and length of a longer list in lists_;
     // kSearchCell when the lists are full and the cell's candidates are searched instead.
     static constexpr uint32_t kTrioTag = 1;
-    static constexpr uint32_t kListFlag = 0x80000000u;
+    static constexpr uint32_t kListTag = 2;
     static constexpr uint32_t kSearchCell = 0xFFFFFFFFu;
     static constexpr uint32_t kMaxListOffset = (0x40000000u >> 9) - 1;
 
@@ -89,7 +92,21 @@ private:
     uint32_t CellSpan(int cell);
     uint32_t BuildCell(int cell);
     int SearchCandidates(uint32_t span, uint8_t r, uint8_t g, uint8_t b) const;
-    uint32_t SearchList(uint32_t list, uint8_t r, uint8_t g, uint8_t b) const;
+    uint32_t SearchList(uint32_t list, uint8_t r, uint8_t g, uint8_t b) const
+    {
+        const uint32_t* entry = lists_.data() + ((list & 0x3FFFFFFFu) >> 9);
+        const uint32_t* end = entry + (list & 0x1FF);
+        uint32_t best = *entry;
+        uint32_t bestKey = KeyOf(best, r, g, b);
+        for (++entry; entry != end; ++entry) {
+            const uint32_t key = KeyOf(*entry, r, g, b);
+            if (key < bestKey) {
+                bestKey = key;
+                best = *entry;
+            }
+        }
+        return best;
+    }
 
     // The entries, packed as NearestPacked returns them.
     std::vector<uint32_t> packed_;
