@@ -20,9 +20,7 @@ TOctreeNode* TColorQuantizer::NewNode(int level)
     TOctreeNode* node = freeNodes_;
     if (node != nullptr) {
         freeNodes_ = node->NextReducible;
-        const uint32_t generation = node->Generation;
         *node = TOctreeNode{};
-        node->Generation = generation;
     } else {
         if (blocks_.empty() || blockUsed_ == kBlockNodes) {
             blocks_.push_back(std::make_unique<TOctreeNode[]>(kBlockNodes));
@@ -43,9 +41,26 @@ TOctreeNode* TColorQuantizer::NewNode(int level)
 
 void TColorQuantizer::FreeNode(TOctreeNode* node)
 {
-    ++node->Generation;
+    if (node->Level <= kShortcutLevel) {
+        ForgetShortcuts(*node);
+    }
     node->NextReducible = freeNodes_;
     freeNodes_ = node;
+}
+
+void TColorQuantizer::ForgetShortcuts(const TOctreeNode& node)
+{
+    // Every prefix below the node: its path bits followed by any remaining bits.
+    const int shift = 8 - kShortcutLevel;
+    const int span = 1 << (kShortcutLevel - node.Level);
+    for (int r = 0; r < span; ++r) {
+        for (int g = 0; g < span; ++g) {
+            for (int b = 0; b < span; ++b) {
+                shortcuts_[PrefixOf(static_cast<uint8_t>(node.PathRed | (r << shift)), static_cast<uint8_t>(node.PathGreen | (g << shift)),
+                                    static_cast<uint8_t>(node.PathBlue | (b << shift)))] = nullptr;
+            }
+        }
+    }
 }
 
 TOctreeNode* TColorQuantizer::Descend(TOctreeNode* node, uint8_t red, uint8_t green, uint8_t blue, int stopLevel)
@@ -54,6 +69,10 @@ TOctreeNode* TColorQuantizer::Descend(TOctreeNode* node, uint8_t red, uint8_t gr
         TOctreeNode*& child = node->ChildNodes[ChildIndex(red, green, blue, level)];
         if (child == nullptr) {
             child = NewNode(level + 1);
+            const auto path = static_cast<uint8_t>(0xFF00 >> (level + 1));
+            child->PathRed = red & path;
+            child->PathGreen = green & path;
+            child->PathBlue = blue & path;
         }
         node = child;
     }
@@ -65,11 +84,11 @@ TOctreeNode* TColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t bl
     if (octreeRoot_ == nullptr) {
         octreeRoot_ = NewNode(0);
     }
-    Shortcut& shortcut = shortcuts_[PrefixOf(red, green, blue)];
-    TOctreeNode* node = shortcut.node;
-    if (node == nullptr || node->Generation != shortcut.generation) {
+    TOctreeNode*& shortcut = shortcuts_[PrefixOf(red, green, blue)];
+    TOctreeNode* node = shortcut;
+    if (node == nullptr) {
         node = Descend(octreeRoot_, red, green, blue, kShortcutLevel);
-        shortcut = Shortcut{node, node->Generation};
+        shortcut = node;
     }
     TOctreeNode* leaf = node->IsTerminal ? node : Descend(node, red, green, blue, treeDepth_);
     Count(*leaf, red, green, blue);

@@ -12,8 +12,8 @@ class TDIBReader;
 struct TOctreeNode {
     bool IsTerminal = false;
     uint8_t Level = 0;
-    // Changes whenever the node is freed, so a remembered pointer to it can be checked.
-    uint32_t Generation = 0;
+    // The top Level bits of each channel of the colours that pass through the node.
+    uint8_t PathRed = 0, PathGreen = 0, PathBlue = 0;
     // The counts and sums are 64-bit: a large one-coloured picture easily passes 2^31 in a sum.
     int64_t HitCount = 0;
     int64_t SumRed = 0;
@@ -51,15 +51,11 @@ public:
 
 private:
     // The node a colour's path reaches at kShortcutLevel (or the leaf it ends in above that
-    // level), remembered per prefix of that many bits of each channel. Nodes are only ever freed,
-    // never moved, so while the node's generation is unchanged the path from the root to it is
-    // exactly the one a walk would take, and walking on from it builds the same nodes in the same
+    // level), remembered per prefix of that many bits of each channel. Nodes are never moved, and
+    // a node's entries are forgotten when it is freed, so a remembered node is exactly where a
+    // walk from the root would arrive, and walking on from it builds the same nodes in the same
     // order.
     static constexpr int kShortcutLevel = 4;
-    struct Shortcut {
-        TOctreeNode* node = nullptr;
-        uint32_t generation = 0;
-    };
 
     static size_t PrefixOf(uint8_t red, uint8_t green, uint8_t blue)
     {
@@ -75,9 +71,8 @@ private:
     // when reaching it builds nothing; else nullptr.
     TOctreeNode* KnownLeaf(uint8_t red, uint8_t green, uint8_t blue) const
     {
-        const Shortcut& shortcut = shortcuts_[PrefixOf(red, green, blue)];
-        TOctreeNode* node = shortcut.node;
-        if (node == nullptr || node->Generation != shortcut.generation) {
+        TOctreeNode* node = shortcuts_[PrefixOf(red, green, blue)];
+        if (node == nullptr) {
             return nullptr;
         }
         if (!node->IsTerminal) {
@@ -101,6 +96,7 @@ private:
     bool MergeDeepestNode();
     TOctreeNode* NewNode(int level);
     void FreeNode(TOctreeNode* node);
+    void ForgetShortcuts(const TOctreeNode& node);
 
     TOctreeNode* octreeRoot_ = nullptr;
     int leafTotal_ = 0;
@@ -112,5 +108,5 @@ private:
     std::vector<std::unique_ptr<TOctreeNode[]>> blocks_;
     TOctreeNode* freeNodes_ = nullptr;
     size_t blockUsed_ = 0;
-    std::vector<Shortcut> shortcuts_;
+    std::vector<TOctreeNode*> shortcuts_;
 };
