@@ -42,11 +42,8 @@ int BlueOf(uint32_t packed) { return static_cast<int>((packed >> 16) & 0xFF); }
 
 TPaletteSearch::TPaletteSearch(const std::vector<TPaletteEntry>& entries)
     : cells_(static_cast<size_t>(kCellsPerAxis * kCellsPerAxis * kCellsPerAxis), kUnbuilt),
-      blocks_(static_cast<uint32_t*>(std::calloc(kBlockCount, sizeof(uint32_t))))
+      blocks_(UnclassifiedBlocks())
 {
-    if (blocks_ == nullptr) {
-        throw std::bad_alloc();
-    }
     const size_t count = std::min<size_t>(entries.size(), 256);
     packed_.reserve(count);
     for (size_t i = 0; i < count; ++i) {
@@ -59,19 +56,44 @@ TPaletteSearch::TPaletteSearch(const HPALETTE& palette)
 {
 }
 
-TPaletteSearch::~TPaletteSearch() { std::free(blocks_); }
+TPaletteSearch::~TPaletteSearch()
+{
+    if (blocks_ != UnclassifiedBlocks()) {
+        std::free(blocks_);
+    }
+}
+
+uint32_t* TPaletteSearch::UnclassifiedBlocks()
+{
+    // All zeros ("not classified yet") and never written: zero-filled static storage costs
+    // nothing until it is read, and then only the pages read.
+    static uint32_t blocks[kBlockCount];
+    return blocks;
+}
 
 uint32_t TPaletteSearch::NearestPackedSlowly(uint32_t block, uint32_t known, uint8_t r, uint8_t g, uint8_t b)
 {
     if (packed_.empty()) {
         return 0;
     }
+    const int cell = ((r >> kCellShift) << (2 * kCellBits)) | ((g >> kCellShift) << kCellBits) | (b >> kCellShift);
     if (known == 0) {
+        // A search asked only a few questions (a small picture) answers them from the cells; a
+        // block table of its own pays off only over many.
+        if (blocks_ == UnclassifiedBlocks()) {
+            if (++cellAnswers_ <= kCellAnswers) {
+                return packed_[static_cast<size_t>(SearchCandidates(CellSpan(cell), r, g, b))];
+            }
+            blocks_ = static_cast<uint32_t*>(std::calloc(kBlockCount, sizeof(uint32_t)));
+            if (blocks_ == nullptr) {
+                blocks_ = UnclassifiedBlocks();
+                throw std::bad_alloc();
+            }
+        }
         blocks_[block] = ClassifyBlock(block);
         return NearestPacked(r, g, b);
     }
     if (known == kSearchCell) {
-        const int cell = ((r >> kCellShift) << (2 * kCellBits)) | ((g >> kCellShift) << kCellBits) | (b >> kCellShift);
         return packed_[static_cast<size_t>(SearchCandidates(CellSpan(cell), r, g, b))];
     }
     return SearchList(known, r, g, b);

@@ -116,6 +116,11 @@ private:
     std::vector<uint32_t> lists_;    // packed entries of blocks with more than one rival
     std::vector<uint32_t> scratch_;   // a block's list while it is classified
     std::vector<uint32_t> cellKeys_;  // a cell's candidates while it is built
-    // kBlockCount values, zero-filled by calloc so that untouched parts of the table cost nothing.
-    uint32_t* blocks_ = nullptr;
+    // kBlockCount values: the shared unclassified table until this search has answered
+    // kCellAnswers questions from its cells, then its own, zero-filled by calloc so that
+    // untouched parts cost nothing.
+    static constexpr int kCellAnswers = 1024;
+    static uint32_t* UnclassifiedBlocks();
+    uint32_t* blocks_;
+    int cellAnswers_ = 0;
 };
