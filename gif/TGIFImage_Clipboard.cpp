@@ -33,11 +33,7 @@ void TGIFImage::SaveToClipboardFormat(TClipboardFormat& format, TClipboardData& 
     TMemoryStream stream;
     SaveToStream(stream);
     TClipboardData block;
-    block.Block.resize(static_cast<size_t>(stream.Size()));
-    stream.SetPosition(0);
-    if (!block.Block.empty()) {
-        stream.ReadBuffer(block.Block.data(), static_cast<int64_t>(block.Block.size()));
-    }
+    block.Block = stream.Bytes();
     if (!Clipboard().SetClipboardData(GifClipFormat, block)) {
         throw GIFException("Failed to store GIF on clipboard");
     }
@@ -46,16 +42,11 @@ void TGIFImage::SaveToClipboardFormat(TClipboardFormat& format, TClipboardData& 
 void TGIFImage::LoadFromClipboardFormat(TClipboardFormat format, const TClipboardData& data, const HPALETTE& palette)
 {
     EnsureRegistered();
-    TClipboardData content = data;
-    if (content.IsEmpty()) {
-        content = Clipboard().GetClipboardData(format);
-    }
+    // The data given, or else what the clipboard holds in that format.
+    const TClipboardData fetched = data.IsEmpty() ? Clipboard().GetClipboardData(format) : TClipboardData{};
+    const TClipboardData& content = data.IsEmpty() ? fetched : data;
     if (!content.IsEmpty() && format == GifClipFormat && GifClipFormat != 0) {
-        TMemoryStream stream;
-        if (!content.Block.empty()) {
-            stream.WriteBuffer(content.Block.data(), static_cast<int64_t>(content.Block.size()));
-        }
-        stream.SetPosition(0);
+        TReadOnlyMemoryStream stream(content.Block.data(), static_cast<int64_t>(content.Block.size()));
         LoadFromStream(stream);
         return;
     }

@@ -125,8 +125,9 @@ public:
 private:
     void RenderWithProgress();
     void ReportRenderingRow(int row);
-    void RenderDirect();
-    void RenderDithered();
+    // Builds the bitmap (and the mask when it is stale): indices as they are, or dithered to the
+    // colour cube.
+    void Render(bool dithered);
     void CopyFrame(const TGIFSubImage& source);
     // Conversion of pictures into this frame (imaging/FrameConversion.cpp).
     void ConvertBitmap(const TBitmap& source);

@@ -33,9 +33,9 @@ int PlayedDelay(const TGIFSubImage& frame)
 {
     const TGIFGraphicControlExtension* control = frame.ControlExtension();
     if (control == nullptr || control->DelayTime() <= 0) {
-        return 10;
+        return DefaultFrameDelay;
     }
-    return std::max(3, control->DelayTime());
+    return std::max(MinimumFrameDelay, control->DelayTime());
 }
 
 TRect OpaqueBounds(const TGIFSubImage& frame)

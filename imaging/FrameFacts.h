@@ -15,9 +15,12 @@ int TransparentIndexOf(const TGIFSubImage& frame);
 // The disposal method playback applies: the last graphic control extension's, 1 without any.
 int PlayedDisposal(const TGIFSubImage& frame);
 
-// Hundredths of a second the frame stays on screen: its delay, raised to at least 3, or 10 when it
-// has none.
+// Hundredths of a second the frame stays on screen: its delay, raised to at least
+// MinimumFrameDelay (so that an animation cannot eat the processor, as browsers do), or
+// DefaultFrameDelay when it has none.
 int PlayedDelay(const TGIFSubImage& frame);
+constexpr int DefaultFrameDelay = 10;
+constexpr int MinimumFrameDelay = 3;
 
 // The longest delay a graphic control extension can hold, in hundredths.
 constexpr int LongestStoredDelay = 65535;

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -87,6 +88,75 @@ private:
     std::array<bool, 256> known_{};
 };
 
+// What the row writers need of a frame: its pixels, their transparent index when a mask is being
+// built, and the progress report made before each row.
+struct RowSource {
+    const uint8_t* pixels;
+    int width;
+    int height;
+    uint8_t transparent;
+    std::function<void(int row)> reportRow;
+
+    const uint8_t* Row(int y) const { return pixels + static_cast<size_t>(y) * static_cast<size_t>(width); }
+};
+
+// The frame's indices as they are; transparent pixels also go to the mask.
+void WriteIndexRows(const RowSource& source, TDIBWriter& writer, MaskBuilder& mask)
+{
+    for (int y = 0; y < source.height; ++y) {
+        source.reportRow(y);
+        const uint8_t* row = source.Row(y);
+        std::memcpy(writer.DIBRow(y), row, static_cast<size_t>(source.width));
+        if (mask.Wanted()) {
+            for (int x = 0; x < source.width; ++x) {
+                if (row[x] == source.transparent) {
+                    mask.Set(x, y);
+                }
+            }
+        }
+    }
+}
+
+// The frame's colours dithered to the colour cube; transparent pixels go to the mask instead.
+void WriteDitheredRows(const RowSource& source, const TGIFColorMap& table, const HPALETTE& palette, TDIBWriter& writer,
+                       MaskBuilder& mask)
+{
+    FrameColors colors(table);
+    uint8_t fill = 0;
+    if (mask.Wanted()) {
+        // Under transparent pixels the DIB holds the cube entry just past the transparent colour's;
+        // a masked copy never shows it.
+        const TGIFColor& c = colors[source.transparent];
+        fill = static_cast<uint8_t>((MulDiv(36, c.Red, 51) + MulDiv(6, c.Green, 51) + c.Blue / 51 + 1) % 256);
+    }
+    TNetscapeColorLookup lookup(palette);
+    TFloydSteinbergDitherer ditherer(source.width, lookup);
+    for (int y = 0; y < source.height; ++y) {
+        source.reportRow(y);
+        uint8_t* out = writer.DIBRow(y);
+        const uint8_t* row = source.Row(y);
+        if (mask.Wanted()) {
+            std::memset(out, fill, static_cast<size_t>(source.width));
+        }
+        // Serpentine order: the ditherer says which column comes next.
+        while (ditherer.ScanColumn() >= 0 && ditherer.ScanColumn() < source.width) {
+            const int x = ditherer.ScanColumn();
+            const uint8_t index = row[x];
+            if (mask.Wanted() && index == source.transparent) {
+                mask.Set(x, y);
+                ditherer.SkipPixel();
+                continue;
+            }
+            const TGIFColor& c = colors[index];
+            uint8_t r = 0;
+            uint8_t g = 0;
+            uint8_t b = 0;
+            out[x] = ditherer.DitherPixel(c.Red, c.Green, c.Blue, r, g, b);
+        }
+        ditherer.NextRow();
+    }
+}
+
 } // namespace
 
 TBitmap* TGIFSubImage::GetFrameBitmap()
@@ -126,11 +196,7 @@ void TGIFSubImage::RenderWithProgress()
     };
     try {
         progress(TProgressStage::psStarting, 0);
-        if (image != nullptr && image->UsesDisplayDither()) {
-            RenderDithered();
-        } else {
-            RenderDirect();
-        }
+        Render(image != nullptr && image->UsesDisplayDither());
     } catch (const EAbort&) {
         // The user cancelled through the progress handler: no bitmap, and nothing to report.
         frameBitmap_.reset();
@@ -152,8 +218,9 @@ void TGIFSubImage::ReportRenderingRow(int row)
     }
 }
 
-void TGIFSubImage::RenderDirect()
+void TGIFSubImage::Render(bool dithered)
 {
+    // Only called for frames that are not blank.
     const int width = FrameWidth();
     const int height = FrameHeight();
     auto bitmap = std::make_unique<TBitmap>();
@@ -161,88 +228,16 @@ void TGIFSubImage::RenderDirect()
         bitmap->SetPixelFormat(TPixelFormat::pf1bit);
     }
     const HPALETTE palette = FramePalette();
-    if (IsBlank()) {
-        bitmap->SetSize(width, height);
-        bitmap->SetPalette(CopyPalette(palette));
-        frameBitmap_ = std::move(bitmap);
-        return;
-    }
-
     MaskBuilder mask(width, height, maskStale_ && hasTransparency_ && !transparencyMask_ && controlExtension_ != nullptr);
     maskStale_ = false;
-    const uint8_t transparent = mask.Wanted() ? static_cast<uint8_t>(controlExtension_->TransparentColorIndex()) : 0;
+    const RowSource source{pixels_.get(), width, height,
+                           mask.Wanted() ? static_cast<uint8_t>(controlExtension_->TransparentColorIndex()) : uint8_t{0},
+                           [this](int row) { ReportRenderingRow(row); }};
     TDIBWriter writer(*bitmap, palette, height, width, TPixelFormat::pf8bit);
-    for (int y = 0; y < height; ++y) {
-        ReportRenderingRow(y);
-        const uint8_t* source = pixels_.get() + static_cast<size_t>(y) * static_cast<size_t>(width);
-        std::memcpy(writer.DIBRow(y), source, static_cast<size_t>(width));
-        if (mask.Wanted()) {
-            for (int x = 0; x < width; ++x) {
-                if (source[x] == transparent) {
-                    mask.Set(x, y);
-                }
-            }
-        }
-    }
-    transparencyMask_ = mask.Build();
-    writer.CommitToBitmap();
-    frameBitmap_ = std::move(bitmap);
-}
-
-void TGIFSubImage::RenderDithered()
-{
-    const int width = FrameWidth();
-    const int height = FrameHeight();
-    auto bitmap = std::make_unique<TBitmap>();
-    if (static_cast<int64_t>(width) * height > LargeFramePixels) {
-        bitmap->SetPixelFormat(TPixelFormat::pf1bit);
-    }
-    const HPALETTE palette = FramePalette();
-    if (IsBlank()) {
-        bitmap->SetSize(width, height);
-        bitmap->SetPalette(CopyPalette(palette));
-        frameBitmap_ = std::move(bitmap);
-        return;
-    }
-
-    MaskBuilder mask(width, height, maskStale_ && hasTransparency_ && !transparencyMask_ && controlExtension_ != nullptr);
-    maskStale_ = false;
-    FrameColors colors(ActiveTable());
-    uint8_t transparent = 0;
-    uint8_t fill = 0;
-    if (mask.Wanted()) {
-        // Under transparent pixels the DIB holds the cube entry just past the transparent colour's;
-        // a masked copy never shows it.
-        transparent = static_cast<uint8_t>(controlExtension_->TransparentColorIndex());
-        const TGIFColor& c = colors[transparent];
-        fill = static_cast<uint8_t>((MulDiv(36, c.Red, 51) + MulDiv(6, c.Green, 51) + c.Blue / 51 + 1) % 256);
-    }
-    TDIBWriter writer(*bitmap, palette, height, width, TPixelFormat::pf8bit);
-    TNetscapeColorLookup lookup(palette);
-    TFloydSteinbergDitherer ditherer(width, lookup);
-    for (int y = 0; y < height; ++y) {
-        ReportRenderingRow(y);
-        uint8_t* row = writer.DIBRow(y);
-        const uint8_t* source = pixels_.get() + static_cast<size_t>(y) * static_cast<size_t>(width);
-        if (mask.Wanted()) {
-            std::memset(row, fill, static_cast<size_t>(width));
-        }
-        // Serpentine order: the ditherer says which column comes next.
-        while (ditherer.ScanColumn() >= 0 && ditherer.ScanColumn() < width) {
-            const int x = ditherer.ScanColumn();
-            const uint8_t index = source[x];
-            if (mask.Wanted() && index == transparent) {
-                mask.Set(x, y);
-                ditherer.SkipPixel();
-                continue;
-            }
-            const TGIFColor& c = colors[index];
-            uint8_t r = 0;
-            uint8_t g = 0;
-            uint8_t b = 0;
-            row[x] = ditherer.DitherPixel(c.Red, c.Green, c.Blue, r, g, b);
-        }
-        ditherer.NextRow();
+    if (dithered) {
+        WriteDitheredRows(source, ActiveTable(), palette, writer, mask);
+    } else {
+        WriteIndexRows(source, writer, mask);
     }
     transparencyMask_ = mask.Build();
     writer.CommitToBitmap();

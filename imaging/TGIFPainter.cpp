@@ -3,9 +3,9 @@
 #include "gif/TGIFAppExtNSLoop.h"
 #include "gif/TGIFExtensionList.h"
 #include "gif/TGIFGlobalColorMap.h"
-#include "gif/TGIFGraphicControlExtension.h"
 #include "gif/TGIFImage.h"
 #include "gif/TGIFSubImage.h"
+#include "imaging/FrameFacts.h"
 #include "platform/Clock.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
@@ -21,10 +21,6 @@ namespace {
 constexpr int MillisecondsPerHundredth = 12;
 // What a failed delay computation waits instead.
 constexpr int FallbackDelay = 1000 * MillisecondsPerHundredth;
-// A frame without delay is shown for a tenth of a second; shorter delays than 3 hundredths are
-// raised, as browsers do, so that an animation cannot eat the processor.
-constexpr int DefaultFrameDelay = 10;
-constexpr int MinimumFrameDelay = 3;
 // A painter without wake event (one that plays on the calling thread) sleeps in slices so that it
 // still notices a stop request.
 constexpr int SleepSlice = 20;
@@ -41,17 +37,16 @@ std::unique_ptr<TBitmap> CopyOfCanvas(TCanvas& canvas, const TRect& rect, TColor
     return bitmap;
 }
 
-// The disposal method a frame's graphic control extensions ask for (1 without one).
-int DisposalOf(TGIFSubImage& frame)
+// The frame's looping extension, the first when it has several; nullptr without one.
+TGIFAppExtNSLoop* LoopExtensionOf(TGIFSubImage& frame)
 {
-    int disposal = 1;
     TGIFExtensionList& extensions = frame.ExtensionItems();
     for (int i = 0; i < extensions.ItemCount(); ++i) {
-        if (auto* control = dynamic_cast<TGIFGraphicControlExtension*>(extensions.ExtensionAt(i))) {
-            disposal = control->DisposalMethod();
+        if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(extensions.ExtensionAt(i))) {
+            return loop;
         }
     }
-    return disposal;
+    return nullptr;
 }
 
 } // namespace
@@ -79,9 +74,7 @@ TGIFPainter::TGIFPainter(TGIFImage* image, TCanvas* canvas, const TRect& rect, T
 
     unsigned disposals = 0;
     for (int i = 0; i < frameCount; ++i) {
-        if (TGIFGraphicControlExtension* control = image->FrameList().FrameAt(i)->ControlExtension()) {
-            disposals |= 1u << (control->DisposalMethod() & 7);
-        }
+        disposals |= 1u << (PlayedDisposal(*image->FrameList().FrameAt(i)) & 7);
     }
     const bool restoresBackground = (disposals & (1u << 2)) != 0;
     const bool restoresPrevious = (disposals & (1u << 3)) != 0;
@@ -201,20 +194,12 @@ void TGIFPainter::PlayLoop()
                 break;
             }
 
-            currentDisposal_ = 1;
-            TGIFExtensionList& extensions = frame->ExtensionItems();
-            for (int i = 0; i < extensions.ItemCount(); ++i) {
-                TGIFExtension* extension = extensions.ExtensionAt(i);
-                if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(extension)) {
-                    if (!loopSeen) {
-                        loopSeen = true;
-                        loopsLeft = loop->LoopCount() == 0 ? -1 : loop->LoopCount();
-                        loopStart = activeFrame_;
-                    }
-                } else if (auto* control = dynamic_cast<TGIFGraphicControlExtension*>(extension)) {
-                    currentDisposal_ = control->DisposalMethod();
-                }
+            if (TGIFAppExtNSLoop* loop = loopSeen ? nullptr : LoopExtensionOf(*frame)) {
+                loopSeen = true;
+                loopsLeft = loop->LoopCount() == 0 ? -1 : loop->LoopCount();
+                loopStart = activeFrame_;
             }
+            currentDisposal_ = PlayedDisposal(*frame);
 
             CallInPaintContext([this] { PaintActiveFrame(); });
             previousDisposal_ = currentDisposal_;
@@ -222,7 +207,7 @@ void TGIFPainter::PlayLoop()
                 break;
             }
 
-            delay = FrameDelay(*frame);
+            delay = PlayedDelay(*frame);
 
             const int shown = activeFrame_;
             FireEvent(OnFrameShown);
@@ -245,15 +230,6 @@ void TGIFPainter::PlayLoop()
     }
     activeFrame_ = -1;
     FireEvent(OnPlayEnd);
-}
-
-int TGIFPainter::FrameDelay(TGIFSubImage& frame)
-{
-    TGIFGraphicControlExtension* control = frame.ControlExtension();
-    if (control == nullptr || control->DelayTime() <= 0) {
-        return DefaultFrameDelay;
-    }
-    return std::max(control->DelayTime(), MinimumFrameDelay);
 }
 
 std::optional<int> TGIFPainter::ScaledWait(int hundredths, int64_t drift, int speed)
@@ -352,7 +328,7 @@ void TGIFPainter::ShowFrame(int index)
         return;
     }
     activeFrame_ = index;
-    currentDisposal_ = DisposalOf(*frame);
+    currentDisposal_ = PlayedDisposal(*frame);
     PaintActiveFrame();
     previousDisposal_ = currentDisposal_;
 }

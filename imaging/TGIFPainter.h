@@ -73,9 +73,6 @@ public:
     // An exception that ended the play, or none.
     std::exception_ptr CapturedError() const { return capturedError_; }
 
-    // How long a frame stays, in hundredths of a second: its stored delay raised to at least 3,
-    // or 10 when it stores none.
-    static int FrameDelay(TGIFSubImage& frame);
     // Milliseconds to wait for a frame delay of `hundredths` at `speed` percent, less `drift`
     // milliseconds of overshoot; may come out negative (no wait). None when it cannot be computed
     // (no speed, or a wait beyond the 32-bit range).

@@ -1,5 +1,7 @@
 // flipvane-cli frames: every frame as a PNG, alone or as the player's screen after it.
 
+#include "CliProcess.h"
+
 #include "gif/TGIFGlobalColorMap.h"
 #include "gif/TGIFGraphicControlExtension.h"
 #include "gif/TGIFImage.h"
@@ -8,7 +10,6 @@
 
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -16,21 +17,6 @@
 #include <string>
 
 namespace {
-
-int RunCli(const QStringList& args, std::string* err = nullptr)
-{
-    const char* path = std::getenv("FLIPVANE_CLI");
-    if (path == nullptr) {
-        path = FLIPVANE_CLI_PATH;
-    }
-    QProcess process;
-    process.start(QString::fromLocal8Bit(path), args);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    if (err != nullptr) {
-        *err = process.readAllStandardError().toStdString();
-    }
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
 
 void AddFrame(TGIFImage& doc, int left, int top, int width, int height, const char* pixels, int disposal,
               int transparent)
@@ -107,8 +93,8 @@ TEST(FramesCommand, WritesEachFrameAloneWithItsTransparency)
     TempDir dir;
     const std::string in = WriteAnimation(dir);
     const std::string out = dir.File("frames");
-    std::string err;
-    ASSERT_EQ(RunCli({"frames", QString::fromStdString(in), QString::fromStdString(out)}, &err), 0) << err;
+    const CliRun run = RunCli({"frames", Q(in), Q(out)});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(Pixels(out + "/frame-000.png"), "R.");
     EXPECT_EQ(Pixels(out + "/frame-001.png"), "G");
     EXPECT_EQ(Pixels(out + "/frame-002.png"), "B");
@@ -120,9 +106,8 @@ TEST(FramesCommand, CompositeShowsTheScreenAfterEachFrame)
     TempDir dir;
     const std::string in = WriteAnimation(dir);
     const std::string out = dir.File("screens");
-    std::string err;
-    ASSERT_EQ(RunCli({"frames", "--composite", QString::fromStdString(in), QString::fromStdString(out)}, &err), 0)
-        << err;
+    const CliRun run = RunCli({"frames", "--composite", Q(in), Q(out)});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(Pixels(out + "/frame-000.png"), "R.. ...");
     EXPECT_EQ(Pixels(out + "/frame-001.png"), "... .G.");  // the first frame went back to background
     EXPECT_EQ(Pixels(out + "/frame-002.png"), "B.. .G.");
@@ -131,10 +116,9 @@ TEST(FramesCommand, CompositeShowsTheScreenAfterEachFrame)
 TEST(FramesCommand, WrongCommandLinesAndUnreadableFiles)
 {
     TempDir dir;
-    EXPECT_EQ(RunCli({"frames", QString::fromStdString(dir.File("only-one"))}), 2);
-    EXPECT_EQ(RunCli({"frames", "--bogus", "a.gif", QString::fromStdString(dir.Path())}), 2);
-    std::string err;
-    EXPECT_EQ(RunCli({"frames", QString::fromStdString(dir.File("missing.gif")), QString::fromStdString(dir.Path())}, &err),
-              1);
-    EXPECT_FALSE(err.empty());
+    EXPECT_EQ(RunCli({"frames", Q(dir.File("only-one"))}).ExitCode, 2);
+    EXPECT_EQ(RunCli({"frames", "--bogus", "a.gif", Q(dir.Path())}).ExitCode, 2);
+    const CliRun missing = RunCli({"frames", Q(dir.File("missing.gif")), Q(dir.Path())});
+    EXPECT_EQ(missing.ExitCode, 1);
+    EXPECT_FALSE(missing.Err.empty());
 }

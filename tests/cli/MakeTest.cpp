@@ -1,5 +1,7 @@
 // flipvane-cli make: pictures in, one animation out, run as a separate process.
 
+#include "CliProcess.h"
+
 #include "gif/GIFImage.h"
 #include "gif/TGIFAppExtNSLoop.h"
 #include "gif/TGIFGraphicControlExtension.h"
@@ -12,7 +14,6 @@
 
 #include <QImage>
 #include <QImageReader>
-#include <QProcess>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -23,27 +24,7 @@
 
 namespace {
 
-struct MakeRun {
-    int ExitCode = -1;
-    std::string Err;
-};
-
-MakeRun Make(const QStringList& args)
-{
-    MakeRun run;
-    const char* path = std::getenv("FLIPVANE_CLI");
-    if (path == nullptr) {
-        path = FLIPVANE_CLI_PATH;
-    }
-    QProcess process;
-    process.start(QString::fromLocal8Bit(path), QStringList{"make"} + args);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Err = process.readAllStandardError().toStdString();
-    return run;
-}
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+CliRun Make(const QStringList& args) { return RunCli(QStringList{"make"} + args); }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
@@ -95,7 +76,7 @@ TEST(CliMake, PicturesOfDifferentSizesGrowTheAnimation)
     QImage png(6, 2, QImage::Format_RGB32);
     png.fill(qRgb(10, 20, 30));
     ASSERT_TRUE(png.save(Q(dir.File("b.png"))));
-    const MakeRun run = Make({Q(dir.File("out.gif")), Q(dir.File("a.bmp")), Q(dir.File("b.png"))});
+    const CliRun run = Make({Q(dir.File("out.gif")), Q(dir.File("a.bmp")), Q(dir.File("b.png"))});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
 
     TGIFImage image;
@@ -138,7 +119,7 @@ TEST(CliMake, OptionsChooseReductionDelayAndLoops)
 {
     TempDir dir;
     WriteBytes(dir.File("p.jpg"), JpegBytes(16, 8));
-    const MakeRun run = Make({"--reduction", "websafe", "--dither=nearest", "--delay", "25", "--loop", "3",
+    const CliRun run = Make({"--reduction", "websafe", "--dither=nearest", "--delay", "25", "--loop", "3",
                               Q(dir.File("out.gif")), Q(dir.File("p.jpg"))});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     TGIFImage image;
@@ -161,7 +142,7 @@ TEST(CliMake, GifPicturesGiveAllTheirFrames)
     TempDir dir;
     WriteBmp(dir.File("a.bmp"));
     ASSERT_EQ(Make({"--delay", "0", Q(dir.File("two.gif")), Q(dir.File("a.bmp")), Q(dir.File("a.bmp"))}).ExitCode, 0);
-    const MakeRun run = Make({"--delay", "7", Q(dir.File("out.gif")), Q(dir.File("two.gif")), Q(dir.File("a.bmp"))});
+    const CliRun run = Make({"--delay", "7", Q(dir.File("out.gif")), Q(dir.File("two.gif")), Q(dir.File("a.bmp"))});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     TGIFImage image;
     Load(image, dir.File("out.gif"));
@@ -194,7 +175,7 @@ TEST_P(CliMakeBadPictures, FailClearlyAndWriteNothing)
     WriteBmp(dir.File("good.bmp"));
     WriteBytes(dir.File(GetParam().file), GetParam().bytes);
     WriteBytes(dir.File("out.gif"), {'o', 'l', 'd'});
-    const MakeRun run = Make({Q(dir.File("out.gif")), Q(dir.File("good.bmp")), Q(dir.File(GetParam().file))});
+    const CliRun run = Make({Q(dir.File("out.gif")), Q(dir.File("good.bmp")), Q(dir.File(GetParam().file))});
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_NE(run.Err.find("Can not load file \"" + dir.File(GetParam().file) + "\""), std::string::npos) << run.Err;
     std::ifstream in(dir.File("out.gif"), std::ios::binary);

@@ -1,6 +1,8 @@
 // flipvane-cli make with video files among its inputs: each picture of the video becomes a frame,
 // as the editor's video import makes it, with the video's own delay.
 
+#include "CliProcess.h"
+
 #include "gif/GIFImage.h"
 #include "gif/TGIFAppExtNSLoop.h"
 #include "gif/TGIFGraphicControlExtension.h"
@@ -11,7 +13,6 @@
 #include "tests/platform/VideoTestTools.h"
 #include "tests/support/TempDir.h"
 
-#include <QProcess>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -20,24 +21,8 @@
 
 namespace {
 
-struct MakeRun {
-    int ExitCode = -1;
-    std::string Err;
-};
-
-MakeRun Make(const QStringList& args)
-{
-    const char* path = std::getenv("FLIPVANE_CLI");
-    QProcess process;
-    process.start(QString::fromLocal8Bit(path != nullptr ? path : FLIPVANE_CLI_PATH), QStringList{"make"} + args);
-    EXPECT_TRUE(process.waitForFinished(120000));
-    MakeRun run;
-    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Err = process.readAllStandardError().toStdString();
-    return run;
-}
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+// Decoding videos takes longer than the other commands.
+CliRun Make(const QStringList& args) { return RunCli(QStringList{"make"} + args, 120000); }
 
 // A video of solid frames in the test colours, made by ffmpeg; "" when this ffmpeg cannot.
 std::string MakeVideo(const TempDir& dir, const std::string& name, int width, int height, const std::string& rate,
@@ -106,7 +91,7 @@ TEST(CliMakeVideo, VideoFramesKeepTheirDelayAmongPictures)
     ASSERT_FALSE(avi.empty());
     ASSERT_FALSE(mkv.empty());
 
-    const MakeRun run = Make({"--delay", "30", "--loop", "2", Q(dir.File("out.gif")), Q(dir.File("first.bmp")), Q(avi), Q(mkv)});
+    const CliRun run = Make({"--delay", "30", "--loop", "2", Q(dir.File("out.gif")), Q(dir.File("first.bmp")), Q(avi), Q(mkv)});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
 
     TGIFImage image;
@@ -143,7 +128,7 @@ TEST(CliMakeVideo, VideoFramesOfDelayZeroTakeTheDelayOption)
     if (mp4.empty()) {
         GTEST_SKIP() << "this ffmpeg cannot write H.264";
     }
-    const MakeRun run = Make({"--delay", "9", Q(dir.File("out.gif")), Q(mp4)});
+    const CliRun run = Make({"--delay", "9", Q(dir.File("out.gif")), Q(mp4)});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     TGIFImage image;
     image.LoadFromFile(dir.File("out.gif"));
@@ -164,7 +149,7 @@ TEST(CliMakeVideo, AVideoThatFailsNamesItsFileAndMessageAndWritesNothing)
               0);
     WriteFileBytes(dir.File("out.gif"), {'o', 'l', 'd'});
 
-    const MakeRun run = Make({Q(dir.File("out.gif")), Q(dir.File("good.bmp")), Q(sound)});
+    const CliRun run = Make({Q(dir.File("out.gif")), Q(dir.File("good.bmp")), Q(sound)});
 
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_NE(run.Err.find("Can not load file \"" + sound + "\": Failed to open AVI stream"), std::string::npos) << run.Err;

@@ -1,5 +1,7 @@
 // flipvane-cli optimize as a user runs it: a separate process, its report, the file it writes.
 
+#include "CliProcess.h"
+
 #include "gif/GIFImage.h"
 #include "platform/Stream.h"
 #include "tests/imaging/OptimizeFixtures.h"
@@ -7,7 +9,6 @@
 #include "tests/support/TempDir.h"
 
 #include <QFileInfo>
-#include <QProcess>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -20,32 +21,7 @@ namespace {
 
 using namespace optfix;
 
-struct OptimizeRun {
-    int ExitCode = -1;
-    std::string Out;
-    std::string Err;
-};
-
-OptimizeRun Optimize(const QStringList& args)
-{
-    OptimizeRun run;
-    const char* path = std::getenv("FLIPVANE_CLI");
-    if (path == nullptr) {
-        path = FLIPVANE_CLI_PATH;
-    }
-    QProcess process;
-    process.start(QString::fromLocal8Bit(path), QStringList{"optimize"} + args);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Out = process.readAllStandardOutput().toStdString();
-    run.Err = process.readAllStandardError().toStdString();
-    return run;
-}
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
+CliRun Optimize(const QStringList& args) { return RunCli(QStringList{"optimize"} + args); }
 
 // Two frames with their own tables, the second repeating the first but for one pixel, a third
 // repeating the second, and a loop.
@@ -70,7 +46,7 @@ TEST(OptimizeCommand, WritesASmallerFileThatPlaysTheSameAndReportsBothSizes)
     std::unique_ptr<TGIFImage> original = Animation();
     original->SaveToFile(dir.File("in.gif"));
 
-    const OptimizeRun run = Optimize({Q(dir.File("in.gif")), Q(dir.File("out.gif"))});
+    const CliRun run = Optimize({Q(dir.File("in.gif")), Q(dir.File("out.gif"))});
 
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     const int64_t read = QFileInfo(Q(dir.File("in.gif"))).size();
@@ -106,7 +82,7 @@ TEST_P(OptimizeOptions, SwitchOffTheirPass)
     std::unique_ptr<TGIFImage> original = Animation();
     original->SaveToFile(dir.File("in.gif"));
 
-    const OptimizeRun run = Optimize({Q(GetParam().Option), Q(dir.File("in.gif")), Q(dir.File("out.gif"))});
+    const CliRun run = Optimize({Q(GetParam().Option), Q(dir.File("in.gif")), Q(dir.File("out.gif"))});
 
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     std::unique_ptr<TGIFImage> optimized = Load(dir.File("out.gif"));
@@ -125,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Options, OptimizeOptions,
 TEST(OptimizeCommand, UnreadableInputFailsAndWritesNothing)
 {
     TempDir dir;
-    const OptimizeRun run = Optimize({Q(dir.File("missing.gif")), Q(dir.File("out.gif"))});
+    const CliRun run = Optimize({Q(dir.File("missing.gif")), Q(dir.File("out.gif"))});
 
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_NE(run.Err.find("flipvane-cli optimize: "), std::string::npos) << run.Err;
@@ -140,7 +116,7 @@ TEST(OptimizeCommand, WrongCommandLinesAreUsageErrors)
     EXPECT_EQ(Optimize({"--no-sort", Q(dir.File("in.gif")), Q(dir.File("out.gif"))}).ExitCode, 2);
     EXPECT_FALSE(QFileInfo::exists(Q(dir.File("out.gif"))));
 
-    const OptimizeRun help = Optimize({"--help"});
+    const CliRun help = Optimize({"--help"});
     EXPECT_EQ(help.ExitCode, 0);
     EXPECT_EQ(help.Out.rfind("Usage: flipvane-cli optimize", 0), 0u) << help.Out;
 }

@@ -2,6 +2,8 @@
 // screens, for the same time, before and after. Both tools run as separate processes, as a user
 // would run them; the screens come from the engine's own painter, not from a test compositor.
 
+#include "CliProcess.h"
+
 #include "gif/GIFImage.h"
 #include "tests/imaging/OptimizeFixtures.h"
 #include "tests/support/TempDir.h"
@@ -9,7 +11,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -25,31 +26,6 @@
 namespace {
 
 using namespace optfix;
-
-struct CliRun {
-    int ExitCode = -1;
-    std::string Err;
-};
-
-CliRun RunCli(const QStringList& args)
-{
-    CliRun run;
-    const char* path = std::getenv("FLIPVANE_CLI");
-    if (path == nullptr) {
-        path = FLIPVANE_CLI_PATH;
-    }
-    QProcess process;
-    process.start(QString::fromLocal8Bit(path), args);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Err = process.readAllStandardError().toStdString();
-    return run;
-}
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 // One screen a player shows and how long, in hundredths of a second.
 struct ShownScreen {

@@ -2,6 +2,7 @@
 // its loop count and comment; the status bar and the availability of the commands.
 
 #include "tests/editor/EditorFixtures.h"
+#include "tests/support/ui/TestConfigDir.h"
 
 #include "editor/ListBgColor.h"
 #include "platform/Exceptions.h"
@@ -53,32 +54,26 @@ class DocumentCommandsTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<TestConfigDir> dir;
 
     std::string Path(const char* name) const { return dir->filePath(name).toStdString(); }
 
     // A window holding the frames of a file written from recipes, opened through Open.
     std::unique_ptr<TMainForm> FormWith(ScriptedDialogs& dialogs, const std::vector<FrameRecipe>& frames)
     {
-        const std::string source = Path("source.gif");
-        WriteGif(source, frames);
-        auto form = std::make_unique<TMainForm>();
-        Open(*form, dialogs, source);
-        return form;
+        return fixtures::FormWith(dialogs, Path("source.gif"), frames);
     }
 
 private slots:
     void init()
     {
-        dir = std::make_unique<QTemporaryDir>();
+        dir = std::make_unique<TestConfigDir>();
         QVERIFY(dir->isValid());
-        qputenv("FLIPVANE_CONFIG_DIR", dir->path().toUtf8());
         ListBgColor = 0xFF8080;
     }
 
     void cleanup()
     {
-        qunsetenv("FLIPVANE_CONFIG_DIR");
         dir.reset();
     }
 

@@ -21,13 +21,12 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace fixtures {
 
-// One frame of a test animation: its place, its colours (a local table), the pixel at (x, y) and
-// its graphic control extension (none when withControl is false).
 // Counts how often a window is shown.
 class ShowCounter : public QObject {
 public:
@@ -44,6 +43,8 @@ protected:
     }
 };
 
+// One frame of a test animation: its place, its colours (a local table), the pixel at (x, y) and
+// its graphic control extension (none when withControl is false).
 struct FrameRecipe {
     int left = 0;
     int top = 0;
@@ -132,6 +133,38 @@ inline void Open(TMainForm& form, ScriptedDialogs& dialogs, const std::string& f
 {
     dialogs.AnswerFile({fileName});
     form.OpenButtonClick();
+}
+
+// A window holding the frames of a GIF written from recipes to fileName and opened through Open;
+// with no frames the window stays empty.
+inline std::unique_ptr<TMainForm> FormWith(ScriptedDialogs& dialogs, const std::string& fileName, const std::vector<FrameRecipe>& frames)
+{
+    auto form = std::make_unique<TMainForm>();
+    if (!frames.empty()) {
+        WriteGif(fileName, frames);
+        Open(*form, dialogs, fileName);
+    }
+    return form;
+}
+
+// The same, with the window resized (when a size is given), shown and exposed before the frames
+// are opened; nullptr when the window system never exposes it.
+inline std::unique_ptr<TMainForm> ShownFormWith(ScriptedDialogs& dialogs, const std::string& fileName,
+                                                const std::vector<FrameRecipe>& frames, QSize size = {})
+{
+    auto form = std::make_unique<TMainForm>();
+    if (size.isValid()) {
+        form->resize(size);
+    }
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get())) {
+        return nullptr;
+    }
+    if (!frames.empty()) {
+        WriteGif(fileName, frames);
+        Open(*form, dialogs, fileName);
+    }
+    return form;
 }
 
 inline TImagePanel* PanelAt(TMainForm& form, int index) { return form.Panels->PanelAt(index); }

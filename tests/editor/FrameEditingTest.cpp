@@ -2,6 +2,7 @@
 // duplicate, delete, moving a frame up and down, select all and the menus that show them.
 
 #include "tests/editor/EditorFixtures.h"
+#include "tests/support/ui/TestConfigDir.h"
 
 #include "editor/ListBgColor.h"
 #include "editor/TFlipvaneApplication.h"
@@ -39,6 +40,17 @@ std::unique_ptr<TGIFImage> ClipboardGif()
     return image;
 }
 
+// Two numbered frames, the second a 10 x 10 square at (30, 20): the animation is 40 x 30.
+std::vector<FrameRecipe> FramesWithAnOffsetSecond()
+{
+    std::vector<FrameRecipe> frames = NumberedFrames(2);
+    frames[1].left = 30;
+    frames[1].top = 20;
+    frames[1].width = 10;
+    frames[1].height = 10;
+    return frames;
+}
+
 QStringList ActionTexts(const QMenu* menu)
 {
     QStringList texts;
@@ -65,22 +77,14 @@ class FrameEditingTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<TestConfigDir> dir;
 
     std::unique_ptr<TMainForm> ShownFormWith(ScriptedDialogs& dialogs, const std::vector<FrameRecipe>& frames)
     {
-        auto form = std::make_unique<TMainForm>();
-        form->resize(900, 1000);
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get())) {
-            return nullptr;
+        auto form = fixtures::ShownFormWith(dialogs, dir->filePath("editing.gif").toStdString(), frames, {900, 1000});
+        if (form) {
+            form->DocumentModified = false;
         }
-        if (!frames.empty()) {
-            const std::string source = dir->filePath("editing.gif").toStdString();
-            WriteGif(source, frames);
-            Open(*form, dialogs, source);
-        }
-        form->DocumentModified = false;
         return form;
     }
 
@@ -116,9 +120,8 @@ private slots:
 
     void init()
     {
-        dir = std::make_unique<QTemporaryDir>();
+        dir = std::make_unique<TestConfigDir>();
         QVERIFY(dir->isValid());
-        qputenv("FLIPVANE_CONFIG_DIR", dir->path().toUtf8());
         ListBgColor = 0xFF8080;
         QGuiApplication::clipboard()->clear();
     }
@@ -126,7 +129,6 @@ private slots:
     void cleanup()
     {
         QGuiApplication::clipboard()->clear();
-        qunsetenv("FLIPVANE_CONFIG_DIR");
         dir.reset();
     }
 
@@ -186,12 +188,7 @@ private slots:
     void copiedFramesKeepTheirPlace()
     {
         ScriptedDialogs dialogs;
-        std::vector<FrameRecipe> frames = NumberedFrames(2);
-        frames[1].left = 30;
-        frames[1].top = 20;
-        frames[1].width = 10;
-        frames[1].height = 10;
-        auto form = ShownFormWith(dialogs, frames);
+        auto form = ShownFormWith(dialogs, FramesWithAnOffsetSecond());
         QVERIFY(form);
         Select(*form, {1});
         form->CopyAction->trigger();
@@ -278,12 +275,7 @@ private slots:
     void pasteIntoAnEmptyDocumentTakesTheContentsSize()
     {
         ScriptedDialogs dialogs;
-        std::vector<FrameRecipe> frames = NumberedFrames(2);
-        frames[1].left = 30;
-        frames[1].top = 20;
-        frames[1].width = 10;
-        frames[1].height = 10;
-        auto form = ShownFormWith(dialogs, frames);
+        auto form = ShownFormWith(dialogs, FramesWithAnOffsetSecond());
         QVERIFY(form);
         Select(*form, {1});
         form->CopyAction->trigger();

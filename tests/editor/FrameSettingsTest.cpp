@@ -3,6 +3,7 @@
 // animation size that follows the frames.
 
 #include "tests/editor/EditorFixtures.h"
+#include "tests/support/ui/TestConfigDir.h"
 
 #include "editor/ListBgColor.h"
 #include "editor/TShape.h"
@@ -44,20 +45,11 @@ class FrameSettingsTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<TestConfigDir> dir;
 
     std::unique_ptr<TMainForm> ShownFormWith(ScriptedDialogs& dialogs, const std::vector<FrameRecipe>& frames)
     {
-        const std::string source = dir->filePath("settings.gif").toStdString();
-        WriteGif(source, frames);
-        auto form = std::make_unique<TMainForm>();
-        form->resize(900, 900);
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get())) {
-            return nullptr;
-        }
-        Open(*form, dialogs, source);
-        return form;
+        return fixtures::ShownFormWith(dialogs, dir->filePath("settings.gif").toStdString(), frames, {900, 900});
     }
 
     // A window whose first frame is selected alone.
@@ -74,15 +66,13 @@ private:
 private slots:
     void init()
     {
-        dir = std::make_unique<QTemporaryDir>();
+        dir = std::make_unique<TestConfigDir>();
         QVERIFY(dir->isValid());
-        qputenv("FLIPVANE_CONFIG_DIR", dir->path().toUtf8());
         ListBgColor = 0xFF8080;
     }
 
     void cleanup()
     {
-        qunsetenv("FLIPVANE_CONFIG_DIR");
         dir.reset();
     }
 

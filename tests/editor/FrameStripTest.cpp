@@ -2,6 +2,7 @@
 // dragging titles, moving frames by dragging pictures, the context menu and the panel list.
 
 #include "tests/editor/EditorFixtures.h"
+#include "tests/support/ui/TestConfigDir.h"
 
 #include "editor/ListBgColor.h"
 #include "editor/TDropMark.h"
@@ -50,23 +51,14 @@ class FrameStripTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<TestConfigDir> dir;
 
     std::string Path(const char* name) const { return dir->filePath(name).toStdString(); }
 
     // A shown window, tall enough for a handful of small panels, holding the frames.
     std::unique_ptr<TMainForm> ShownFormWith(ScriptedDialogs& dialogs, const std::vector<FrameRecipe>& frames)
     {
-        const std::string source = Path("strip.gif");
-        WriteGif(source, frames);
-        auto form = std::make_unique<TMainForm>();
-        form->resize(900, 1000);
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get())) {
-            return nullptr;
-        }
-        Open(*form, dialogs, source);
-        return form;
+        return fixtures::ShownFormWith(dialogs, Path("strip.gif"), frames, {900, 1000});
     }
 
     static QList<int> SelectedNumbers(TMainForm& form)
@@ -83,15 +75,13 @@ private:
 private slots:
     void init()
     {
-        dir = std::make_unique<QTemporaryDir>();
+        dir = std::make_unique<TestConfigDir>();
         QVERIFY(dir->isValid());
-        qputenv("FLIPVANE_CONFIG_DIR", dir->path().toUtf8());
         ListBgColor = 0xFF8080;
     }
 
     void cleanup()
     {
-        qunsetenv("FLIPVANE_CONFIG_DIR");
         dir.reset();
     }
 

@@ -2,6 +2,7 @@
 // their question, the reduction chosen in the settings, GIF frames with the progress window.
 
 #include "tests/editor/EditorFixtures.h"
+#include "tests/support/ui/TestConfigDir.h"
 
 #include "editor/InsertImageDialogUnit.h"
 #include "editor/ListBgColor.h"
@@ -97,7 +98,7 @@ class InsertFramesTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<TestConfigDir> dir;
 
     std::string Path(const char* name) const { return dir->filePath(name).toStdString(); }
 
@@ -121,15 +122,13 @@ private:
 private slots:
     void init()
     {
-        dir = std::make_unique<QTemporaryDir>();
+        dir = std::make_unique<TestConfigDir>();
         QVERIFY(dir->isValid());
-        qputenv("FLIPVANE_CONFIG_DIR", dir->path().toUtf8());
         ListBgColor = 0xFF8080;
     }
 
     void cleanup()
     {
-        qunsetenv("FLIPVANE_CONFIG_DIR");
         dir.reset();
     }
 

@@ -6,6 +6,7 @@
 #include "editor/TShape.h"
 #include "gif/TGIFImage.h"
 #include "tests/support/ui/ScriptedDialogs.h"
+#include "tests/support/ui/TestConfigDir.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -61,7 +62,7 @@ class MainFormTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> configDir;
+    std::unique_ptr<TestConfigDir> configDir;
 
     QString ConfigPath() const { return configDir->filePath("default.cfg"); }
 
@@ -94,15 +95,13 @@ private:
 private slots:
     void init()
     {
-        configDir = std::make_unique<QTemporaryDir>();
+        configDir = std::make_unique<TestConfigDir>();
         QVERIFY(configDir->isValid());
-        qputenv("FLIPVANE_CONFIG_DIR", configDir->path().toUtf8());
         ListBgColor = 0xFF8080;
     }
 
     void cleanup()
     {
-        qunsetenv("FLIPVANE_CONFIG_DIR");
         configDir.reset();
     }
 

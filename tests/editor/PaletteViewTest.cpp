@@ -2,6 +2,7 @@
 // frame's table, the pop-up picker under the transparent-colour box and pick mode.
 
 #include "tests/editor/EditorFixtures.h"
+#include "tests/support/ui/TestConfigDir.h"
 
 #include "editor/Cursors.h"
 #include "editor/ListBgColor.h"
@@ -60,22 +61,11 @@ class PaletteViewTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<TestConfigDir> dir;
 
     std::unique_ptr<TMainForm> ShownFormWith(ScriptedDialogs& dialogs, const std::vector<FrameRecipe>& frames)
     {
-        auto form = std::make_unique<TMainForm>();
-        form->resize(900, 900);
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get())) {
-            return nullptr;
-        }
-        if (!frames.empty()) {
-            const std::string source = dir->filePath("palette.gif").toStdString();
-            WriteGif(source, frames);
-            Open(*form, dialogs, source);
-        }
-        return form;
+        return fixtures::ShownFormWith(dialogs, dir->filePath("palette.gif").toStdString(), frames, {900, 900});
     }
 
     std::unique_ptr<TMainForm> FormWithFirstSelected(ScriptedDialogs& dialogs, const std::vector<FrameRecipe>& frames)
@@ -93,15 +83,13 @@ private:
 private slots:
     void init()
     {
-        dir = std::make_unique<QTemporaryDir>();
+        dir = std::make_unique<TestConfigDir>();
         QVERIFY(dir->isValid());
-        qputenv("FLIPVANE_CONFIG_DIR", dir->path().toUtf8());
         ListBgColor = 0xFF8080;
     }
 
     void cleanup()
     {
-        qunsetenv("FLIPVANE_CONFIG_DIR");
         dir.reset();
     }
 

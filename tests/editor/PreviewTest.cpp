@@ -2,6 +2,7 @@
 // edits, and the four background swatches.
 
 #include "tests/editor/EditorFixtures.h"
+#include "tests/support/ui/TestConfigDir.h"
 
 #include "editor/ListBgColor.h"
 #include "editor/TPaintBox.h"
@@ -72,22 +73,14 @@ class PreviewTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<TestConfigDir> dir;
 
     std::string Path(const char* name) const { return dir->filePath(name).toStdString(); }
 
     // A shown window holding the frames, opened through Open (the preview is stopped).
     std::unique_ptr<TMainForm> ShownFormWith(ScriptedDialogs& dialogs, const std::vector<FrameRecipe>& frames)
     {
-        const std::string source = Path("preview.gif");
-        WriteGif(source, frames);
-        auto form = std::make_unique<TMainForm>();
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get())) {
-            return nullptr;
-        }
-        Open(*form, dialogs, source);
-        return form;
+        return fixtures::ShownFormWith(dialogs, Path("preview.gif"), frames);
     }
 
     static void ExpectStopped(TMainForm& form)
@@ -112,15 +105,13 @@ private:
 private slots:
     void init()
     {
-        dir = std::make_unique<QTemporaryDir>();
+        dir = std::make_unique<TestConfigDir>();
         QVERIFY(dir->isValid());
-        qputenv("FLIPVANE_CONFIG_DIR", dir->path().toUtf8());
         ListBgColor = 0xFF8080;
     }
 
     void cleanup()
     {
-        qunsetenv("FLIPVANE_CONFIG_DIR");
         dir.reset();
     }
 

@@ -7,6 +7,7 @@
 #include "platform/TCanvas.h"
 #include "platform/TThread.h"
 #include "platform/TThreadList.h"
+#include "tests/support/ServeUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +16,6 @@
 using namespace anim;
 
 namespace {
-
-bool ServeUntil(const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    const int64_t deadline = GetTickCount() + timeoutMs;
-    while (!done()) {
-        if (GetTickCount() > deadline) {
-            return false;
-        }
-        CheckSynchronize(2);
-    }
-    return true;
-}
 
 class DocumentDrawing : public ::testing::Test {
 protected:

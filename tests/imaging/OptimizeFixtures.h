@@ -35,9 +35,9 @@ struct FrameRecipe {
     int Disposal = -1;     // -1: no graphic control extension
     int Transparent = -1;  // -1: opaque
     int Delay = 0;
-    std::vector<TColor> LocalColors;  // empty: the frame uses the global table
-    bool Loop = false;                // a looping extension in front of the others
-    std::string Comment;              // a comment extension when not empty
+    std::vector<TColor> LocalColors{};  // empty: the frame uses the global table
+    bool Loop = false;                  // a looping extension in front of the others
+    std::string Comment{};              // a comment extension when not empty
 
     FrameRecipe& Local(std::vector<TColor> colors)
     {

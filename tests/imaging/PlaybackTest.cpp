@@ -1,12 +1,14 @@
 #include "AnimationBuilder.h"
 
 #include "gif/GIFException.h"
+#include "imaging/FrameFacts.h"
 #include "imaging/TGIFPainter.h"
 #include "platform/Clock.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 #include "platform/TThread.h"
 #include "platform/TThreadList.h"
+#include "tests/support/ServeUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -18,20 +20,6 @@
 using namespace anim;
 
 namespace {
-
-// Serves painter requests on this (the main) thread until done() or the deadline; false on the
-// deadline. Deadlines are generous: the machines running the tests are shared and noisy.
-bool ServeUntil(const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    const int64_t deadline = GetTickCount() + timeoutMs;
-    while (!done()) {
-        if (GetTickCount() > deadline) {
-            return false;
-        }
-        CheckSynchronize(2);
-    }
-    return true;
-}
 
 struct Event {
     std::string what;
@@ -84,6 +72,7 @@ protected:
         return slot == nullptr && painters->empty();
     }
 
+    // The frames shown, in order.
     std::vector<int> Shown() const
     {
         std::vector<int> shown;
@@ -93,6 +82,18 @@ protected:
             }
         }
         return shown;
+    }
+
+    // When each frame was shown, in milliseconds of the tick count.
+    std::vector<int64_t> ShowTimes() const
+    {
+        std::vector<int64_t> times;
+        for (const Event& e : events) {
+            if (e.what == "show") {
+                times.push_back(e.time);
+            }
+        }
+        return times;
     }
 
     std::unique_ptr<TGIFImage> doc;
@@ -125,12 +126,7 @@ TEST_F(Playback, WaitsTwelveMillisecondsPerHundredth)
     AddFrames(3, 5);  // 60 ms between frames
     Start();
     ASSERT_TRUE(ServeUntil([&] { return Gone(); }));
-    std::vector<int64_t> shows;
-    for (const Event& e : events) {
-        if (e.what == "show") {
-            shows.push_back(e.time);
-        }
-    }
+    const std::vector<int64_t> shows = ShowTimes();
     ASSERT_EQ(shows.size(), 3u);
     // Half of an overshoot is taken off the next wait, so allow for some shortening.
     EXPECT_GE(shows[1] - shows[0], 40);
@@ -143,12 +139,7 @@ TEST_F(Playback, FrameWithoutDelayIsShownForATenthOfASecond)
     AddFrames(2, 0);
     Start();
     ASSERT_TRUE(ServeUntil([&] { return Gone(); }));
-    std::vector<int64_t> shows;
-    for (const Event& e : events) {
-        if (e.what == "show") {
-            shows.push_back(e.time);
-        }
-    }
+    const std::vector<int64_t> shows = ShowTimes();
     ASSERT_EQ(shows.size(), 2u);
     EXPECT_GE(shows[1] - shows[0], 90);  // 10 hundredths at 12 ms
 }
@@ -170,7 +161,7 @@ TEST_P(PainterFrameDelay, ShortDelaysAreRaised)
     auto doc = MakeDocument(1, 1);
     TGIFSubImage* frame = GetParam().stored < 0 ? AddFrame(*doc, {0, 0, 1, 1, "1"})
                                                 : AddFrame(*doc, {0, 0, 1, 1, "1", 1, -1, GetParam().stored});
-    EXPECT_EQ(TGIFPainter::FrameDelay(*frame), GetParam().expected);
+    EXPECT_EQ(PlayedDelay(*frame), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PainterFrameDelay,

@@ -3,6 +3,7 @@
 #include "platform/TEvent.h"
 #include "platform/TThread.h"
 #include "platform/TThreadList.h"
+#include "tests/support/ServeUntil.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -43,19 +44,6 @@ protected:
 private:
     std::function<void(LambdaThread&)> body_;
 };
-
-// Serves synchronisation requests until done() or the deadline; false on the deadline.
-bool ServeUntil(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    const int64_t deadline = GetTickCount() + timeoutMs;
-    while (!done()) {
-        if (GetTickCount() > deadline) {
-            return false;
-        }
-        CheckSynchronize(5);
-    }
-    return true;
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // the window goes. At the end a real browser (headless Chromium) shows such a file.
 
 #include "tests/editor/EditorFixtures.h"
+#include "tests/support/ui/TestConfigDir.h"
 
 #include "platform/Exceptions.h"
 #include "tools/ViewerLauncher.h"
@@ -73,7 +74,7 @@ class BrowserPreviewTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> configDir;
+    std::unique_ptr<TestConfigDir> configDir;
     std::unique_ptr<QTemporaryDir> tempRoot;
     QString tempFolder;  // the system's temporary folder as the editor sees it, with a space in it
 
@@ -81,11 +82,7 @@ private:
 
     std::unique_ptr<TMainForm> FormWith(ScriptedDialogs& dialogs, const std::vector<FrameRecipe>& frames)
     {
-        const std::string source = configDir->filePath("source.gif").toStdString();
-        WriteGif(source, frames);
-        auto form = std::make_unique<TMainForm>();
-        Open(*form, dialogs, source);
-        return form;
+        return fixtures::FormWith(dialogs, configDir->filePath("source.gif").toStdString(), frames);
     }
 
     static void Preview(TMainForm& form) { QTest::mouseClick(form.BrowserPreviewButton, Qt::LeftButton); }
@@ -93,10 +90,9 @@ private:
 private slots:
     void init()
     {
-        configDir = std::make_unique<QTemporaryDir>();
+        configDir = std::make_unique<TestConfigDir>();
         tempRoot = std::make_unique<QTemporaryDir>();
         QVERIFY(configDir->isValid() && tempRoot->isValid());
-        qputenv("FLIPVANE_CONFIG_DIR", configDir->path().toUtf8());
         tempFolder = tempRoot->filePath("temp folder");
         QVERIFY(QDir().mkpath(tempFolder));
         qputenv("TMPDIR", tempFolder.toUtf8());
@@ -106,7 +102,6 @@ private slots:
     void cleanup()
     {
         qunsetenv("TMPDIR");
-        qunsetenv("FLIPVANE_CONFIG_DIR");
         tempRoot.reset();
         configDir.reset();
     }

@@ -2,6 +2,7 @@
 // in the dialog or several numbered into the chosen name, with the overwrite question.
 
 #include "tests/editor/EditorFixtures.h"
+#include "tests/support/ui/TestConfigDir.h"
 
 #include "gif/TGIFGlobalColorMap.h"
 #include "platform/Exceptions.h"
@@ -64,17 +65,13 @@ class ExportFramesCommandTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<TestConfigDir> dir;
 
     std::string Path(const std::string& name) const { return dir->filePath(QString::fromStdString(name)).toStdString(); }
 
     std::unique_ptr<TMainForm> FormWith(ScriptedDialogs& dialogs, const std::vector<FrameRecipe>& frames)
     {
-        const std::string source = Path("source.gif");
-        WriteGif(source, frames);
-        auto form = std::make_unique<TMainForm>();
-        Open(*form, dialogs, source);
-        return form;
+        return fixtures::FormWith(dialogs, Path("source.gif"), frames);
     }
 
     // Runs the command through its menu item with the name given to the save dialog.
@@ -95,14 +92,12 @@ private:
 private slots:
     void init()
     {
-        dir = std::make_unique<QTemporaryDir>();
+        dir = std::make_unique<TestConfigDir>();
         QVERIFY(dir->isValid());
-        qputenv("FLIPVANE_CONFIG_DIR", dir->path().toUtf8());
     }
 
     void cleanup()
     {
-        qunsetenv("FLIPVANE_CONFIG_DIR");
         dir.reset();
     }
 

@@ -3,6 +3,7 @@
 #include "editor/MainFormUnit.h"
 #include "platform/ui/HelpLocation.h"
 #include "tests/support/ui/ScriptedDialogs.h"
+#include "tests/support/ui/TestConfigDir.h"
 #include "tools/HelpLauncher.h"
 #include "tools/THelpViewer.h"
 
@@ -43,7 +44,7 @@ class HelpTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> configDir;
+    std::unique_ptr<TestConfigDir> configDir;
     UrlRecorder recorder;
 
 private slots:
@@ -63,15 +64,13 @@ private slots:
 
     void init()
     {
-        configDir = std::make_unique<QTemporaryDir>();
-        qputenv("FLIPVANE_CONFIG_DIR", configDir->path().toUtf8());
+        configDir = std::make_unique<TestConfigDir>();
         recorder.opened.clear();
     }
 
     void cleanup()
     {
         FinalizeHelp();
-        qunsetenv("FLIPVANE_CONFIG_DIR");
         configDir.reset();
     }
 

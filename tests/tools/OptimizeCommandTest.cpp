@@ -3,6 +3,7 @@
 
 #include "tests/editor/EditorFixtures.h"
 #include "tests/tools/DialogDriver.h"
+#include "tests/support/ui/TestConfigDir.h"
 
 #include "platform/Stream.h"
 #include "tools/HelpLauncher.h"
@@ -65,17 +66,13 @@ class OptimizeCommandTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<TestConfigDir> dir;
 
     std::string Path(const char* name) const { return dir->filePath(name).toStdString(); }
 
     std::unique_ptr<TMainForm> FormWith(ScriptedDialogs& dialogs, const std::vector<FrameRecipe>& frames)
     {
-        const std::string source = Path("source.gif");
-        WriteGif(source, frames);
-        auto form = std::make_unique<TMainForm>();
-        Open(*form, dialogs, source);
-        return form;
+        return fixtures::FormWith(dialogs, Path("source.gif"), frames);
     }
 
     // Runs the command through the tool bar button; in the dialog, sets the boxes and presses the
@@ -100,16 +97,14 @@ private:
 private slots:
     void init()
     {
-        dir = std::make_unique<QTemporaryDir>();
+        dir = std::make_unique<TestConfigDir>();
         QVERIFY(dir->isValid());
-        qputenv("FLIPVANE_CONFIG_DIR", dir->path().toUtf8());
     }
 
     void cleanup()
     {
         delete OptimizeForm.data();
         FinalizeHelp();
-        qunsetenv("FLIPVANE_CONFIG_DIR");
         dir.reset();
     }
 

@@ -5,6 +5,7 @@
 #include "editor/MainFormUnit.h"
 #include "editor/TShape.h"
 #include "tests/support/ui/ScriptedDialogs.h"
+#include "tests/support/ui/TestConfigDir.h"
 #include "tests/tools/DialogDriver.h"
 #include "tools/OptionsFormUnit.h"
 
@@ -47,7 +48,7 @@ class PreferencesCommandTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> configDir;
+    std::unique_ptr<TestConfigDir> configDir;
 
     QString ConfigPath() const { return configDir->filePath("default.cfg"); }
 
@@ -67,16 +68,14 @@ private:
 private slots:
     void init()
     {
-        configDir = std::make_unique<QTemporaryDir>();
+        configDir = std::make_unique<TestConfigDir>();
         QVERIFY(configDir->isValid());
-        qputenv("FLIPVANE_CONFIG_DIR", configDir->path().toUtf8());
         ListBgColor = 0xFF8080;
         WriteConfig(SettingsFile);
     }
 
     void cleanup()
     {
-        qunsetenv("FLIPVANE_CONFIG_DIR");
         configDir.reset();
     }
 

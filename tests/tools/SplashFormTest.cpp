@@ -3,6 +3,7 @@
 #include "editor/MainFormUnit.h"
 #include "editor/TShape.h"
 #include "tests/support/ui/ScriptedDialogs.h"
+#include "tests/support/ui/TestConfigDir.h"
 #include "tests/tools/DialogDriver.h"
 #include "tools/AboutFormUnit.h"
 #include "tools/SplashFormUnit.h"
@@ -199,8 +200,7 @@ private slots:
 
     void aboutMenuShowsTheAboutBoxModally()
     {
-        QTemporaryDir configDir;
-        qputenv("FLIPVANE_CONFIG_DIR", configDir.path().toUtf8());
+        TestConfigDir configDir;
         {
             TMainForm form;
             TAboutForm& about = AboutBox(&form);
@@ -214,7 +214,6 @@ private slots:
             QCOMPARE(about.parentWidget(), &form);
         }
         QVERIFY(AboutForm.isNull());
-        qunsetenv("FLIPVANE_CONFIG_DIR");
     }
 };
 

@@ -4,6 +4,7 @@
 #include "platform/Stream.h"
 
 #include <cctype>
+#include <cstdio>
 
 namespace {
 
@@ -45,4 +46,17 @@ void CliDocument::Load(const std::string& fileName)
     } catch (const std::bad_alloc&) {
         Error = "Out of memory";
     }
+}
+
+bool CliDocument::LoadForCommand(const std::string& command, const std::string& fileName)
+{
+    Load(fileName);
+    for (const std::string& warning : Warnings) {
+        std::fprintf(stderr, "flipvane-cli %s: warning: %s\n", command.c_str(), warning.c_str());
+    }
+    if (!Error.empty()) {
+        std::fprintf(stderr, "flipvane-cli %s: %s\n", command.c_str(), Error.c_str());
+        return false;
+    }
+    return true;
 }

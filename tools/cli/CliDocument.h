@@ -16,4 +16,7 @@ struct CliDocument {
 
     // Loads the file; never throws.
     void Load(const std::string& fileName);
+    // Loads the file for a subcommand that works on it, printing the warnings and the error on
+    // standard error ("flipvane-cli COMMAND: warning: ..."); true when the file loaded.
+    bool LoadForCommand(const std::string& command, const std::string& fileName);
 };

@@ -38,12 +38,7 @@ int RunExportAvi(const std::vector<std::string>& args)
         return 2;
     }
     CliDocument document;
-    document.Load(arguments.Positional[0]);
-    for (const std::string& warning : document.Warnings) {
-        std::fprintf(stderr, "flipvane-cli export-avi: warning: %s\n", warning.c_str());
-    }
-    if (!document.Error.empty()) {
-        std::fprintf(stderr, "flipvane-cli export-avi: %s\n", document.Error.c_str());
+    if (!document.LoadForCommand("export-avi", arguments.Positional[0])) {
         return 1;
     }
     try {

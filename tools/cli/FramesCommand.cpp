@@ -121,12 +121,7 @@ int RunFrames(const std::vector<std::string>& args)
         return 2;
     }
     CliDocument document;
-    document.Load(arguments.Positional[0]);
-    for (const std::string& warning : document.Warnings) {
-        std::fprintf(stderr, "flipvane-cli frames: warning: %s\n", warning.c_str());
-    }
-    if (!document.Error.empty()) {
-        std::fprintf(stderr, "flipvane-cli frames: %s\n", document.Error.c_str());
+    if (!document.LoadForCommand("frames", arguments.Positional[0])) {
         return 1;
     }
     const std::string& folder = arguments.Positional[1];

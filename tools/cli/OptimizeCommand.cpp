@@ -40,12 +40,7 @@ int RunOptimize(const std::vector<std::string>& args)
         return 2;
     }
     CliDocument document;
-    document.Load(arguments.Positional[0]);
-    for (const std::string& warning : document.Warnings) {
-        std::fprintf(stderr, "flipvane-cli optimize: warning: %s\n", warning.c_str());
-    }
-    if (!document.Error.empty()) {
-        std::fprintf(stderr, "flipvane-cli optimize: %s\n", document.Error.c_str());
+    if (!document.LoadForCommand("optimize", arguments.Positional[0])) {
         return 1;
     }
     try {

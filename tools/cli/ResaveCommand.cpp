@@ -29,12 +29,7 @@ int RunResave(const std::vector<std::string>& args)
         return 2;
     }
     CliDocument document;
-    document.Load(arguments.Positional[0]);
-    for (const std::string& warning : document.Warnings) {
-        std::fprintf(stderr, "flipvane-cli resave: warning: %s\n", warning.c_str());
-    }
-    if (!document.Error.empty()) {
-        std::fprintf(stderr, "flipvane-cli resave: %s\n", document.Error.c_str());
+    if (!document.LoadForCommand("resave", arguments.Positional[0])) {
         return 1;
     }
     try {
