@@ -314,22 +314,19 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::ExitMenuClick()
 {
-    exitRequested_ = true;
     close();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    if (!exitRequested_) {
-        // Closing starts a new animation first, which offers to save a modified one; Cancel there
-        // keeps the window open with its animation.
-        try {
-            NewButtonClick();
-        } catch (...) {
-            event->ignore();
-            HandleException(std::current_exception());
-            return;
-        }
+    // Closing starts a new animation first, which offers to save a modified one; Cancel there, or
+    // a save that did not happen, keeps the window open with its animation.
+    try {
+        NewButtonClick();
+    } catch (...) {
+        event->ignore();
+        HandleException(std::current_exception());
+        return;
     }
     event->accept();
     emit FormClosed();
@@ -378,23 +375,42 @@ void TMainForm::FilesDropped(const QStringList& fileNames)
 
 // ---- Key presses and mouse presses routed from the controls ----
 
+TMainForm::TKeyDownHandler TMainForm::KeyDownHandler(const QObject* edit) const
+{
+    if (edit == LoopsEdit) {
+        return &TMainForm::LoopsEditKeyDown;
+    }
+    if (edit == LeftEdit) {
+        return &TMainForm::LeftEditKeyDown;
+    }
+    if (edit == TopEdit) {
+        return &TMainForm::TopEditKeyDown;
+    }
+    if (edit == DelayEdit) {
+        return &TMainForm::DelayEditKeyDown;
+    }
+    return nullptr;
+}
+
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (watched == LoopsEdit) {
-            RunGuarded([&] { LoopsEditKeyDown(key); });
-        } else if (watched == LeftEdit) {
-            RunGuarded([&] { LeftEditKeyDown(key); });
-        } else if (watched == TopEdit) {
-            RunGuarded([&] { TopEditKeyDown(key); });
-        } else if (watched == DelayEdit) {
-            RunGuarded([&] { DelayEditKeyDown(key); });
+        if (const TKeyDownHandler keyDown = KeyDownHandler(watched)) {
+            // The edit takes the key first, so that the number it makes is in the frame (or the
+            // loop count) before the key's DocumentChanged refreshes the preview.
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            deliveringKey_ = true;
+            watched->event(event);
+            deliveringKey_ = false;
+            RunGuarded([&] { (this->*keyDown)(key); });
+            return true;
         }
     } else if (event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (watched == PreviewImage) {
             RunGuarded([&] { PreviewImageMouseDown(mouse->button(), mouse->position().toPoint()); });
+        } else if (watched == StopImage) {
+            RunGuarded([&] { StopImageMouseDown(mouse->button(), mouse->position().toPoint()); });
         } else if (watched == PreviewScrollBox->viewport()) {
             RunGuarded([&] { PreviewScrollBoxMouseDown(mouse->button()); });
         } else if (watched == ImagesScrollBox->viewport()) {

@@ -194,6 +194,7 @@ public:
     TConfiguration CurrentConfiguration() const;
 
     // ---- Window ----
+    // Closes the window as its close box does, with the same question about a modified animation.
     void ExitMenuClick();
     // Keeps the normal bounds; runs whenever the window is about to be maximised.
     void BeforeMaximize();
@@ -206,6 +207,14 @@ public:
     void OpenButtonClick();
     void SaveButtonClick();
     void SaveasMenuClick();
+    // Asks whether to save a modified animation; ends the calling command (EAbort) on Cancel and
+    // when a Yes did not save it.
+    void AskToSaveModified();
+    // New without the question: an empty untitled animation with the default settings.
+    void ClearDocument();
+    // Writes the animation, asking for a name first when askForName; false when the name was not
+    // given (the dialog was cancelled).
+    bool SaveDocument(bool askForName);
     void DocumentChanged();
     void UpdateCommands();
     void WriteAnimation(const std::string& fileName);
@@ -275,6 +284,11 @@ public:
     // Ends pick mode; unless cancelled, the colour becomes the current frame's transparent colour.
     void FinishPick(TImagePanel* panel, TColor color, bool cancelled);
     void PreviewImageMouseDown(Qt::MouseButton button, QPoint position);
+    // The still picture shown while the preview is stopped takes picks as the playing one does.
+    void StopImageMouseDown(Qt::MouseButton button, QPoint position);
+    // A press on one of the two preview pictures in pick mode: the left button picks the colour
+    // shown under the mouse, any other cancels.
+    void PickFromPreview(QWidget* image, Qt::MouseButton button, QPoint position);
     void PreviewScrollBoxMouseDown(Qt::MouseButton button);
     void ImagesScrollBoxMouseDown(Qt::MouseButton button);
 
@@ -283,6 +297,13 @@ public:
     void FilesDropped(const QStringList& fileNames);
     void InsertFiles(const std::vector<std::string>& fileNames);
     void InsertFile(const std::string& fileName);
+    // Replaces the animation by the frames of a file, once the file has been read; false, after
+    // saying so, when it cannot be read, and the animation stays as it was.
+    bool ReplaceWithFile(const std::string& fileName);
+    // The picture in a file, or nullptr after telling the user it cannot be loaded.
+    static std::unique_ptr<TGraphic> LoadPictureOrSay(const std::string& fileName);
+    // Appends the frames of a picture read from fileName.
+    void InsertLoadedPicture(std::unique_ptr<TGraphic> picture, const std::string& fileName);
     // Copies every frame of a GIF picture into the document from index on (-1 = at the end).
     void InsertGifFrames(TGIFImage& source, const std::string& sourceLabel, int index);
     // Inserts a picture that is not a GIF as one frame at index (-1 = at the end), fitted to the
@@ -326,8 +347,9 @@ public:
     // (ask = true and the file exists), true when written or skipped.
     bool WriteFrame(TGIFSubImage* frame, const std::string& fileName, bool ask);
     void BrowserPreviewButtonClick();
-    // The first free name "fvan<n>.gif", n from 1, in the system's temporary folder.
-    static std::string NewTempFileName();
+    // Creates the file of the first free name "fvan<n>.gif", n from 1, in the system's temporary
+    // folder, empty and readable only by the user, and returns its name.
+    static std::string CreateTempFile();
     void TempFilesTimerTimer();
     void DeleteTempFiles();
     void PreferencesMenuClick();
@@ -396,8 +418,11 @@ private:
     // The folder "Add frames" opened last.
     std::string addOpenFolder_;
 
-    // Set by "Exit": the window closes without the question about a modified animation.
-    bool exitRequested_ = false;
+    // The key handler of a number edit, or nullptr for any other control.
+    using TKeyDownHandler = void (TMainForm::*)(int key);
+    TKeyDownHandler KeyDownHandler(const QObject* edit) const;
+    // A key press is being delivered to a number edit; its DocumentChanged follows it.
+    bool deliveringKey_ = false;
     bool destroyed_ = false;
     bool shownOnce_ = false;
     int32_t previewHeightSetting_ = 93;

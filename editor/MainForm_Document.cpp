@@ -53,18 +53,31 @@ std::unique_ptr<TGIFImage> TMainForm::NewDocument()
 
 void TMainForm::NewButtonClick()
 {
-    if (DocumentModified) {
-        const TModalResult answer = MessageDlg("Warning", "Current animation not saved. Do you want to save it?",
-                                               TMsgDlgType::mtWarning, mbYes | mbNo | mbCancel);
-        if (answer == TModalResult::mrCancel || answer == TModalResult::mrNone) {
-            // Ends this command and whichever command (Open, closing the window) asked for it.
+    AskToSaveModified();
+    ClearDocument();
+}
+
+// Cancel, and a Yes whose save did not happen (its file dialog was cancelled), end the command
+// that asked (New, Open, closing the window) with the animation as it was: nothing the user has
+// not saved is ever dropped without a No.
+void TMainForm::AskToSaveModified()
+{
+    if (!DocumentModified) {
+        return;
+    }
+    const TModalResult answer = MessageDlg("Warning", "Current animation not saved. Do you want to save it?",
+                                           TMsgDlgType::mtWarning, mbYes | mbNo | mbCancel);
+    if (answer == TModalResult::mrYes) {
+        if (!SaveDocument(DocumentFileName.empty())) {
             throw EAbort();
         }
-        if (answer == TModalResult::mrYes) {
-            SaveButtonClick();
-        }
+    } else if (answer != TModalResult::mrNo) {
+        throw EAbort();
     }
+}
 
+void TMainForm::ClearDocument()
+{
     Panels->Clear();
     CommentEdit->setText(QString::fromStdString(Comment));
     Document = NewDocument();
@@ -83,6 +96,8 @@ void TMainForm::NewButtonClick()
     setWindowTitle(ApplicationTitle);
 }
 
+// The file is read before anything is cleared: a file that cannot be read leaves the animation
+// as it was, whatever the answer to the save question.
 void TMainForm::OpenButtonClick()
 {
     TFileDialogRequest request;
@@ -92,55 +107,50 @@ void TMainForm::OpenButtonClick()
     if (!chosen.Accepted || chosen.Files.empty()) {
         return;
     }
-    NewButtonClick();
+    AskToSaveModified();
     // The frames come in as new frames of an untitled animation: Save asks for a name.
-    InsertFiles({chosen.Files.front()});
+    if (InsertFileReplacing(chosen.Files.front())) {
+        UpdatePanelWidths();
+        ShowFrameSettings();
+        UpdateCommands();
+    }
 }
 
 namespace {
 
+// Both ways of choosing a name ask before an existing file is replaced.
 TFileDialogRequest SaveRequest(const std::string& fileName)
 {
     TFileDialogRequest request;
     request.Filter = "GIF Image (*.gif)|*.gif|All files(*.*)|*.*";
     request.DefaultExt = "gif";
     request.FileName = fileName;
-    request.OverwritePrompt = false;
+    request.OverwritePrompt = true;
     return request;
 }
 
 }  // namespace
 
-void TMainForm::SaveButtonClick()
+void TMainForm::SaveButtonClick() { SaveDocument(DocumentFileName.empty()); }
+
+void TMainForm::SaveasMenuClick() { SaveDocument(true); }
+
+bool TMainForm::SaveDocument(bool askForName)
 {
     if (PanelCount() == 0) {
         throw Exception("There's no frames in the animation");
     }
-    if (DocumentFileName.empty()) {
-        const TFileDialogResult chosen = Dialogs().SaveFile(SaveRequest({}));
+    if (askForName) {
+        const TFileDialogResult chosen = Dialogs().SaveFile(SaveRequest(DocumentFileName));
         if (!chosen.Accepted || chosen.Files.empty()) {
-            return;
+            return false;
         }
         DocumentFileName = chosen.Files.front();
     }
     WriteAnimation(DocumentFileName);
     DocumentModified = false;
     setWindowTitle(QStringLiteral("%1 - %2").arg(ApplicationTitle, QString::fromStdString(WithoutFolder(DocumentFileName))));
-}
-
-void TMainForm::SaveasMenuClick()
-{
-    if (PanelCount() == 0) {
-        throw Exception("There's no frames in the animation");
-    }
-    const TFileDialogResult chosen = Dialogs().SaveFile(SaveRequest(DocumentFileName));
-    if (!chosen.Accepted || chosen.Files.empty()) {
-        return;
-    }
-    DocumentFileName = chosen.Files.front();
-    WriteAnimation(DocumentFileName);
-    DocumentModified = false;
-    setWindowTitle(QStringLiteral("%1 - %2").arg(ApplicationTitle, QString::fromStdString(WithoutFolder(DocumentFileName))));
+    return true;
 }
 
 // ---- Writing ----

@@ -14,6 +14,7 @@
 #include "platform/TPicture.h"
 #include "platform/ui/Dialogs.h"
 #include "tools/ProgressFormUnit.h"
+#include "tools/VideoImportCommand.h"
 
 #include <QRadioButton>
 #include <QStringList>
@@ -120,7 +121,31 @@ void TMainForm::InsertFile(const std::string& fileName)
         DocumentChanged();
         return;
     }
+    if (std::unique_ptr<TGraphic> picture = LoadPictureOrSay(fileName)) {
+        InsertLoadedPicture(std::move(picture), fileName);
+    }
+}
 
+bool TMainForm::ReplaceWithFile(const std::string& fileName)
+{
+    if (IsVideoFileName(fileName)) {
+        ImportVideo(*this, fileName, [this] { ClearDocument(); });
+        DocumentChanged();
+        return true;
+    }
+    std::unique_ptr<TGraphic> picture = LoadPictureOrSay(fileName);
+    if (!picture) {
+        return false;
+    }
+    ClearDocument();
+    InsertLoadedPicture(std::move(picture), fileName);
+    return true;
+}
+
+// Whatever the reason (no format claims the name, damaged data, no such file), the user learns
+// which file it was, and the other files of a list still go in.
+std::unique_ptr<TGraphic> TMainForm::LoadPictureOrSay(const std::string& fileName)
+{
     std::unique_ptr<TGraphic> picture;
     try {
         picture = LoadPicture(fileName);
@@ -128,17 +153,19 @@ void TMainForm::InsertFile(const std::string& fileName)
         picture.reset();
     }
     if (!picture) {
-        // Whatever the reason (no format claims the name, damaged data, no such file), the user
-        // learns which file it was and the other files of the list still go in.
         MessageDlg("Error", "Can not load file \"" + fileName + "\"", TMsgDlgType::mtWarning, mbOK);
-        return;
     }
+    return picture;
+}
 
+void TMainForm::InsertLoadedPicture(std::unique_ptr<TGraphic> picture, const std::string& fileName)
+{
     if (auto* gif = dynamic_cast<TGIFImage*>(picture.get())) {
         InsertGifFrames(*gif, fileName, -1);
     } else {
         InsertPicture(*picture, fileName, -1);
     }
+    // The picture goes before the refresh makes the preview's copy of the document.
     picture.reset();
     DocumentChanged();
 }

@@ -534,6 +534,23 @@ void TMainForm::WireControls()
     changed(LeftEdit, &TMainForm::LeftEditChange);
     changed(TopEdit, &TMainForm::TopEditChange);
     changed(DelayEdit, &TMainForm::DelayEditChange);
+    // A change the user makes without a key press (paste or undo from the edit's menu, a dropped
+    // text) counts as an edit all the same. The value is applied first, whichever of Qt's two
+    // signals comes first; applying it twice changes nothing.
+    auto edited = [this](QLineEdit* edit, void (TMainForm::*handler)()) {
+        connect(edit, &QLineEdit::textEdited, this, [this, handler] {
+            if (!deliveringKey_) {
+                RunGuarded([&] {
+                    (this->*handler)();
+                    DocumentChanged();
+                });
+            }
+        });
+    };
+    edited(LoopsEdit, &TMainForm::LoopsEditChange);
+    edited(LeftEdit, &TMainForm::LeftEditChange);
+    edited(TopEdit, &TMainForm::TopEditChange);
+    edited(DelayEdit, &TMainForm::DelayEditChange);
 
     // The check boxes of the settings react to every change of state, also one made by the
     // program; "Restore previous background" only to the user's click, so showing a frame never
@@ -565,7 +582,7 @@ void TMainForm::WireControls()
     // Key presses in the number and comment boxes, and presses on the preview and the strip,
     // arrive through the window's event filter.
     for (QObject* watched : std::initializer_list<QObject*>{LoopsEdit, LeftEdit, TopEdit, DelayEdit,
-                                                            PreviewScrollBox->viewport(), PreviewImage,
+                                                            PreviewScrollBox->viewport(), PreviewImage, StopImage,
                                                             ImagesScrollBox->viewport()}) {
         watched->installEventFilter(this);
     }

@@ -168,7 +168,7 @@ void TMainForm::SetPickMode(bool flag)
     }
     PickButton->setChecked(flag);
     for (QWidget* area : {static_cast<QWidget*>(PreviewScrollBox), static_cast<QWidget*>(PreviewImage),
-                          static_cast<QWidget*>(ImagesScrollBox)}) {
+                          static_cast<QWidget*>(StopImage), static_cast<QWidget*>(ImagesScrollBox)}) {
         if (flag) {
             area->setCursor(ApplicationCursor(crPick));
         } else {
@@ -179,6 +179,16 @@ void TMainForm::SetPickMode(bool flag)
 
 void TMainForm::PreviewImageMouseDown(Qt::MouseButton button, QPoint position)
 {
+    PickFromPreview(PreviewImage, button, position);
+}
+
+void TMainForm::StopImageMouseDown(Qt::MouseButton button, QPoint position)
+{
+    PickFromPreview(StopImage, button, position);
+}
+
+void TMainForm::PickFromPreview(QWidget* image, Qt::MouseButton button, QPoint position)
+{
     if (!PickMode) {
         return;
     }
@@ -186,11 +196,10 @@ void TMainForm::PreviewImageMouseDown(Qt::MouseButton button, QPoint position)
         FinishPick(nullptr, 0, true);
         return;
     }
-    if (position.x() < 0 || position.y() < 0 || position.x() > PreviewImage->width() ||
-        position.y() > PreviewImage->height()) {
+    if (position.x() < 0 || position.y() < 0 || position.x() > image->width() || position.y() > image->height()) {
         return;
     }
-    FinishPick(nullptr, DisplayedColor(PreviewImage, position), false);
+    FinishPick(nullptr, DisplayedColor(image, position), false);
 }
 
 void TMainForm::PreviewScrollBoxMouseDown(Qt::MouseButton button)

@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <filesystem>
@@ -163,28 +164,40 @@ bool TMainForm::WriteFrame(TGIFSubImage* frame, const std::string& fileName, boo
     return true;
 }
 
-// A name is free when nothing at all is there, not even a link that leads nowhere.
-std::string TMainForm::NewTempFileName()
+// The name is taken by creating the file, which fails when anything at all is there (even a link
+// that leads nowhere), so no other program can slip in between choosing the name and writing.
+// Only the user may read it: the temporary folder is shared with every other user of the machine.
+std::string TMainForm::CreateTempFile()
 {
     QString folder = QDir::tempPath();
     if (!folder.endsWith('/')) {
         folder += '/';
     }
     for (int n = 1;; ++n) {
-        const std::string name = (folder + QStringLiteral("fvan%1.gif").arg(n)).toStdString();
-        std::error_code error;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(name, error))) {
-            return name;
+        const QString name = folder + QStringLiteral("fvan%1.gif").arg(n);
+        QFile file(name);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            return name.toStdString();
         }
+        if (file.exists() || QFileInfo(name).isSymLink()) {
+            continue;
+        }
+        throw EFCreateError("Cannot create file \"" + name.toStdString() + "\". " + file.errorString().toStdString());
     }
 }
 
-// The file is written as Save writes it. A file that could not be written completely is not there
-// (the writer replaces files only with complete ones), so nothing is listed for it.
+// The file is written as Save writes it, over the empty one that holds the name, whose
+// permissions it keeps. A file that could not be written completely is removed, and nothing is
+// listed for it.
 void TMainForm::BrowserPreviewButtonClick()
 {
-    const std::string fileName = NewTempFileName();
-    WriteAnimation(fileName);
+    const std::string fileName = CreateTempFile();
+    try {
+        WriteAnimation(fileName);
+    } catch (...) {
+        QFile::remove(QString::fromStdString(fileName));
+        throw;
+    }
     TempFiles.append(QString::fromStdString(fileName));
     TempFileTicks.append("2");
     if (!ViewerLauncher().Open(fileName)) {

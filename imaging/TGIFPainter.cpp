@@ -6,6 +6,7 @@
 #include "gif/TGIFImage.h"
 #include "gif/TGIFSubImage.h"
 #include "imaging/FrameFacts.h"
+#include "imaging/TPlaybackSchedule.h"
 #include "platform/Clock.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
@@ -16,11 +17,6 @@
 
 namespace {
 
-// Stored delays count in hundredths; the painter waits 12 ms for each (a little slower than the
-// nominal 10 ms, as players of the time did).
-constexpr int MillisecondsPerHundredth = 12;
-// What a failed delay computation waits instead.
-constexpr int FallbackDelay = 1000 * MillisecondsPerHundredth;
 // A painter without wake event (one that plays on the calling thread) sleeps in slices so that it
 // still notices a stop request.
 constexpr int SleepSlice = 20;
@@ -54,7 +50,7 @@ TGIFAppExtNSLoop* LoopExtensionOf(TGIFSubImage& frame)
 TGIFPainter::TGIFPainter(TGIFImage* image, TCanvas* canvas, const TRect& rect, TPlaybackOptions options,
                          TGIFPainter** slot)
     : TThread(true), paintedImage_(image), targetCanvas_(canvas), targetRect_(rect), painterOptions_(options),
-      painterSlot_(slot)
+      painterSlot_(slot), clock_(&SystemClock())
 {
     painterSpeed_ = image->PlaybackSpeed();
     SetFreeOnTerminate(true);
@@ -167,8 +163,8 @@ void TGIFPainter::PlayLoop()
     bool loopSeen = false;
     int delay = 0;
     previousDisposal_ = 1;
-    int64_t lastTime = GetTickCount();
-    int64_t lastWait = 0;
+    TPlaybackSchedule schedule(painterSpeed_);
+    schedule.Start(clock_->Now());
 
     while (loopsLeft != 0 && !Terminated()) {
         activeFrame_ = loopStart;
@@ -180,7 +176,7 @@ void TGIFPainter::PlayLoop()
             if (frame == nullptr || frame->IsBlank()) {
                 break;
             }
-            WaitForFrame(delay, lastTime, lastWait, activeFrame_);
+            WaitForFrame(schedule, delay, activeFrame_);
             if (Terminated()) {
                 break;
             }
@@ -232,58 +228,25 @@ void TGIFPainter::PlayLoop()
     FireEvent(OnPlayEnd);
 }
 
-std::optional<int> TGIFPainter::ScaledWait(int hundredths, int64_t drift, int speed)
-{
-    // MulDiv's own failure value, -1, is also a real result here (a wait cut short by drift), so
-    // the range is checked before and after.
-    const int64_t wanted = static_cast<int64_t>(hundredths) * MillisecondsPerHundredth - drift;
-    if (speed <= 0 || wanted < INT32_MIN || wanted > INT32_MAX) {
-        return std::nullopt;
-    }
-    const int64_t scaled = static_cast<int64_t>(wanted) * 100;
-    const int64_t rounded = (scaled >= 0 ? scaled + speed / 2 : scaled - speed / 2) / speed;
-    if (rounded < INT32_MIN || rounded > INT32_MAX) {
-        return std::nullopt;
-    }
-    return static_cast<int>(rounded);
-}
-
-void TGIFPainter::WaitForFrame(int& delay, int64_t& lastTime, int64_t& lastWait, int frameIndex)
+void TGIFPainter::WaitForFrame(TPlaybackSchedule& schedule, int delay, int frameIndex)
 {
     if (delay <= 0) {
-        Sleep(0);
+        clock_->Sleep(0);
         return;
     }
     // Rendering now lets the wait absorb the time it takes.
     if (TGIFSubImage* frame = FrameAt(frameIndex)) {
         frame->GetFrameBitmap();
     }
-    const int64_t now = GetTickCount();
-    const int64_t drift = (now - lastTime - lastWait) / 2;
-    if (const std::optional<int> wait = ScaledWait(delay, drift, painterSpeed_)) {
-        delay = *wait;
-        lastWait = delay;
-    } else {
-        delay = FallbackDelay;
-        lastWait = 0;
-    }
-    lastTime = now;
-    if (delay <= 0) {
-        return;
-    }
-    if (wakeEvent_) {
-        if (wakeEvent_->WaitFor(delay) != TWaitResult::wrTimeout) {
-            lastWait = 0;
-            lastTime = GetTickCount();
+    schedule.Advance(delay);
+    for (int64_t left = schedule.WaitFrom(clock_->Now()); left > 0 && !Terminated();
+         left = schedule.WaitFrom(clock_->Now())) {
+        if (wakeEvent_) {
+            // Signalled only to stop; the loop's check of Terminated ends the wait then.
+            clock_->WaitFor(*wakeEvent_, left);
+        } else {
+            clock_->Sleep(static_cast<int>(std::min<int64_t>(left, SleepSlice)));
         }
-        return;
-    }
-    for (int64_t end = now + delay; !Terminated();) {
-        const int64_t left = end - GetTickCount();
-        if (left <= 0) {
-            break;
-        }
-        Sleep(static_cast<int>(std::min<int64_t>(left, SleepSlice)));
     }
 }
 

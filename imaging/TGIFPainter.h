@@ -10,13 +10,14 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class TBitmap;
 class TCanvas;
+class TClock;
 class TGIFImage;
 class TGIFPainter;
 class TGIFSubImage;
+class TPlaybackSchedule;
 
 using TGIFPainterEvent = std::function<void(TGIFPainter* painter)>;
 
@@ -73,10 +74,9 @@ public:
     // An exception that ended the play, or none.
     std::exception_ptr CapturedError() const { return capturedError_; }
 
-    // Milliseconds to wait for a frame delay of `hundredths` at `speed` percent, less `drift`
-    // milliseconds of overshoot; may come out negative (no wait). None when it cannot be computed
-    // (no speed, or a wait beyond the 32-bit range).
-    static std::optional<int> ScaledWait(int hundredths, int64_t drift, int speed);
+    // The clock the play keeps time by (the system's unless a test hands in its own); set it
+    // before StartPainting.
+    void SetClock(TClock& clock) { clock_ = &clock; }
 
     // Shows one frame the way the play loop does (disposal of the frame before it included), on
     // the calling thread. For tools that step through an animation without timing.
@@ -94,8 +94,9 @@ protected:
 
 private:
     void PlayLoop();
-    // Waits out the delay of the frame before, minus half the overshoot of the wait before that.
-    void WaitForFrame(int& delay, int64_t& lastTime, int64_t& lastWait, int frameIndex);
+    // Renders the frame ahead, then waits until it is due: the delay of the frame before (in
+    // hundredths; 0 before the first frame) after the moment that one was due.
+    void WaitForFrame(TPlaybackSchedule& schedule, int delay, int frameIndex);
     // Runs a step on the main thread unless the painter is terminated (checked there too).
     void CallInPaintContext(const std::function<void()>& step);
     void FireEvent(const TGIFPainterEvent& event);
@@ -127,4 +128,5 @@ private:
     TGIFPainter** painterSlot_;
     std::unique_ptr<TEvent> wakeEvent_;
     std::exception_ptr capturedError_;
+    TClock* clock_;
 };

@@ -1,5 +1,7 @@
 #include "platform/Clock.h"
 
+#include "platform/TEvent.h"
+
 #include <chrono>
 #include <thread>
 
@@ -16,4 +18,24 @@ void Sleep(int milliseconds)
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+namespace {
+
+class TSystemClock : public TClock {
+public:
+    int64_t Now() override { return GetTickCount(); }
+    void Sleep(int milliseconds) override { ::Sleep(milliseconds); }
+    bool WaitFor(TEvent& event, int64_t milliseconds) override
+    {
+        return event.WaitFor(milliseconds) == TWaitResult::wrSignaled;
+    }
+};
+
+}  // namespace
+
+TClock& SystemClock()
+{
+    static TSystemClock clock;
+    return clock;
 }

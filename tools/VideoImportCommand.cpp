@@ -45,7 +45,7 @@ void RunAviImportMenu(TMainForm& form)
     form.UpdateCommands();
 }
 
-void ImportVideo(TMainForm& form, const std::string& fileName)
+void ImportVideo(TMainForm& form, const std::string& fileName, const std::function<void()>& beforeInsert)
 {
     // Declared in this order so that they go in the reverse one: the decoded frames, then the
     // video file with its decoder, then the cursor.
@@ -60,6 +60,9 @@ void ImportVideo(TMainForm& form, const std::string& fileName)
     });
     if (window.isNull()) {
         return;
+    }
+    if (beforeInsert) {
+        beforeInsert();
     }
     form.InsertGifFrames(*frames, fileName, -1);
     form.UpdatePanelWidths();

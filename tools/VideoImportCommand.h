@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 class TMainForm;
@@ -13,4 +14,7 @@ void RunAviImportMenu(TMainForm& form);
 // Fails with the message of what went wrong ("Failed to open AVI stream", ...) and then leaves
 // the animation as it was; the progress window's Cancel keeps the frames appended until then.
 // The caller refreshes the document's status.
-void ImportVideo(TMainForm& form, const std::string& fileName);
+//
+// beforeInsert, when given, runs once the frames have been read, right before they go in (Open
+// clears the animation there, so that a video that cannot be read leaves it as it was).
+void ImportVideo(TMainForm& form, const std::string& fileName, const std::function<void()>& beforeInsert = {});

@@ -144,17 +144,6 @@ private slots:
         }
     }
 
-    void newGoesOnWhenTheSaveDialogIsCancelled()
-    {
-        ScriptedDialogs dialogs;
-        auto form = FormWith(dialogs, NumberedFrames(1));
-        dialogs.AnswerMessage(TModalResult::mrYes);
-        dialogs.CancelFile();
-        form->NewButtonClick();
-        QCOMPARE(form->PanelCount(), 0);
-        QVERIFY(!form->DocumentModified);
-    }
-
     void newWithoutFramesCannotSave()
     {
         ScriptedDialogs dialogs;
@@ -172,24 +161,80 @@ private slots:
         QVERIFY(!form.DocumentModified);
     }
 
-    void closingAsksAndCancelKeepsTheWindowOpen()
+    // Every command that drops the animation (New, Open, the close box, File > Exit) asks first,
+    // and drops it only after No or a save that happened.
+    void theAnimationGoesOnlyAfterNoOrASave_data()
     {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("kept");
+        for (const char* command : {"New", "Open", "close box", "Exit"}) {
+            const QString name(command);
+            QTest::newRow(qPrintable(name + ", Cancel")) << name << "Cancel" << true;
+            QTest::newRow(qPrintable(name + ", Yes, save dialog cancelled")) << name << "Yes, cancelled" << true;
+            QTest::newRow(qPrintable(name + ", Yes, saved")) << name << "Yes" << false;
+            QTest::newRow(qPrintable(name + ", No")) << name << "No" << false;
+        }
+    }
+
+    void theAnimationGoesOnlyAfterNoOrASave()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, answer);
+        QFETCH(bool, kept);
         ScriptedDialogs dialogs;
-        auto form = FormWith(dialogs, NumberedFrames(2));
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        auto form = ShownFormWith(dialogs, Path("source.gif"), NumberedFrames(2));
+        QVERIFY(form);
+        QVERIFY(form->DocumentModified);
+        TGIFImage* before = form->Document.get();
         QSignalSpy closed(form.get(), &TMainForm::FormClosed);
+        const std::string other = Path("other.gif");
+        WriteGif(other, NumberedFrames(4));
+        const std::string target = Path("saved.gif");
 
-        dialogs.AnswerMessage(TModalResult::mrCancel);
-        QVERIFY(!form->close());
-        QVERIFY(form->isVisible());
-        QCOMPARE(closed.count(), 0);
-        QCOMPARE(form->PanelCount(), 2);
-        QCOMPARE(int(dialogs.messages.size()), 1);  // no error box for the Cancel
+        if (command == "Open") {
+            dialogs.AnswerFile({other});
+        }
+        if (answer == "Cancel") {
+            dialogs.AnswerMessage(TModalResult::mrCancel);
+        } else if (answer == "No") {
+            dialogs.AnswerMessage(TModalResult::mrNo);
+        } else {
+            dialogs.AnswerMessage(TModalResult::mrYes);
+            if (answer == "Yes") {
+                dialogs.AnswerFile({target});
+            } else {
+                dialogs.CancelFile();
+            }
+        }
+        if (command == "New") {
+            form->NewMenu->trigger();
+        } else if (command == "Open") {
+            form->OpenMenu->trigger();
+        } else if (command == "close box") {
+            form->close();
+        } else {
+            form->ExitMenu->trigger();
+        }
 
-        dialogs.AnswerMessage(TModalResult::mrNo);
-        QVERIFY(form->close());
-        QCOMPARE(closed.count(), 1);
+        QCOMPARE(dialogs.unexpected, 0);
+        QCOMPARE(int(dialogs.messages.size()), 1);  // the question, and no error box after it
+        QCOMPARE(dialogs.messages[0].Text, std::string("Current animation not saved. Do you want to save it?"));
+        QCOMPARE(QFile::exists(QString::fromStdString(target)), answer == "Yes");
+        const bool closing = command == "close box" || command == "Exit";
+        if (kept) {
+            QCOMPARE(form->Document.get(), before);
+            QCOMPARE(form->PanelCount(), 2);
+            QVERIFY(form->DocumentModified);
+            QVERIFY(form->isVisible());
+            QCOMPARE(closed.count(), 0);
+        } else if (closing) {
+            QCOMPARE(closed.count(), 1);
+            QVERIFY(!form->isVisible());
+        } else {
+            QVERIFY(form->Document.get() != before);
+            QCOMPARE(form->PanelCount(), command == "Open" ? 4 : 0);
+        }
     }
 
     void closingWhenSavingFailsKeepsTheWindowOpen()
@@ -288,6 +333,49 @@ private slots:
         QCOMPARE(form.PanelCount(), 0);
     }
 
+    // The file is read before the animation is cleared: after a No, a file that cannot be read
+    // leaves the animation as it was.
+    void anOpenThatCannotReadTheFileKeepsTheAnimation_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("content");  // empty: no such file
+        QTest::addColumn<QString>("error");
+        QTest::newRow("damaged GIF") << "broken.gif" << QByteArray("GIF89a, but nothing more") << "Can not load file";
+        QTest::newRow("missing file") << "gone.gif" << QByteArray() << "Can not load file";
+        QTest::newRow("damaged video") << "broken.avi" << QByteArray("RIFF, but no video in it") << "Failed to open AVI";
+    }
+
+    void anOpenThatCannotReadTheFileKeepsTheAnimation()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, error);
+        ScriptedDialogs dialogs;
+        auto form = FormWith(dialogs, NumberedFrames(2));
+        TGIFImage* before = form->Document.get();
+        const std::string path = Path(qPrintable(fileName));
+        if (!content.isEmpty()) {
+            QFile file(QString::fromStdString(path));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+
+        dialogs.AnswerFile({path});
+        dialogs.AnswerMessage(TModalResult::mrNo);
+        dialogs.AnswerMessage(TModalResult::mrOk);
+        form->OpenMenu->trigger();
+
+        QCOMPARE(dialogs.unexpected, 0);
+        QCOMPARE(int(dialogs.messages.size()), 2);
+        QVERIFY2(QString::fromStdString(dialogs.messages[1].Text).startsWith(error),
+                 dialogs.messages[1].Text.c_str());
+        QCOMPARE(form->Document.get(), before);
+        QCOMPARE(form->PanelCount(), 2);
+        QCOMPARE(form->Document->FrameList().ItemCount(), 2);
+        QCOMPARE(form->StatusPanels[1]->text(), QString("Frames: 2"));
+        QVERIFY(form->DocumentModified);
+    }
+
     // ---- Save and Save as ----
 
     void saveAsksForANameOnceThenWritesSilently()
@@ -303,7 +391,8 @@ private slots:
         const TFileDialogRequest& request = dialogs.fileRequests[1];
         QCOMPARE(request.Filter, std::string("GIF Image (*.gif)|*.gif|All files(*.*)|*.*"));
         QCOMPARE(request.DefaultExt, std::string("gif"));
-        QVERIFY(!request.OverwritePrompt);
+        // The dialog asks before it lets an existing file be chosen.
+        QVERIFY(request.OverwritePrompt);
         QCOMPARE(form->DocumentFileName, target);
         QVERIFY(!form->DocumentModified);
         QCOMPARE(form->windowTitle(), QString("Flipvane - anim.gif"));
@@ -321,6 +410,7 @@ private slots:
         dialogs.AnswerFile({renamed});
         form->SaveasMenu->trigger();
         QCOMPARE(dialogs.fileRequests.back().FileName, target);
+        QVERIFY(dialogs.fileRequests.back().OverwritePrompt);
         QCOMPARE(form->DocumentFileName, renamed);
         QCOMPARE(form->windowTitle(), QString("Flipvane - renamed.gif"));
 

@@ -10,6 +10,8 @@
 #include "editor/TUpDown.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -30,6 +32,42 @@ void Type(QLineEdit* edit, const QString& text)
         return;
     }
     QTest::keyClicks(edit, text);
+}
+
+// What the playing preview shows of an edit's value: the first frame's left, top or delay, or the
+// loop count, in the copy the preview plays; -1 when nothing plays.
+int PreviewValue(TMainForm& form, QLineEdit* edit)
+{
+    auto* copy = dynamic_cast<TGIFImage*>(form.PreviewImage->Graphic());
+    if (copy == nullptr || copy->FrameList().ItemCount() == 0) {
+        return -1;
+    }
+    TGIFSubImage* first = copy->FrameList().FrameAt(0);
+    if (edit == form.LeftEdit) {
+        return first->FrameLeft();
+    }
+    if (edit == form.TopEdit) {
+        return first->FrameTop();
+    }
+    if (edit == form.DelayEdit) {
+        return first->ControlExtension()->DelayTime();
+    }
+    for (int i = 0; i < first->ExtensionItems().ItemCount(); ++i) {
+        if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(first->ExtensionItems().ExtensionAt(i))) {
+            return loop->LoopCount();
+        }
+    }
+    return -1;
+}
+
+QLineEdit* EditNamed(TMainForm& form, const QString& name)
+{
+    for (QLineEdit* edit : {form.LeftEdit, form.TopEdit, form.DelayEdit, form.LoopsEdit}) {
+        if (edit->objectName() == name) {
+            return edit;
+        }
+    }
+    return nullptr;
 }
 
 // A click on the upper (up) or lower (down) arrow.
@@ -336,6 +374,73 @@ private slots:
         QVERIFY(!form.DocumentModified);
         QTest::keyClicks(form.CommentEdit, "hi");
         QVERIFY(form.DocumentModified);
+    }
+
+    // ---- Edits and the playing preview ----
+
+    // The preview plays what the edit shows, not what it showed one key press before.
+    void typedValuesReachThePreview_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("Left") << "LeftEdit" << "12";
+        QTest::newRow("Top") << "TopEdit" << "34";
+        QTest::newRow("Delay time") << "DelayEdit" << "35";
+        QTest::newRow("Number of loops") << "LoopsEdit" << "25";
+    }
+
+    void typedValuesReachThePreview()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, typed);
+        ScriptedDialogs dialogs;
+        auto form = FormWithFirstSelected(dialogs, NumberedFrames(2));
+        QVERIFY(form);
+        form->InfCheck->setChecked(false);
+        form->PreviewButtonClick();
+        QVERIFY(form->Playing);
+        QLineEdit* box = EditNamed(*form, edit);
+        Type(box, typed);
+        QCOMPARE(PreviewValue(*form, box), typed.toInt());
+        QVERIFY(form->DocumentModified);
+    }
+
+    // Paste and undo from the edit's own menu change the text without a key press.
+    void changesWithoutAKeyPressCount_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("paste a delay") << "DelayEdit" << "paste" << 42;
+        QTest::newRow("undo a delay") << "DelayEdit" << "undo" << 20;
+        QTest::newRow("paste a left") << "LeftEdit" << "paste" << 42;
+        QTest::newRow("undo a loop count") << "LoopsEdit" << "undo" << 1;
+    }
+
+    void changesWithoutAKeyPressCount()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, how);
+        QFETCH(int, expected);
+        ScriptedDialogs dialogs;
+        auto form = FormWithFirstSelected(dialogs, NumberedFrames(2));
+        QVERIFY(form);
+        form->InfCheck->setChecked(false);
+        form->PreviewButtonClick();
+        QLineEdit* box = EditNamed(*form, edit);
+        if (how == "paste") {
+            QGuiApplication::clipboard()->setText("42");
+            box->selectAll();
+            form->DocumentModified = false;
+            box->paste();
+        } else {
+            Type(box, "77");
+            form->DocumentModified = false;
+            box->undo();
+        }
+        QCOMPARE(box->text(), QString::number(expected));
+        QVERIFY(form->DocumentModified);
+        QCOMPARE(PreviewValue(*form, box), expected);
     }
 
     // ---- Transparency and disposal ----

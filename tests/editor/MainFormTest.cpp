@@ -539,7 +539,7 @@ private slots:
         QCOMPARE(Line(ReadConfig(), "WindowState"), QByteArray("WindowState=0"));
     }
 
-    void exitClosesWithoutAsking()
+    void exitClosesAfterTheSaveQuestion()
     {
         ScriptedDialogs dialogs;
         auto form = std::make_unique<TMainForm>();
@@ -547,10 +547,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         form->DocumentModified = true;
         QSignalSpy closed(form.get(), &TMainForm::FormClosed);
+        dialogs.AnswerMessage(TModalResult::mrNo);
         form->ExitMenu->trigger();
         QCOMPARE(closed.count(), 1);
         QVERIFY(!form->isVisible());
-        QVERIFY(dialogs.messages.empty());
+        QCOMPARE(dialogs.messages.size(), size_t{1});
+        QCOMPARE(dialogs.unexpected, 0);
         form.reset();
         QVERIFY(!ReadConfig().isEmpty());
     }

@@ -535,6 +535,48 @@ private slots:
         QVERIFY(form->DocumentModified);
     }
 
+    // Stopped, the preview shows its still picture; a pick there takes the colour shown, as on
+    // the playing preview.
+    void pickingOnTheStoppedPreview_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<int>("color");
+        QTest::addColumn<int>("tableSize");
+        QTest::newRow("over the background") << QPoint(3, 3) << 0x0000FF << 3;  // the red swatch
+        QTest::newRow("over the frame") << QPoint(12, 3) << 0x00FF00 << 2;
+    }
+
+    void pickingOnTheStoppedPreview()
+    {
+        QFETCH(QPoint, at);
+        QFETCH(int, color);
+        QFETCH(int, tableSize);
+        ScriptedDialogs dialogs;
+        std::vector<FrameRecipe> frames(1);
+        frames[0].left = 8;
+        frames[0].width = 8;
+        frames[0].colors = {0x00FF00, 0xFFFFFF};
+        frames[0].pixel = [](int, int) { return 0; };
+        auto form = FormWithFirstSelected(dialogs, frames);
+        QVERIFY(form);
+        form->SelectPreviewColor(2);
+        form->PreviewButtonClick();
+        form->StopButtonClick();
+        QVERIFY(form->StopImage->isVisible());
+        QCOMPARE(form->StopImage->size(), QSize(16, 8));
+
+        QTest::mouseClick(form->PickButton, Qt::LeftButton);
+        QVERIFY(form->StopImage->testAttribute(Qt::WA_SetCursor));
+        QCOMPARE(form->StopImage->cursor().shape(), ApplicationCursor(crPick).shape());
+        QTest::mouseClick(form->StopImage, Qt::LeftButton, {}, at);
+        QVERIFY(!form->PickMode);
+        TImagePanel* panel = PanelAt(*form, 0);
+        QCOMPARE(panel->GetTransparentColor(), TColor(color));
+        QCOMPARE(panel->Frame->ActiveTable().EntryCount(), tableSize);
+        QVERIFY(form->DocumentModified);
+        QVERIFY(!form->StopImage->testAttribute(Qt::WA_SetCursor));
+    }
+
     void pickingOnAnyFramePictureGoesToTheCurrentFrame()
     {
         ScriptedDialogs dialogs;

@@ -3,6 +3,7 @@
 #include "gif/GIFException.h"
 #include "imaging/FrameFacts.h"
 #include "imaging/TGIFPainter.h"
+#include "imaging/TPlaybackSchedule.h"
 #include "platform/Clock.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
@@ -13,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,30 @@ namespace {
 struct Event {
     std::string what;
     int frame;
-    int64_t time;
+    int64_t time;  // by the fake clock
     bool onMainThread;
+};
+
+// Time that moves only when the painter waits, or when a test's event handler takes time as a
+// busy main thread would. Each wait may end `late()` milliseconds after the time asked for, as
+// waits do on a loaded machine.
+class FakeClock : public TClock {
+public:
+    int64_t now = 5000;
+    std::function<int64_t()> late = [] { return 0; };
+
+    int64_t Now() override { return now; }
+    void Sleep(int milliseconds) override
+    {
+        if (milliseconds > 0) {
+            now += milliseconds + late();
+        }
+    }
+    bool WaitFor(TEvent&, int64_t milliseconds) override
+    {
+        now += milliseconds + late();
+        return false;
+    }
 };
 
 // A document with three frames whose events are recorded.
@@ -38,7 +61,7 @@ protected:
         target.SetSize(2, 1);
         const auto record = [this](const char* what) {
             return [this, what](TGIFPainter* painter) {
-                events.push_back(Event{what, painter->ActiveFrame(), GetTickCount(), IsMainThread()});
+                events.push_back(Event{what, painter->ActiveFrame(), clock.now, IsMainThread()});
             };
         };
         doc->OnPlayStart = record("start");
@@ -65,6 +88,15 @@ protected:
         return painter;
     }
 
+    // Plays on the calling thread by the fake clock, start to end.
+    void PlayByTheFakeClock()
+    {
+        TGIFPainter* painter = doc->CreatePainter(&slot, &target.Canvas(), poPlayFrames | poRepeat, Rect(0, 0, 2, 1));
+        ASSERT_NE(painter, nullptr);
+        painter->SetClock(clock);
+        painter->StartPainting();
+    }
+
     // The painter clears the slot from its own thread, under the painter list's lock.
     bool Gone()
     {
@@ -84,7 +116,7 @@ protected:
         return shown;
     }
 
-    // When each frame was shown, in milliseconds of the tick count.
+    // When each frame was shown, by the fake clock.
     std::vector<int64_t> ShowTimes() const
     {
         std::vector<int64_t> times;
@@ -101,6 +133,7 @@ protected:
     TBitmap target;
     TGIFPainter* slot = nullptr;
     std::vector<Event> events;
+    FakeClock clock;
 };
 
 } // namespace
@@ -121,27 +154,96 @@ TEST_F(Playback, FiresItsEventsInOrderOnTheMainThread)
     EXPECT_EQ(target.PixelColor(0, 0), Green);
 }
 
-TEST_F(Playback, WaitsTwelveMillisecondsPerHundredth)
-{
-    AddFrames(3, 5);  // 60 ms between frames
-    Start();
-    ASSERT_TRUE(ServeUntil([&] { return Gone(); }));
-    const std::vector<int64_t> shows = ShowTimes();
-    ASSERT_EQ(shows.size(), 3u);
-    // Half of an overshoot is taken off the next wait, so allow for some shortening.
-    EXPECT_GE(shows[1] - shows[0], 40);
-    EXPECT_GE(shows[2] - shows[1], 30);
-    EXPECT_LT(shows[2] - shows[0], 5000);
-}
+namespace {
 
-TEST_F(Playback, FrameWithoutDelayIsShownForATenthOfASecond)
+struct ShownForCase {
+    const char* name;
+    int stored;  // hundredths
+    int speed;   // percent
+    int64_t milliseconds;
+};
+
+class FrameShownFor : public Playback, public ::testing::WithParamInterface<ShownForCase> {};
+
+} // namespace
+
+TEST_P(FrameShownFor, TenMillisecondsPerHundredth)
 {
-    AddFrames(2, 0);
-    Start();
-    ASSERT_TRUE(ServeUntil([&] { return Gone(); }));
+    const ShownForCase& c = GetParam();
+    doc->SetPlaybackSpeed(c.speed);
+    AddFrames(2, c.stored);
+    PlayByTheFakeClock();
     const std::vector<int64_t> shows = ShowTimes();
     ASSERT_EQ(shows.size(), 2u);
-    EXPECT_GE(shows[1] - shows[0], 90);  // 10 hundredths at 12 ms
+    EXPECT_EQ(shows[1] - shows[0], c.milliseconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrameShownFor,
+                         ::testing::Values(ShownForCase{"no_delay_a_tenth_of_a_second", 0, 100, 100},
+                                           ShownForCase{"one_hundredth_raised_to_three", 1, 100, 30},
+                                           ShownForCase{"four_hundredths", 4, 100, 40},
+                                           ShownForCase{"half_speed_twice_as_long", 4, 50, 80},
+                                           ShownForCase{"odd_speed_rounds", 1, 7, 429}),
+                         [](const ::testing::TestParamInfo<ShownForCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A machine under load: waits that end up to `lateBy` milliseconds late, and a main thread that
+// takes `paint` milliseconds for each frame.
+struct LoadCase {
+    const char* name;
+    int lateBy;
+    int paint;
+};
+
+class PlayingTime : public Playback, public ::testing::WithParamInterface<LoadCase> {};
+
+} // namespace
+
+// 160 frames at 25 frames a second play for 6.4 seconds, as in a browser: time lost to late waits
+// and slow painting is made up by the waits after.
+TEST_P(PlayingTime, IsTheSumOfTheDelays)
+{
+    const LoadCase& c = GetParam();
+    std::minstd_rand random(7);
+    clock.late = [&] { return static_cast<int64_t>(random() % (c.lateBy + 1)); };
+    AddFrames(160, 4);
+    AddLoop(*frames[0], 2);
+    doc->OnFrameShow = [&](TGIFPainter* painter) {
+        events.push_back(Event{"show", painter->ActiveFrame(), clock.now, true});
+        clock.now += c.paint;
+    };
+    PlayByTheFakeClock();
+    const std::vector<int64_t> shows = ShowTimes();
+    ASSERT_EQ(shows.size(), 320u);
+    const int64_t pass = shows[160] - shows[0];
+    EXPECT_GE(pass, 6400 - 128);
+    EXPECT_LE(pass, 6400 + 128);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlayingTime,
+                         ::testing::Values(LoadCase{"idle", 0, 0}, LoadCase{"late_waits", 15, 0},
+                                           LoadCase{"slow_painting", 0, 25}, LoadCase{"late_and_slow", 15, 20}),
+                         [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+// A main thread that was busy for two seconds does not make the play rush through the frames it
+// missed: it goes on from there at its own pace.
+TEST_F(Playback, AfterAStallThePlayGoesOnAtItsPace)
+{
+    AddFrames(30, 4);
+    doc->OnFrameShow = [&](TGIFPainter* painter) {
+        events.push_back(Event{"show", painter->ActiveFrame(), clock.now, true});
+        if (painter->ActiveFrame() == 10) {
+            clock.now += 2000;
+        }
+    };
+    PlayByTheFakeClock();
+    const std::vector<int64_t> shows = ShowTimes();
+    ASSERT_EQ(shows.size(), 30u);
+    EXPECT_EQ(shows[11] - shows[10], 2000);
+    for (size_t i = 12; i < shows.size(); ++i) {
+        EXPECT_EQ(shows[i] - shows[i - 1], 40) << "frame " << i;
+    }
 }
 
 namespace {
@@ -172,36 +274,67 @@ INSTANTIATE_TEST_SUITE_P(Cases, PainterFrameDelay,
 
 namespace {
 
-struct WaitCase {
+struct ScheduleCase {
     const char* name;
-    int hundredths;
-    int64_t drift;
-    int speed;
-    std::optional<int> expected;  // milliseconds; none: the computation fails
+    std::vector<int64_t> wakeUps;   // when the painter looks at the clock before each frame
+    std::vector<int64_t> expected;  // what it is told to wait then
 };
 
-class ScaledWait : public ::testing::TestWithParam<WaitCase> {};
+class Schedule : public ::testing::TestWithParam<ScheduleCase> {};
 
 } // namespace
 
-TEST_P(ScaledWait, TwelveMillisecondsPerHundredthLessTheDrift)
+// Frames of 4 hundredths from a play started at 1000.
+TEST_P(Schedule, WaitsForAbsoluteDeadlines)
 {
-    const WaitCase& c = GetParam();
-    EXPECT_EQ(TGIFPainter::ScaledWait(c.hundredths, c.drift, c.speed), c.expected);
+    TPlaybackSchedule schedule(100);
+    schedule.Start(1000);
+    std::vector<int64_t> waits;
+    for (int64_t now : GetParam().wakeUps) {
+        schedule.Advance(4);
+        waits.push_back(schedule.WaitFrom(now));
+    }
+    EXPECT_EQ(waits, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ScaledWait,
-    ::testing::Values(WaitCase{"plain", 5, 0, 100, 60}, WaitCase{"drift_taken_off", 5, 20, 100, 40},
-                      // A result of -1 is a wait cut short, not a failure: no twelve-second stall.
-                      WaitCase{"minus_one_is_no_wait", 5, 61, 100, -1},
-                      WaitCase{"drift_beyond_the_delay", 3, 500, 100, -464},
-                      WaitCase{"half_speed_doubles", 3, 0, 50, 72}, WaitCase{"odd_speed_rounds", 1, 0, 7, 171},
-                      WaitCase{"longest_delay", 65535, 0, 100, 786420}, WaitCase{"no_speed", 5, 0, 0, std::nullopt},
-                      WaitCase{"slow_speed", 65535, 0, 1, 78642000},
-                      WaitCase{"result_beyond_32_bits", 65535, -2000000000, 1, std::nullopt},
-                      WaitCase{"overflowing_drift", 5, -(int64_t{1} << 40), 100, std::nullopt}),
-    [](const ::testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
+    Cases, Schedule,
+    ::testing::Values(ScheduleCase{"on_time", {1000, 1040, 1080}, {40, 40, 40}},
+                      ScheduleCase{"early", {1010, 1050}, {30, 30}},
+                      // A frame shown late shortens the next wait rather than postponing them all.
+                      ScheduleCase{"late_is_made_up", {1000, 1065, 1080}, {40, 15, 40}},
+                      ScheduleCase{"late_twice_running", {1060, 1100, 1110}, {0, 0, 10}},
+                      // Further behind than a quarter second: the play goes on from there.
+                      ScheduleCase{"far_behind_starts_over", {1000, 1400, 1400}, {40, 0, 40}},
+                      ScheduleCase{"just_within_reach", {1000, 1330, 1330}, {40, 0, 0}}),
+    [](const ::testing::TestParamInfo<ScheduleCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct DurationCase {
+    const char* name;
+    int hundredths;
+    int speed;
+    int64_t milliseconds;
+};
+
+class DelayMilliseconds : public ::testing::TestWithParam<DurationCase> {};
+
+} // namespace
+
+TEST_P(DelayMilliseconds, TenPerHundredthAtTheSpeed)
+{
+    const DurationCase& c = GetParam();
+    EXPECT_EQ(TPlaybackSchedule::DelayMilliseconds(c.hundredths, c.speed), c.milliseconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DelayMilliseconds,
+                         ::testing::Values(DurationCase{"plain", 4, 100, 40}, DurationCase{"double_speed", 5, 200, 25},
+                                           DurationCase{"odd_speed_rounds", 1, 7, 143},
+                                           DurationCase{"longest_at_slowest", 65535, 1, 65535000},
+                                           DurationCase{"no_speed_waits_ten_seconds", 5, 0, 10000},
+                                           DurationCase{"negative_speed_waits_ten_seconds", 5, -100, 10000}),
+                         [](const ::testing::TestParamInfo<DurationCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Playback, WithoutLoopExtensionPlaysOnce)
 {

@@ -21,6 +21,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using namespace fixtures;
 
 namespace {
@@ -144,6 +146,23 @@ private slots:
         QCOMPARE(FileBytes(Temp("fvan1.gif")), FileBytes(QString::fromStdString(saved)));
         QVERIFY(FileBytes(Temp("fvan1.gif")).contains("made for the browser"));
         QVERIFY(FileBytes(Temp("fvan1.gif")).contains("NETSCAPE2.0"));
+    }
+
+    // The temporary folder is shared by every user of the machine; the animation is not theirs
+    // to read.
+    void onlyTheUserMayReadThePreviewFile()
+    {
+        ScriptedDialogs dialogs;
+        RecordingLauncher launcher;
+        auto form = FormWith(dialogs, NumberedFrames(2));
+        Preview(*form);
+        Preview(*form);
+        for (const char* name : {"fvan1.gif", "fvan2.gif"}) {
+            struct stat status {};
+            QCOMPARE(::stat(qPrintable(Temp(name)), &status), 0);
+            QCOMPARE(status.st_mode & 0777, mode_t{0600});
+        }
+        QCOMPARE(ReadGif(Temp("fvan2.gif").toStdString())->FrameList().ItemCount(), 2);
     }
 
     void aViewerThatCannotStartIsReportedAndTheFileStaysListed()
