@@ -302,6 +302,8 @@ public:
     bool ReplaceWithFile(const std::string& fileName);
     // The picture in a file, or nullptr after telling the user it cannot be loaded.
     static std::unique_ptr<TGraphic> LoadPictureOrSay(const std::string& fileName);
+    // Tells the user that a file cannot be loaded.
+    static void CannotLoad(const std::string& fileName);
     // Appends the frames of a picture read from fileName.
     void InsertLoadedPicture(std::unique_ptr<TGraphic> picture, const std::string& fileName);
     // Copies every frame of a GIF picture into the document from index on (-1 = at the end).

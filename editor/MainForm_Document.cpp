@@ -109,7 +109,7 @@ void TMainForm::OpenButtonClick()
     }
     AskToSaveModified();
     // The frames come in as new frames of an untitled animation: Save asks for a name.
-    if (InsertFileReplacing(chosen.Files.front())) {
+    if (ReplaceWithFile(chosen.Files.front())) {
         UpdatePanelWidths();
         ShowFrameSettings();
         UpdateCommands();

@@ -137,6 +137,12 @@ bool TMainForm::ReplaceWithFile(const std::string& fileName)
     if (!picture) {
         return false;
     }
+    // A file with nothing to show (a GIF of no frames) would leave an empty animation in place of
+    // the one the user had.
+    if (picture->Empty()) {
+        CannotLoad(fileName);
+        return false;
+    }
     ClearDocument();
     InsertLoadedPicture(std::move(picture), fileName);
     return true;
@@ -153,9 +159,14 @@ std::unique_ptr<TGraphic> TMainForm::LoadPictureOrSay(const std::string& fileNam
         picture.reset();
     }
     if (!picture) {
-        MessageDlg("Error", "Can not load file \"" + fileName + "\"", TMsgDlgType::mtWarning, mbOK);
+        CannotLoad(fileName);
     }
     return picture;
+}
+
+void TMainForm::CannotLoad(const std::string& fileName)
+{
+    MessageDlg("Error", "Can not load file \"" + fileName + "\"", TMsgDlgType::mtWarning, mbOK);
 }
 
 void TMainForm::InsertLoadedPicture(std::unique_ptr<TGraphic> picture, const std::string& fileName)

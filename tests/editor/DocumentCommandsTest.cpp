@@ -340,7 +340,10 @@ private slots:
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QByteArray>("content");  // empty: no such file
         QTest::addColumn<QString>("error");
-        QTest::newRow("damaged GIF") << "broken.gif" << QByteArray("GIF89a, but nothing more") << "Can not load file";
+        QTest::newRow("not a GIF") << "broken.gif" << QByteArray("not a picture at all") << "Can not load file";
+        // A header and a trailer: a GIF, but nothing to show.
+        QTest::newRow("GIF without frames") << "empty.gif" << QByteArray("GIF89a\x02\x00\x02\x00\x00\x00\x00;", 14)
+                                            << "Can not load file";
         QTest::newRow("missing file") << "gone.gif" << QByteArray() << "Can not load file";
         QTest::newRow("damaged video") << "broken.avi" << QByteArray("RIFF, but no video in it") << "Failed to open AVI";
     }

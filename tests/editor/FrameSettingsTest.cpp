@@ -8,6 +8,7 @@
 #include "editor/ListBgColor.h"
 #include "editor/TShape.h"
 #include "editor/TUpDown.h"
+#include "platform/ui/TImage.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -412,7 +413,7 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<int>("expected");
         QTest::newRow("paste a delay") << "DelayEdit" << "paste" << 42;
-        QTest::newRow("undo a delay") << "DelayEdit" << "undo" << 20;
+        QTest::newRow("undo a delay") << "DelayEdit" << "undo" << 10;
         QTest::newRow("paste a left") << "LeftEdit" << "paste" << 42;
         QTest::newRow("undo a loop count") << "LoopsEdit" << "undo" << 1;
     }

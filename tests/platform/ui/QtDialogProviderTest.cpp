@@ -4,6 +4,7 @@
 #include "platform/ui/QtDialogProvider.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -48,6 +49,8 @@ private slots:
 
         // Acts as the user: types the name and presses Save, then answers Yes to any question. A
         // dialog still open after ten seconds is cancelled, so that a failure cannot hang the test.
+        // Buttons are pressed after the timer's slot has returned: a question asked from inside
+        // the slot would hold the timer up.
         QString question;
         bool nameGiven = false;
         int ticks = 0;
@@ -55,13 +58,14 @@ private slots:
         user.setInterval(20);
         connect(&user, &QTimer::timeout, this, [&] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal); box != nullptr && question.isEmpty()) {
                 question = box->text();
-                box->button(QMessageBox::Yes)->click();
+                QMetaObject::invokeMethod(box->button(QMessageBox::Yes), &QPushButton::click, Qt::QueuedConnection);
             } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog != nullptr && !nameGiven) {
                 nameGiven = true;
                 dialog->selectFile(typed);
-                dialog->accept();
+                QMetaObject::invokeMethod(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save),
+                                          &QPushButton::click, Qt::QueuedConnection);
             } else if (++ticks > 500 && modal != nullptr) {
                 qobject_cast<QDialog*>(modal)->reject();
             }
