@@ -102,6 +102,17 @@ private:
         return form;
     }
 
+    // Two frames, the first selected alone, a loop count instead of "Infinite", the preview playing.
+    std::unique_ptr<TMainForm> PlayingWithLoopCount(ScriptedDialogs& dialogs)
+    {
+        auto form = FormWithFirstSelected(dialogs, NumberedFrames(2));
+        if (form) {
+            form->InfCheck->setChecked(false);
+            form->PreviewButtonClick();
+        }
+        return form;
+    }
+
 private slots:
     void init()
     {
@@ -395,10 +406,8 @@ private slots:
         QFETCH(QString, edit);
         QFETCH(QString, typed);
         ScriptedDialogs dialogs;
-        auto form = FormWithFirstSelected(dialogs, NumberedFrames(2));
+        auto form = PlayingWithLoopCount(dialogs);
         QVERIFY(form);
-        form->InfCheck->setChecked(false);
-        form->PreviewButtonClick();
         QVERIFY(form->Playing);
         QLineEdit* box = EditNamed(*form, edit);
         Type(box, typed);
@@ -424,10 +433,8 @@ private slots:
         QFETCH(QString, how);
         QFETCH(int, expected);
         ScriptedDialogs dialogs;
-        auto form = FormWithFirstSelected(dialogs, NumberedFrames(2));
+        auto form = PlayingWithLoopCount(dialogs);
         QVERIFY(form);
-        form->InfCheck->setChecked(false);
-        form->PreviewButtonClick();
         QLineEdit* box = EditNamed(*form, edit);
         if (how == "paste") {
             QGuiApplication::clipboard()->setText("42");

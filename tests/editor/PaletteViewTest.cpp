@@ -42,6 +42,17 @@ FrameRecipe FrameWithColors(int n)
     return recipe;
 }
 
+// A green frame over the right half of a 16 x 8 animation: the left half shows what is behind it.
+FrameRecipe GreenRightHalf()
+{
+    FrameRecipe recipe;
+    recipe.left = 8;
+    recipe.width = 8;
+    recipe.colors = {0x00FF00, 0xFFFFFF};
+    recipe.pixel = [](int, int) { return 0; };
+    return recipe;
+}
+
 QColor PixelOf(QWidget* widget, QPoint at) { return widget->grab().toImage().pixelColor(at); }
 
 // A frame of the document that uses the document's global table: no table of its own.
@@ -506,12 +517,7 @@ private slots:
     void pickingOverATransparentPreviewAreaTakesTheBackground()
     {
         ScriptedDialogs dialogs;
-        std::vector<FrameRecipe> frames(1);
-        frames[0].left = 8;
-        frames[0].width = 8;
-        frames[0].colors = {0x00FF00, 0xFFFFFF};
-        frames[0].pixel = [](int, int) { return 0; };
-        auto form = FormWithFirstSelected(dialogs, frames);
+        auto form = FormWithFirstSelected(dialogs, {GreenRightHalf()});
         QVERIFY(form);
         form->SelectPreviewColor(2);  // red
         auto copy = std::make_unique<TGIFImage>();
@@ -552,12 +558,7 @@ private slots:
         QFETCH(int, color);
         QFETCH(int, tableSize);
         ScriptedDialogs dialogs;
-        std::vector<FrameRecipe> frames(1);
-        frames[0].left = 8;
-        frames[0].width = 8;
-        frames[0].colors = {0x00FF00, 0xFFFFFF};
-        frames[0].pixel = [](int, int) { return 0; };
-        auto form = FormWithFirstSelected(dialogs, frames);
+        auto form = FormWithFirstSelected(dialogs, {GreenRightHalf()});
         QVERIFY(form);
         form->SelectPreviewColor(2);
         form->PreviewButtonClick();
