@@ -3,7 +3,6 @@
 
 #include "editor/MainFormUnit.h"
 
-#include "editor/ReplaceFileContents.h"
 #include "editor/TDocumentSizeMeter.h"
 #include "editor/TImagePanel.h"
 #include "editor/TImagePanelList.h"
@@ -12,6 +11,7 @@
 #include "gif/TGIFImage.h"
 #include "gif/TGIFSubImage.h"
 #include "platform/Exceptions.h"
+#include "platform/ReplaceFileContents.h"
 #include "platform/Stream.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TImage.h"

@@ -15,6 +15,12 @@ struct TGIFScreenDescriptor {
     uint8_t PixelAspectRatio = 0;
 };
 
+// Sizes and positions are 16-bit fields of the stream: no screen is wider or taller than this, and
+// no frame may reach past it.
+constexpr int GIFLargestCoordinate = 65535;
+constexpr const char* ScreenTooWideMessage = "Image width exceeds the largest GIF screen of 65535 pixels";
+constexpr const char* ScreenTooTallMessage = "Image height exceeds the largest GIF screen of 65535 pixels";
+
 // Packed fields of the logical screen descriptor.
 constexpr uint8_t lsdGlobalColorTable = 0x80;
 constexpr uint8_t lsdColorResolution = 0x70;

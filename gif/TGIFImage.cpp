@@ -68,6 +68,9 @@ int TGIFImage::GetHeight() const
 
 void TGIFImage::SetWidth(int value)
 {
+    if (value > GIFLargestCoordinate) {
+        throw GIFException(ScreenTooWideMessage);
+    }
     for (int i = 0; i < frames_->ItemCount(); ++i) {
         const TGIFSubImage* frame = frames_->FrameAt(i);
         if (value < frame->FrameLeft() + frame->FrameWidth()) {
@@ -83,6 +86,9 @@ void TGIFImage::SetWidth(int value)
 
 void TGIFImage::SetHeight(int value)
 {
+    if (value > GIFLargestCoordinate) {
+        throw GIFException(ScreenTooTallMessage);
+    }
     for (int i = 0; i < frames_->ItemCount(); ++i) {
         const TGIFSubImage* frame = frames_->FrameAt(i);
         if (value < frame->FrameTop() + frame->FrameHeight()) {

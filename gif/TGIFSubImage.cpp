@@ -48,6 +48,13 @@ void TGIFSubImage::SetFrameBound(int which, int value)
 
 void TGIFSubImage::SetFrameBounds(int left, int top, int width, int height)
 {
+    // Refused before anything changes: the 16-bit fields would wrap, and no screen could hold the frame.
+    if (left < 0 || width < 0 || left + width > GIFLargestCoordinate) {
+        throw GIFException(ScreenTooWideMessage);
+    }
+    if (top < 0 || height < 0 || top + height > GIFLargestCoordinate) {
+        throw GIFException(ScreenTooTallMessage);
+    }
     const bool resized = width != FrameWidth() || height != FrameHeight();
     descriptor_.ImageLeftPosition = static_cast<uint16_t>(left);
     descriptor_.ImageTopPosition = static_cast<uint16_t>(top);

@@ -16,13 +16,13 @@ using TAviExportStep = std::function<void(int frameIndex)>;
 //    frames are not composed over earlier ones and disposal plays no part;
 //  - one colour table for the stream: the global table when no frame has a local one, otherwise
 //    the 216-colour cube, onto which every frame is dithered (Floyd-Steinberg);
-//  - one frame rate: 65 / scale frames a second, scale being AviExportDelay's delay;
+//  - one frame rate: 100 / scale frames a second, scale being AviExportDelay's delay, so that the
+//    video plays at the animation's speed (the delays count hundredths of a second);
 //  - a blank frame leaves its position empty, so the following frames keep their times.
 // Failures raise EAviError with their fixed message ("Failed to create AVI file", "Failed to
 // retrieve bitmap info" for an animation without frames or with an empty first frame, "Failed to
-// create AVI stream", "Failed to set AVI stream format", "Failed to add frame to AVI"); the file
-// then keeps what was written, which no reader takes for a finished video. The animation itself
-// is not changed.
+// create AVI stream", "Failed to set AVI stream format", "Failed to add frame to AVI"); an existing
+// file is then left as it was and no new one is made. The animation itself is not changed.
 void ExportAvi(const TGIFImage& animation, const std::string& fileName, const TAviExportStep& step = {});
 
 // The delay, in hundredths of a second (at least 1), that every sample of the export lasts: the
@@ -32,4 +32,4 @@ void ExportAvi(const TGIFImage& animation, const std::string& fileName, const TA
 int AviExportDelay(const TGIFImage& animation);
 
 // The rate the stream header declares; the frame rate is this divided by the delay.
-constexpr int AviExportRate = 65;
+constexpr int AviExportRate = 100;

@@ -1,6 +1,9 @@
 #include "platform/AviWriter.h"
 
 #include "platform/AviError.h"
+#include "platform/ReplaceFileContents.h"
+
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -40,12 +43,15 @@ uint16_t Clamp16(int value)
 
 } // namespace
 
-void TAviWriter::FileCloser::operator()(std::FILE* file) const { std::fclose(file); }
-
 TAviWriter::TAviWriter(const std::string& path)
 {
-    file_.reset(std::fopen(path.c_str(), "wb"));
-    if (!file_) {
+    if (IsDeviceOrPipe(path)) {
+        throw EAviError(TAviError::aeCreateFile);  // the index and sizes are written by seeking back
+    }
+    file_ = std::make_unique<QSaveFile>(QString::fromStdString(path));
+    // Writing in place would leave a half-written file where the old one was.
+    file_->setDirectWriteFallback(false);
+    if (!file_->open(QIODevice::WriteOnly)) {
         throw EAviError(TAviError::aeCreateFile);
     }
 }
@@ -131,9 +137,8 @@ void TAviWriter::Close()
     PutLE32(size, kRiff);
     PutAt(0, size, 4);
 
-    const bool flushed = !failed_ && std::fflush(file_.get()) == 0 && std::ferror(file_.get()) == 0;
-    const bool closed = std::fclose(file_.release()) == 0;
-    if (!flushed || !closed) {
+    const std::unique_ptr<QSaveFile> file = std::move(file_);
+    if (failed_ || !file->commit()) {
         failed_ = true;
         throw EAviError(TAviError::aeCreateFile);
     }
@@ -255,7 +260,7 @@ void TAviWriter::Put(const void* data, size_t size)
         failed_ = true;
         return;
     }
-    if (std::fwrite(data, 1, size, file_.get()) != size) {
+    if (file_->write(static_cast<const char*>(data), static_cast<qint64>(size)) != static_cast<qint64>(size)) {
         failed_ = true;
         return;
     }
@@ -264,8 +269,9 @@ void TAviWriter::Put(const void* data, size_t size)
 
 void TAviWriter::PutAt(uint64_t offset, const void* data, size_t size)
 {
-    if (failed_ || !file_ || std::fseek(file_.get(), static_cast<long>(offset), SEEK_SET) != 0 ||
-        std::fwrite(data, 1, size, file_.get()) != size || std::fseek(file_.get(), 0, SEEK_END) != 0) {
+    if (failed_ || !file_ || !file_->seek(static_cast<qint64>(offset)) ||
+        file_->write(static_cast<const char*>(data), static_cast<qint64>(size)) != static_cast<qint64>(size) ||
+        !file_->seek(static_cast<qint64>(end_))) {
         failed_ = true;
     }
 }

@@ -3,10 +3,11 @@
 #include "platform/AviFormat.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
+
+class QSaveFile;
 
 // Writes a RIFF AVI file with one video stream: a header list with the main header and the
 // stream's header and format, the samples in a 'movi' list and an 'idx1' index. The calls follow
@@ -18,11 +19,14 @@
 //   writer.Write(position, data, size);   // "Failed to add frame to AVI"   (once per sample)
 //   writer.Close();                       // "Failed to create AVI file"
 //
-// A file is only marked as a RIFF file by a successful Close: a writer that is destroyed without
-// it (an export that failed half-way) leaves bytes that no reader takes for a finished video.
+// The video is written into a temporary file beside the path, which takes the path's place only at
+// a successful Close: a writer that is destroyed without it (an export that failed half-way, a full
+// disk) leaves an existing file as it was and no new one. Even then, a file is only marked as a
+// RIFF file at the very end, so that no reader could take unfinished bytes for a video.
 class TAviWriter {
 public:
-    // Creates the file, or empties an existing one.
+    // Opens the temporary file; an existing file at the path is replaced at Close. A path that
+    // names a folder, a device or a pipe cannot be written.
     explicit TAviWriter(const std::string& path);
     ~TAviWriter();
     TAviWriter(const TAviWriter&) = delete;
@@ -42,7 +46,7 @@ public:
     // so the following samples keep their times.
     void Write(uint32_t position, const uint8_t* data, size_t size, uint32_t flags = AVIIF_KEYFRAME);
 
-    // Writes the index and the final sizes and closes the file.
+    // Writes the index and the final sizes, closes the file and puts it in the path's place.
     void Close();
 
     // Number of positions written so far, empty ones included.
@@ -54,10 +58,6 @@ private:
         uint32_t offset;  // from the 'movi' list type, as readers expect
         uint32_t size;
     };
-    struct FileCloser {
-        void operator()(std::FILE* file) const;
-    };
-
     void WriteHeaders();
     void PatchHeaders();
     void WriteChunk(uint32_t id, const uint8_t* data, uint32_t size, uint32_t flags);
@@ -67,7 +67,7 @@ private:
     std::vector<uint8_t> StreamHeader() const;
     uint32_t SampleChunkId() const;
 
-    std::unique_ptr<std::FILE, FileCloser> file_;
+    std::unique_ptr<QSaveFile> file_;
     bool failed_ = false;
     bool hasStream_ = false;
     TAviStreamInfo info_;

@@ -1,10 +1,13 @@
 #include "platform/Stream.h"
 
 #include "platform/Exceptions.h"
+#include "platform/ReplaceFileContents.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 int64_t TStream::Size()
 {
@@ -108,6 +111,9 @@ void TMemoryStream::LoadFromStream(TStream& source)
 {
     source.SetPosition(0);
     const int64_t size = source.Size();
+    if (size < 0) {
+        throw EReadError("Stream read error");
+    }
     data_.resize(static_cast<size_t>(size));
     source.ReadBuffer(data_.data(), size);
     position_ = 0;
@@ -126,9 +132,7 @@ void TMemoryStream::SaveToStream(TStream& target)
 
 void TMemoryStream::SaveToFile(const std::string& fileName)
 {
-    TFileStream file(fileName, TFileMode::fmCreate);
-    SaveToStream(file);
-    file.Flush();
+    ReplaceFileContents(fileName, data_.data(), data_.size());
 }
 
 // --- TReadOnlyMemoryStream ------------------------------------------------------------------
@@ -168,8 +172,34 @@ int64_t TReadOnlyMemoryStream::Seek(int64_t offset, TSeekOrigin origin)
 
 // --- TFileStream ----------------------------------------------------------------------------
 
+namespace {
+
+// Why an existing file cannot be opened as a stream, or "" when it can. A folder opens for reading
+// on Linux and then fails every read; a pipe or a device opens too, but has no size and cannot
+// seek, and opening a pipe nobody writes to would wait for ever. Checked before opening.
+std::string UnopenableReason(const std::string& fileName)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(fileName, error);
+    if (error || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) {
+        return "";  // fopen tells what is wrong with a missing file
+    }
+    if (std::filesystem::is_directory(status)) {
+        return std::strerror(EISDIR);
+    }
+    return "Not a regular file";
+}
+
+}  // namespace
+
 TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName_(fileName)
 {
+    if (mode != TFileMode::fmCreate) {
+        const std::string reason = UnopenableReason(fileName);
+        if (!reason.empty()) {
+            throw EFOpenError("Cannot open file \"" + fileName + "\". " + reason);
+        }
+    }
     const char* how = "rb";
     switch (mode) {
     case TFileMode::fmCreate: how = "w+b"; break;

@@ -52,6 +52,7 @@ public:
     void LoadFromStream(TStream& source);
     void LoadFromFile(const std::string& fileName);
     void SaveToStream(TStream& target);
+    // Replaces the file as a whole (ReplaceFileContents): a failed write leaves it as it was.
     void SaveToFile(const std::string& fileName);
 
 private:
@@ -79,6 +80,7 @@ private:
 enum class TFileMode { fmCreate, fmOpenRead, fmOpenWrite, fmOpenReadWrite };
 
 // A stream over a file. Opening fails with EFOpenError, creating with EFCreateError, naming the file.
+// Only regular files open: a folder, a pipe or a device fails with EFOpenError before it is opened.
 class TFileStream : public TStream {
 public:
     TFileStream(const std::string& fileName, TFileMode mode);

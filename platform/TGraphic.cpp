@@ -20,9 +20,10 @@ void TGraphic::LoadFromFile(const std::string& fileName)
 
 void TGraphic::SaveToFile(const std::string& fileName)
 {
-    TFileStream stream(fileName, TFileMode::fmCreate);
+    // Encoded in memory first, so that a failing encoder or a full disk leaves the file as it was.
+    TMemoryStream stream;
     SaveToStream(stream);
-    stream.Flush();
+    stream.SaveToFile(fileName);
 }
 
 void TGraphic::Changed(TObject*)

@@ -1,10 +1,10 @@
 #include "tools/FrameExport.h"
 
-#include "editor/ReplaceFileContents.h"
 #include "gif/TGIFGraphicControlExtension.h"
 #include "gif/TGIFImage.h"
 #include "gif/TGIFSubImage.h"
 #include "platform/Exceptions.h"
+#include "platform/ReplaceFileContents.h"
 #include "platform/Stream.h"
 #include "platform/TBitmap.h"
 #include "platform/TJPEGImage.h"

@@ -58,7 +58,7 @@ TEST(ExportAviCommand, WritesTheVideoAndReportsFramesAndRate)
 
     const ProgramRun run = ExportAvi({Q(dir.File("in.gif")), Q(dir.File("out.avi"))});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    EXPECT_EQ(run.Out, "3 frames at 65/10 frames per second\n");
+    EXPECT_EQ(run.Out, "3 frames at 100/10 frames per second\n");
 
     if (QStandardPaths::findExecutable("ffprobe").isEmpty()) {
         GTEST_SKIP() << "the ffprobe program is not installed";
@@ -68,7 +68,7 @@ TEST(ExportAviCommand, WritesTheVideoAndReportsFramesAndRate)
                                         "default=noprint_wrappers=1", Q(dir.File("out.avi"))});
     ASSERT_EQ(probe.ExitCode, 0) << probe.Err;
     EXPECT_EQ(probe.Out,
-              "codec_name=rawvideo\nwidth=4\nheight=2\npix_fmt=pal8\nr_frame_rate=13/2\nnb_read_frames=3\n");
+              "codec_name=rawvideo\nwidth=4\nheight=2\npix_fmt=pal8\nr_frame_rate=10/1\nnb_read_frames=3\n");
 }
 
 TEST(ExportAviCommand, AFileThatIsNoGifFails)

@@ -10,6 +10,7 @@
 #include "platform/Stream.h"
 #include "platform/TBitmap.h"
 #include "platform/TJPEGImage.h"
+#include "tests/support/GifBytes.h"
 #include "tests/support/TempDir.h"
 
 #include <QImage>
@@ -19,8 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 namespace {
 
@@ -30,6 +33,22 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::vector<uint8_t>> FolderContents(const std::string& folder)
+{
+    std::map<std::string, std::vector<uint8_t>> contents;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        contents[entry.path().filename().string()] = ReadBytes(entry.path().string());
+    }
+    return contents;
 }
 
 // A 4 x 3 bitmap in three colours: red, blue, and a green column.
@@ -174,12 +193,13 @@ TEST_P(CliMakeBadPictures, FailClearlyAndWriteNothing)
     TempDir dir;
     WriteBmp(dir.File("good.bmp"));
     WriteBytes(dir.File(GetParam().file), GetParam().bytes);
-    WriteBytes(dir.File("out.gif"), {'o', 'l', 'd'});
+    // An earlier animation (make refuses to replace a file that is no GIF).
+    WriteBytes(dir.File("out.gif"), {'G', 'I', 'F', '8', '9', 'a', 'o', 'l', 'd'});
     const CliRun run = Make({Q(dir.File("out.gif")), Q(dir.File("good.bmp")), Q(dir.File(GetParam().file))});
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_NE(run.Err.find("Can not load file \"" + dir.File(GetParam().file) + "\""), std::string::npos) << run.Err;
     std::ifstream in(dir.File("out.gif"), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "GIF89aold");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -208,4 +228,60 @@ TEST(CliMake, UsageErrors)
     EXPECT_EQ(Make({"--help"}).ExitCode, 0);
     std::ifstream missing(dir.File("out.gif"));
     EXPECT_FALSE(missing.good());
+}
+
+// The output comes first. Typed last, as other tools take it, the first picture would be replaced
+// by the animation; every such command line is refused and leaves every file as it was.
+struct RefusedOutput {
+    const char* name;
+    std::vector<std::string> args;  // file names inside the test folder
+    const char* reason;
+};
+
+class CliMakeRefusedOutputs : public testing::TestWithParam<RefusedOutput> {};
+
+TEST_P(CliMakeRefusedOutputs, LeaveEveryFileAlone)
+{
+    TempDir dir;
+    WriteBmp(dir.File("a.bmp"));
+    ASSERT_TRUE(QImage(2, 2, QImage::Format_RGB32).save(Q(dir.File("b.png"))));
+    ASSERT_EQ(Make({Q(dir.File("out.gif")), Q(dir.File("a.bmp"))}).ExitCode, 0);
+    WriteBytes(dir.File("notes.gif"), {'n', 'o', 't', 'e', 's'});
+    const auto before = FolderContents(dir.Path());
+    QStringList args;
+    for (const std::string& name : GetParam().args) {
+        args << Q(dir.File(name));
+    }
+
+    const CliRun run = Make(args);
+
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_NE(run.Err.find(GetParam().reason), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("the output comes first: flipvane-cli make [OPTIONS] OUT.gif PICTURE..."), std::string::npos)
+        << run.Err;
+    EXPECT_EQ(FolderContents(dir.Path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CliMake, CliMakeRefusedOutputs,
+    testing::Values(RefusedOutput{"OutputLastAsInOtherTools", {"a.bmp", "b.png", "out.gif"}, "is not a .gif file name"},
+                    RefusedOutput{"NewFileWithoutGifExtension", {"movie.png", "a.bmp"}, "is not a .gif file name"},
+                    RefusedOutput{"OutputIsOneOfTheGifs", {"out.gif", "a.bmp", "./out.gif"}, "is also one of the pictures"},
+                    RefusedOutput{"ExistingFileIsNoGif", {"notes.gif", "a.bmp"}, "exists and is not a GIF file"}),
+    [](const testing::TestParamInfo<RefusedOutput>& info) { return std::string(info.param.name); });
+
+TEST(CliMake, AFrameReachingPastTheLargestScreenIsRefused)
+{
+    TempDir dir;
+    // A 2 x 2 frame at left 65534: its right edge, 65536, lies past any GIF screen.
+    WriteBytes(dir.File("far.gif"), GifBytes()
+                                        .Header(65535, 2, 0x80)
+                                        .Table(2)
+                                        .Descriptor(65534, 0, 2, 2)
+                                        .Codes(2, {{4, 3}, {0, 3}, {1, 3}, {1, 3}, {0, 4}, {5, 4}})
+                                        .Trailer());
+    const CliRun run = Make({Q(dir.File("out.gif")), Q(dir.File("far.gif"))});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Err.find("Image width exceeds the largest GIF screen of 65535 pixels"), std::string::npos) << run.Err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.gif")));
 }

@@ -22,7 +22,12 @@
 namespace {
 
 // Decoding videos takes longer than the other commands.
-CliRun Make(const QStringList& args) { return RunCli(QStringList{"make"} + args, 120000); }
+CliRun Make(const QStringList& args)
+{
+    CliStart start;
+    start.TimeoutMs = 120000;
+    return RunCli(QStringList{"make"} + args, start);
+}
 
 // A video of solid frames in the test colours, made by ffmpeg; "" when this ffmpeg cannot.
 std::string MakeVideo(const TempDir& dir, const std::string& name, int width, int height, const std::string& rate,
@@ -147,11 +152,13 @@ TEST(CliMakeVideo, AVideoThatFailsNamesItsFileAndMessageAndWritesNothing)
     ASSERT_EQ(RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=0.2", "-c:a",
                           "pcm_s16le", sound}),
               0);
-    WriteFileBytes(dir.File("out.gif"), {'o', 'l', 'd'});
+    // An earlier animation (make refuses to replace a file that is no GIF).
+    const std::vector<uint8_t> old = {'G', 'I', 'F', '8', '9', 'a', 'o', 'l', 'd'};
+    WriteFileBytes(dir.File("out.gif"), old);
 
     const CliRun run = Make({Q(dir.File("out.gif")), Q(dir.File("good.bmp")), Q(sound)});
 
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_NE(run.Err.find("Can not load file \"" + sound + "\": Failed to open AVI stream"), std::string::npos) << run.Err;
-    EXPECT_EQ(ReadFileBytes(dir.File("out.gif")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(ReadFileBytes(dir.File("out.gif")), old);
 }

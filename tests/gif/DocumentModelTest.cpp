@@ -61,6 +61,28 @@ TEST(DocumentModel, SetWidthRefusesToCutFrames)
     EXPECT_EQ(image.Width(), 50);
 }
 
+// Sizes and positions are 16-bit fields: a larger value would be written wrapped round.
+TEST(DocumentModel, NothingReachesPastTheLargestScreen)
+{
+    const std::string wide = "Image width exceeds the largest GIF screen of 65535 pixels";
+    const std::string tall = "Image height exceeds the largest GIF screen of 65535 pixels";
+    TGIFImage image;
+    TGIFSubImage* frame = AddFrame(image, 10, 5, 30, 20);
+    EXPECT_EQ(GifErrorOf([&] { image.SetWidth(65536); }), wide);
+    EXPECT_EQ(GifErrorOf([&] { image.SetHeight(70000); }), tall);
+    EXPECT_EQ(GifErrorOf([&] { frame->SetFrameBounds(65500, 5, 36, 20); }), wide);
+    EXPECT_EQ(GifErrorOf([&] { frame->SetFrameBounds(10, 65530, 30, 6); }), tall);
+    EXPECT_EQ(GifErrorOf([&] { frame->SetFrameWidth(70000); }), wide);
+    EXPECT_EQ(GifErrorOf([&] { frame->SetFrameLeft(-1); }), wide);
+    EXPECT_EQ(frame->FrameRect(), Bounds(10, 5, 30, 20)) << "a refused bound changes nothing";
+    EXPECT_EQ(image.Width(), 40);
+    EXPECT_EQ(image.Height(), 25);
+
+    frame->SetFrameBounds(65505, 65515, 30, 20);
+    EXPECT_EQ(image.Width(), 65535) << "right up to the edge";
+    EXPECT_EQ(image.Height(), 65535);
+}
+
 TEST(DocumentModel, FrameBeyondScreenGrowsItWithWarnings)
 {
     TGIFImage image;

@@ -126,7 +126,7 @@ TEST(AviExport, FramesOfTheGlobalTableKeepTheirExactColours)
     const Decoded d = Decode(dir.File("out.avi"), dir.File("out.rgb"));
     EXPECT_EQ(d.codec, "rawvideo");
     EXPECT_EQ(d.pixelFormat, "pal8");
-    EXPECT_EQ(d.frameRate, "13/2");  // 65 / 10
+    EXPECT_EQ(d.frameRate, "10/1");  // 100 / 10
     EXPECT_EQ(d.frames, "3");
     EXPECT_EQ(d.width, 6);
     EXPECT_EQ(d.height, 3);
@@ -178,7 +178,7 @@ struct DelayCase {
     std::vector<int> delays;        // -1: no graphic control extension
     std::vector<bool> localTables;  // per frame
     int scale;
-    const char* frameRate;          // as ffprobe reduces 65 / scale
+    const char* frameRate;          // as ffprobe reduces 100 / scale
 };
 
 class AviExportDelayTest : public ::testing::TestWithParam<DelayCase> {};
@@ -204,21 +204,23 @@ TEST_P(AviExportDelayTest, ChoosesTheScale)
     TAviFile file(dir.File("rate.avi"));
     const TAviStreamInfo info = file.GetVideoStream().Info();
     EXPECT_EQ(info.dwScale, static_cast<uint32_t>(c.scale));
-    EXPECT_EQ(info.dwRate, 65u);
+    EXPECT_EQ(info.dwRate, 100u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Delays, AviExportDelayTest,
     ::testing::Values(
-        DelayCase{"AllTenWithLocalTables", {10, 10, 10}, {true, true, true}, 10, "13/2"},
-        DelayCase{"NoControlExtensions", {-1, -1}, {true, true}, 1, "65/1"},
-        DelayCase{"FirstDelaysZero", {0, 0, 20}, {true, true, true}, 20, "13/4"},
-        DelayCase{"AllZero", {0, 0, 0}, {true, true, true}, 1, "65/1"},
+        DelayCase{"AllTenWithLocalTables", {10, 10, 10}, {true, true, true}, 10, "10/1"},
+        // The speed of the animation: delay 4 is 25 frames a second, as in every browser.
+        DelayCase{"TwentyFivePerSecond", {4, 4, 4}, {true, true, true}, 4, "25/1"},
+        DelayCase{"NoControlExtensions", {-1, -1}, {true, true}, 1, "100/1"},
+        DelayCase{"FirstDelaysZero", {0, 0, 20}, {true, true, true}, 20, "5/1"},
+        DelayCase{"AllZero", {0, 0, 0}, {true, true, true}, 1, "100/1"},
         // Without local tables the walk goes to the end: the last delay counts.
-        DelayCase{"GlobalTableOnlyTakesTheLast", {5, 7, 13}, {false, false, false}, 13, "5/1"},
+        DelayCase{"GlobalTableOnlyTakesTheLast", {5, 7, 13}, {false, false, false}, 13, "100/13"},
         // The walk stops at the first local table seen with a delay above 0.
-        DelayCase{"StopsOnceALocalTableIsSeen", {4, 6, 8}, {false, true, false}, 6, "65/6"},
-        DelayCase{"AFrameWithoutDelayKeepsTheCandidate", {9, -1, -1}, {true, true, true}, 9, "65/9"}),
+        DelayCase{"StopsOnceALocalTableIsSeen", {4, 6, 8}, {false, true, false}, 6, "50/3"},
+        DelayCase{"AFrameWithoutDelayKeepsTheCandidate", {9, -1, -1}, {true, true, true}, 9, "100/9"}),
     [](const ::testing::TestParamInfo<DelayCase>& info) { return std::string(info.param.name); });
 
 // ---- Positions, sizes, files ----
@@ -284,7 +286,7 @@ TEST(AviExport, AOneFrameAnimationGivesOneSample)
     ExportAvi(*doc, dir.File("one.avi"));
     const Decoded d = Decode(dir.File("one.avi"), dir.File("one.rgb"));
     EXPECT_EQ(d.frames, "1");
-    EXPECT_EQ(d.frameRate, "65/1");
+    EXPECT_EQ(d.frameRate, "100/1");
     ASSERT_EQ(d.pictures.size(), 1u);
     ExpectPicture(d.pictures[0], Expected("01234", Table), 5, "frame 0");
 }
@@ -350,4 +352,9 @@ TEST(AviExport, NoPictureInTheFirstFrameFails)
     EXPECT_EQ(ErrorOf(*doc, dir.File("zero.avi")), TAviError::aeBitmapInfo);
     // What was written is no video.
     EXPECT_NE(RunProgram({"ffprobe", "-v", "error", dir.File("zero.avi")}), 0);
+    // A file the failed export was to replace stays as it was.
+    const std::vector<uint8_t> old(100, 0x55);
+    WriteFileBytes(dir.File("old.avi"), old);
+    EXPECT_EQ(ErrorOf(*doc, dir.File("old.avi")), TAviError::aeBitmapInfo);
+    EXPECT_EQ(ReadFileBytes(dir.File("old.avi")), old);
 }

@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 
@@ -404,6 +409,13 @@ TEST(AviWriter, FileThatCannotBeCreatedFails)
     TempDir dir;
     EXPECT_EQ(FailureOf([&] { TAviWriter writer(dir.File("missing/folder/out.avi")); }), TAviError::aeCreateFile);
     EXPECT_EQ(FailureOf([&] { TAviWriter writer(dir.Path()); }), TAviError::aeCreateFile);
+    // A pipe takes no video, which is finished by seeking back, and is not replaced by one either.
+    const std::string pipe = dir.File("pipe.avi");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int readEnd = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    EXPECT_EQ(FailureOf([&] { TAviWriter writer(pipe); }), TAviError::aeCreateFile);
+    close(readEnd);
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 }
 
 TEST(AviWriter, RefusedSampleLeavesTheFileWritable)
@@ -422,22 +434,26 @@ TEST(AviWriter, RefusedSampleLeavesTheFileWritable)
     EXPECT_EQ(file.GetVideoStream().Info().dwLength, 2u);
 }
 
-// An export that stops half-way must not leave a file that passes for a finished video.
-TEST(AviWriter, UnfinishedFileIsNoVideo)
+// An export that stops half-way leaves no file that could pass for a finished video, and whatever
+// the path held before stays as it was.
+TEST(AviWriter, UnfinishedFileLeavesThePathAsItWas)
 {
     TempDir dir;
-    const std::string path = dir.File("unfinished.avi");
-    {
+    const std::string fresh = dir.File("unfinished.avi");
+    const std::string existing = dir.File("existing.avi");
+    const std::vector<uint8_t> old(1000, 0xAB);
+    WriteFileBytes(existing, old);
+    for (const std::string& path : {fresh, existing}) {
         const TPackedDib f = Frame(4, 4, 0);
         TAviWriter writer(path);
         Ready(writer, f);
         writer.Write(0, f.Bits(), f.ImageSize());
         writer.Write(1, f.Bits(), f.ImageSize());
     }
-    const std::vector<uint8_t> b = ReadFileBytes(path);
-    ASSERT_GE(b.size(), 4u);
-    EXPECT_NE(Id(b, 0), "RIFF");
-    EXPECT_EQ(FailureOf([&] { TAviFile file(path); }), TAviError::aeOpenFile);
+    EXPECT_EQ(FailureOf([&] { TAviFile file(fresh); }), TAviError::aeOpenFile);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    EXPECT_EQ(ReadFileBytes(existing), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "no temporary file stays";
 }
 
 TEST(AviWriter, ExistingFileIsReplaced)

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -58,6 +63,28 @@ TEST(Streams, FileErrorsNameTheFile)
         EXPECT_NE(e.Message().find("/nonexistent/folder/x.gif"), std::string::npos);
     }
     EXPECT_THROW(TFileStream("/nonexistent/folder/x.gif", TFileMode::fmCreate), EFCreateError);
+}
+
+// A folder opens for reading and then fails every read; a pipe or a device has no size, and a pipe
+// nobody writes to would keep the open waiting. Each is refused by name before it is opened.
+TEST(Streams, OnlyRegularFilesOpen)
+{
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.File("pipe").c_str(), 0600), 0);
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {dir.Path(), "Is a directory"}, {dir.File("pipe"), "Not a regular file"}, {"/dev/zero", "Not a regular file"}};
+    for (const auto& [path, reason] : refused) {
+        for (TFileMode mode : {TFileMode::fmOpenRead, TFileMode::fmOpenReadWrite}) {
+            try {
+                TFileStream stream(path, mode);
+                ADD_FAILURE() << "opened " << path;
+            } catch (const EFOpenError& e) {
+                EXPECT_EQ(e.Message(), "Cannot open file \"" + path + "\". " + reason);
+            }
+        }
+        TMemoryStream contents;
+        EXPECT_THROW(contents.LoadFromFile(path), EFOpenError) << path;
+    }
 }
 
 TEST(Streams, MemoryStreamRoundTripsThroughAFile)

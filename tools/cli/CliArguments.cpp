@@ -24,6 +24,8 @@ bool CliArguments::Has(const std::string& option) const
     return std::find(Options.begin(), Options.end(), option) != Options.end();
 }
 
+bool CliArguments::WantsHelp() const { return Has("--help") || Has("-h"); }
+
 int CliUsageError(const std::string& command, const std::string& message)
 {
     std::fprintf(stderr, "flipvane-cli %s: %s\nTry 'flipvane-cli %s --help'.\n", command.c_str(), message.c_str(),

@@ -11,6 +11,8 @@ struct CliArguments {
 
     static CliArguments Parse(const std::vector<std::string>& args);
     bool Has(const std::string& option) const;
+    // --help, or its short form -h.
+    bool WantsHelp() const;
 };
 
 // Prints "flipvane-cli COMMAND: MESSAGE" and the hint to --help on standard error; returns 2.

@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
+#include "tools/cli/CliFiles.h"
 
 #include <cctype>
 #include <cstdio>
@@ -32,12 +33,13 @@ void CliDocument::Load(const std::string& fileName)
     Image.OnWarningMessage = [this](TObject*, uint8_t, const std::string& message) { Warnings.push_back(message); };
     TMemoryStream stream;
     try {
-        stream.LoadFromFile(fileName);
+        ReadCliInput(fileName, stream);
     } catch (const Exception& e) {
         Error = e.Message();
         return;
     }
     Opened = true;
+    FileSize = stream.Size();
     Version = VersionField(stream.Bytes());
     try {
         Image.LoadFromStream(stream);

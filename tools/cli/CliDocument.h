@@ -2,6 +2,7 @@
 
 #include "gif/TGIFImage.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,9 @@ struct CliDocument {
     std::string Version;  // the file's own version field ("87a", "89a", ...), "" when unread
     std::string Error;    // "" when the file loaded
     bool Opened = false;  // the file could be read at all
+    int64_t FileSize = 0; // bytes read
 
-    // Loads the file; never throws.
+    // Loads the file ("-": standard input); never throws.
     void Load(const std::string& fileName);
     // Loads the file for a subcommand that works on it, printing the warnings and the error on
     // standard error ("flipvane-cli COMMAND: warning: ..."); true when the file loaded.

@@ -4,22 +4,27 @@
 #include "gif/TGIFSubImage.h"
 #include "imaging/TGIFPainter.h"
 #include "platform/Exceptions.h"
+#include "platform/ReplaceFileContents.h"
+#include "platform/Stream.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
+#include "platform/TQtImage.h"
 #include "tools/cli/CliArguments.h"
 #include "tools/cli/CliCommand.h"
 #include "tools/cli/CliDocument.h"
+#include "tools/cli/CliFiles.h"
 
 #include <QDir>
 #include <QImage>
 
 #include <cstdio>
-#include <exception>
-#include <functional>
 #include <memory>
 #include <string>
 
 namespace {
+
+constexpr QRgb RgbBits = 0x00FFFFFFu;
+constexpr QRgb OpaqueAlpha = 0xFF000000u;
 
 const char* const FramesUsage =
     "Usage: flipvane-cli frames [--help] [--composite] IN OUTDIR\n"
@@ -30,7 +35,9 @@ const char* const FramesUsage =
     "transparent. With --composite each file is the logical screen as a player shows it after\n"
     "that frame: earlier frames, disposal methods and transparency applied, and the background\n"
     "(where no frame has drawn) transparent. An empty frame writes no file without --composite.\n"
-    "Reader warnings are printed on standard error; on an error the exit status is 1.\n";
+    "IN - reads standard input. Reader warnings are printed on standard error; on an error (a\n"
+    "file that cannot be written, a full disk) the message is printed there and the exit status\n"
+    "is 1.\n";
 
 std::string FrameFileName(const std::string& folder, int index)
 {
@@ -39,11 +46,14 @@ std::string FrameFileName(const std::string& folder, int index)
     return QDir(QString::fromStdString(folder)).filePath(QString::fromLatin1(name)).toStdString();
 }
 
+// Encoded in memory and then put in place whole: a full disk gives an error, not an empty picture.
 void SavePng(const QImage& image, const std::string& fileName)
 {
-    if (!image.save(QString::fromStdString(fileName), "PNG")) {
-        throw EFCreateError("Cannot create file \"" + fileName + "\"");
-    }
+    TQtImage png("png");
+    png.SetImage(image);
+    TMemoryStream encoded;
+    png.SaveToStream(encoded);
+    ReplaceFileContents(fileName, encoded.Memory(), encoded.Bytes().size());
 }
 
 // A frame alone: its rendered colours, transparent where its mask is set.
@@ -71,54 +81,73 @@ QImage FrameImage(TGIFSubImage& frame)
     return image;
 }
 
-// The logical screen after every frame, on a background of one colour.
-void ComposeOnBackground(TGIFImage& doc, TColor background, const std::function<void(int, const TBitmap&)>& shown)
-{
-    TBitmap screen;
-    screen.SetPixelFormat(TPixelFormat::pf24bit);
-    screen.SetSize(doc.Width(), doc.Height());
-    screen.Canvas().Brush.Color = background;
-    screen.Canvas().FillRect(Bounds(0, 0, doc.Width(), doc.Height()));
-    doc.SetPaintBackground(background);
-    TGIFPainter painter(&doc, &screen.Canvas(), Bounds(0, 0, doc.Width(), doc.Height()), doc.PlaybackOptions(), nullptr);
-    for (int i = 0; i < doc.FrameList().ItemCount(); ++i) {
-        painter.ShowFrame(i);
-        shown(i, screen);
+// The logical screen as a player shows it, frame after frame, over a background of one colour.
+class ComposedScreen {
+public:
+    ComposedScreen(TGIFImage& doc, TColor background)
+    {
+        const TRect area = Bounds(0, 0, doc.Width(), doc.Height());
+        screen_.SetPixelFormat(TPixelFormat::pf24bit);
+        screen_.SetSize(doc.Width(), doc.Height());
+        screen_.Canvas().Brush.Color = background;
+        screen_.Canvas().FillRect(area);
+        // The painter takes the colour when it is made, so two of them can play one document.
+        doc.SetPaintBackground(background);
+        painter_ = std::make_unique<TGIFPainter>(&doc, &screen_.Canvas(), area, doc.PlaybackOptions(), nullptr);
     }
+
+    QImage After(int index)
+    {
+        painter_->ShowFrame(index);
+        return screen_.ToImage();
+    }
+
+private:
+    TBitmap screen_;
+    std::unique_ptr<TGIFPainter> painter_;  // draws on screen_, so it goes first
+};
+
+// A pixel that comes out the same over black and over white belongs to a frame; one that differs
+// is background and becomes transparent. GIF pixels are either fully opaque or fully transparent,
+// so this is exact.
+QImage WithTransparentBackground(const QImage& overBlack, const QImage& overWhite)
+{
+    QImage result(overWhite.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < result.height(); ++y) {
+        const auto* w = reinterpret_cast<const QRgb*>(overWhite.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(overBlack.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < result.width(); ++x) {
+            out[x] = (w[x] & RgbBits) == (b[x] & RgbBits) ? (w[x] | OpaqueAlpha) : 0u;
+        }
+    }
+    return result;
 }
 
-// Composes the animation twice, over black and over white: a pixel that comes out the same both
-// times belongs to a frame, one that differs is background and becomes transparent. GIF pixels are
-// either fully opaque or fully transparent, so this is exact.
+// Plays the animation over black and over white side by side and writes each screen as soon as it
+// is composed, so that memory holds a few screens, however many frames there are.
 void WriteComposites(TGIFImage& doc, const std::string& folder)
 {
-    std::vector<QImage> overBlack;
-    ComposeOnBackground(doc, clBlack, [&](int, const TBitmap& screen) { overBlack.push_back(screen.ToImage()); });
-    ComposeOnBackground(doc, clWhite, [&](int index, const TBitmap& screen) {
-        const QImage overWhite = screen.ToImage();
-        const QImage& black = overBlack[static_cast<size_t>(index)];
-        QImage result(overWhite.size(), QImage::Format_ARGB32);
-        for (int y = 0; y < result.height(); ++y) {
-            const auto* w = reinterpret_cast<const QRgb*>(overWhite.constScanLine(y));
-            const auto* b = reinterpret_cast<const QRgb*>(black.constScanLine(y));
-            auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
-            for (int x = 0; x < result.width(); ++x) {
-                out[x] = (w[x] & 0xFFFFFF) == (b[x] & 0xFFFFFF) ? (w[x] | 0xFF000000u) : 0u;
-            }
-        }
-        SavePng(result, FrameFileName(folder, index));
-    });
+    ComposedScreen overBlack(doc, clBlack);
+    ComposedScreen overWhite(doc, clWhite);
+    for (int i = 0; i < doc.FrameList().ItemCount(); ++i) {
+        const QImage black = overBlack.After(i);
+        SavePng(WithTransparentBackground(black, overWhite.After(i)), FrameFileName(folder, i));
+    }
 }
 
 int RunFrames(const std::vector<std::string>& args)
 {
     const CliArguments arguments = CliArguments::Parse(args);
-    if (arguments.Has("--help")) {
+    if (arguments.WantsHelp()) {
         std::fputs(FramesUsage, stdout);
         return 0;
     }
     if (!CheckCliArguments("frames", arguments, {"--help", "--composite"}, 2)) {
         return 2;
+    }
+    if (IsStandardStream(arguments.Positional[1])) {
+        return CliUsageError("frames", "OUTDIR is a folder for many files; standard output (-) cannot take them");
     }
     CliDocument document;
     if (!document.LoadForCommand("frames", arguments.Positional[0])) {

@@ -16,7 +16,8 @@ const char* const InfoUsage =
     "Prints what the GIF file FILE holds as one JSON object: version, width, height,\n"
     "globalColors, background, loop (null without a loop extension), warnings (the reader's\n"
     "warnings in order) and frames (position, size, interlacing, local colours, delay,\n"
-    "disposal, transparent index and the extensions in stream order).\n"
+    "disposal, transparent index and the extensions in stream order). FILE - reads standard\n"
+    "input.\n"
     "\n"
     "When the file cannot be loaded, the object starts with \"error\" and holds what was read\n"
     "before the failure; the exit status is then 1.\n";
@@ -132,7 +133,7 @@ void WriteDocument(JsonWriter& json, CliDocument& document)
 int RunInfo(const std::vector<std::string>& args)
 {
     const CliArguments arguments = CliArguments::Parse(args);
-    if (arguments.Has("--help")) {
+    if (arguments.WantsHelp()) {
         std::fputs(InfoUsage, stdout);
         return 0;
     }

@@ -17,13 +17,18 @@
 #include "platform/TPicture.h"
 #include "tools/cli/CliArguments.h"
 #include "tools/cli/CliCommand.h"
+#include "tools/cli/CliFiles.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <utility>
 
 namespace {
 
@@ -47,7 +52,12 @@ const char* const MakeUsage =
     "frame for each picture of their first video stream, reduced to the 216-colour cube with\n"
     "Floyd-Steinberg dithering (--reduction and --dither do not apply), each shown for as long as\n"
     "the video shows it. When a picture cannot be read the message is\n"
-    "printed on standard error, OUT is left untouched and the exit status is 1.\n";
+    "printed on standard error, OUT is left untouched and the exit status is 1.\n"
+    "\n"
+    "OUT comes first and must be a .gif file name: an OUT that is also one of the pictures, or an\n"
+    "existing file that is not a GIF, is refused (exit status 2), so that a picture is never\n"
+    "overwritten. OUT - writes the animation to standard output; one PICTURE - reads a GIF, PNG,\n"
+    "JPEG or BMP picture from standard input.\n";
 
 struct MakeSettings {
     TReductionKind Reduction = crOctree;
@@ -68,6 +78,48 @@ std::optional<int> ParseNumber(const std::string& text, int low, int high)
         return std::nullopt;
     }
     return value;
+}
+
+bool IsSameFile(const std::string& first, const std::string& second)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(first, second, error) && !error;
+}
+
+// A file that is there and does not start with a GIF signature (a folder included).
+bool ExistsAndIsNoGif(const std::string& fileName)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(fileName, error)) {
+        return false;
+    }
+    std::ifstream file(fileName, std::ios::binary);
+    char signature[3] = {};
+    return !file.read(signature, sizeof signature) || std::string(signature, sizeof signature) != "GIF";
+}
+
+// OUT comes first. Users of other tools put it last, and then the first picture would be replaced
+// by the animation: a name that is no .gif, one of the pictures or a file other than a GIF is
+// taken for that mistake. Returns 0, or 2 after the usage message.
+int CheckOutput(const MakeSettings& settings)
+{
+    const std::string& output = settings.Output;
+    if (IsStandardStream(output)) {
+        return 0;
+    }
+    std::string problem;
+    if (TPicture::ExtensionOf(output) != "gif") {
+        problem = "the output '" + output + "' is not a .gif file name";
+    } else if (std::any_of(settings.Pictures.begin(), settings.Pictures.end(),
+                           [&output](const std::string& picture) { return IsSameFile(output, picture); })) {
+        problem = "the output '" + output + "' is also one of the pictures";
+    } else if (ExistsAndIsNoGif(output)) {
+        problem = "the output '" + output + "' exists and is not a GIF file";
+    }
+    if (problem.empty()) {
+        return 0;
+    }
+    return CliUsageError("make", problem + "; the output comes first: flipvane-cli make [OPTIONS] OUT.gif PICTURE...");
 }
 
 // Returns 0 when the command line is usable, 2 after a usage message, -1 for --help.
@@ -132,41 +184,99 @@ int ParseMake(const std::vector<std::string>& args, MakeSettings& settings)
     }
     settings.Output = positional[0];
     settings.Pictures.assign(positional.begin() + 1, positional.end());
-    return 0;
+    if (std::count_if(settings.Pictures.begin(), settings.Pictures.end(), IsStandardStream) > 1) {
+        return CliUsageError("make", "standard input (-) can give only one picture");
+    }
+    return CheckOutput(settings);
+}
+
+// The kind of picture on standard input, told by its first bytes as there is no extension to go
+// by: "gif", "png", "jpg" or "bmp".
+std::string PictureKindOf(const TMemoryStream& contents)
+{
+    static const std::vector<std::pair<std::string, std::string>> signatures = {
+        {"GIF8", "gif"}, {"\x89PNG", "png"}, {"\xFF\xD8\xFF", "jpg"}, {"BM", "bmp"}};
+    const std::vector<uint8_t>& bytes = contents.Bytes();
+    for (const auto& [signature, kind] : signatures) {
+        if (bytes.size() >= signature.size() && std::equal(signature.begin(), signature.end(), bytes.begin(),
+                                                           [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; })) {
+            return kind;
+        }
+    }
+    throw EInvalidGraphic("standard input holds no GIF, PNG, JPEG or BMP picture");
+}
+
+// A one-frame document made from a picture with the chosen reduction, as the editor's
+// ConvertPicture makes it.
+void ConvertPicture(TGIFImage& document, TGraphic* picture, const MakeSettings& settings)
+{
+    if (picture == nullptr || picture->Empty() || picture->Width() <= 0 || picture->Height() <= 0) {
+        throw EInvalidGraphic("the picture is empty");
+    }
+    document.SetReductionMethod(settings.Reduction);
+    document.SetDitherMethod(settings.Dither);
+    document.AddFrameFrom(picture);
+}
+
+void RequireFrames(const TGIFImage& document, const char* message)
+{
+    if (document.FrameList().ItemCount() == 0) {
+        throw EInvalidGraphic(message);
+    }
+}
+
+// The picture on standard input: a GIF gives its frames, anything else one converted frame.
+void LoadStandardInput(TGIFImage& document, const MakeSettings& settings, bool& converted)
+{
+    TMemoryStream contents;
+    ReadCliInput("-", contents);
+    const std::string kind = PictureKindOf(contents);
+    converted = kind != "gif";
+    if (!converted) {
+        document.LoadFromStream(contents);
+        RequireFrames(document, "the GIF file has no frames");
+        return;
+    }
+    std::unique_ptr<TGraphic> picture = TPicture::CreateForFileName("-." + kind);
+    if (picture == nullptr) {
+        throw EInvalidGraphic("Unknown picture file extension (." + kind + ")");
+    }
+    picture->LoadFromStream(contents);
+    ConvertPicture(document, picture.get(), settings);
 }
 
 // A picture that is read as a GIF document gives its frames, a video file the frames of its
-// pictures; anything else is converted into a
-// one-frame document with the chosen reduction, as the editor's ConvertPicture does.
-std::unique_ptr<TGIFImage> LoadFrames(const std::string& fileName, const MakeSettings& settings)
+// pictures; anything else is converted into a one-frame document. converted tells which: frames
+// of GIF files and videos come with delays of their own.
+std::unique_ptr<TGIFImage> LoadFrames(const std::string& fileName, const MakeSettings& settings, bool& converted)
 {
     auto document = std::make_unique<TGIFImage>();
     document->OnWarningMessage = [fileName](TObject*, uint8_t, const std::string& message) {
         std::fprintf(stderr, "flipvane-cli make: warning: %s: %s\n", fileName.c_str(), message.c_str());
     };
+    if (IsStandardStream(fileName)) {
+        LoadStandardInput(*document, settings, converted);
+        return document;
+    }
+    converted = false;
     if (HasVideoExtension(fileName)) {
+        // Opened once here only to refuse a folder or a pipe clearly before the video library,
+        // which would wait on a pipe, gets the name.
+        TFileStream{fileName, TFileMode::fmOpenRead};
         TVideoImport video(fileName);
         document = video.ReadFrames();
-        if (document->FrameList().ItemCount() == 0) {
-            throw EInvalidGraphic("the video has no frames");
-        }
+        RequireFrames(*document, "the video has no frames");
         return document;
     }
     if (TPicture::ExtensionOf(fileName) == "gif") {
         document->LoadFromFile(fileName);
-        if (document->FrameList().ItemCount() == 0) {
-            throw EInvalidGraphic("the GIF file has no frames");
-        }
+        RequireFrames(*document, "the GIF file has no frames");
         return document;
     }
+    converted = true;
     TPicture picture;
     picture.LoadFromFile(fileName);
-    if (picture.Graphic() == nullptr || picture.Graphic()->Empty() || picture.Width() <= 0 || picture.Height() <= 0) {
-        throw EInvalidGraphic("the picture is empty");
-    }
-    document->SetReductionMethod(settings.Reduction);
-    document->SetDitherMethod(settings.Dither);
-    document->AddFrameFrom(picture.Graphic());
+    ConvertPicture(*document, picture.Graphic(), settings);
     return document;
 }
 
@@ -223,15 +333,14 @@ int RunMake(const std::vector<std::string>& args)
     int height = 0;
     for (const std::string& fileName : settings.Pictures) {
         std::unique_ptr<TGIFImage> source;
+        bool converted = false;
         try {
-            source = LoadFrames(fileName, settings);
+            source = LoadFrames(fileName, settings, converted);
         } catch (const Exception& e) {
             std::fprintf(stderr, "flipvane-cli make: Can not load file \"%s\": %s\n", fileName.c_str(), e.Message().c_str());
             return 1;
         }
         try {
-            // GIF and video frames come with delays of their own.
-            const bool converted = TPicture::ExtensionOf(fileName) != "gif" && !HasVideoExtension(fileName);
             const int first = animation.FrameList().ItemCount();
             AppendFrames(animation, *source, converted, settings.Delay);
             for (int i = first; i < animation.FrameList().ItemCount(); ++i) {
@@ -253,10 +362,9 @@ int RunMake(const std::vector<std::string>& args)
         auto* loop = new TGIFAppExtNSLoop(first);
         first->ExtensionItems().AppendItem(loop);
         loop->SetLoopCount(settings.Loop);
-        // Encode in memory first, so that a failing save leaves no half-written file behind.
         TMemoryStream encoded;
         animation.SaveToStream(encoded);
-        encoded.SaveToFile(settings.Output);
+        WriteCliOutput(settings.Output, encoded);
     } catch (const Exception& e) {
         std::fprintf(stderr, "flipvane-cli make: %s\n", e.Message().c_str());
         return 1;

@@ -6,11 +6,10 @@
 #include "tools/cli/CliArguments.h"
 #include "tools/cli/CliCommand.h"
 #include "tools/cli/CliDocument.h"
+#include "tools/cli/CliFiles.h"
 
 #include <cinttypes>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -26,13 +25,14 @@ const char* const OptimizeUsage =
     "  --no-merge      keep pixels that repeat the screen: without it they become transparent\n"
     "  --no-crop       keep transparent borders: without it they are cropped, and frames that\n"
     "                  show nothing are dropped with their time given to the frame before\n"
-    "Prints the sizes of IN and OUT in bytes. Reader warnings are printed on standard error. On an\n"
-    "error the message is printed on standard error, OUT is left untouched and the exit status is 1.\n";
+    "Prints the sizes of IN and OUT in bytes (on standard error when OUT is -, standard output).\n"
+    "IN - reads standard input. Reader warnings are printed on standard error. On an error the\n"
+    "message is printed on standard error, OUT is left untouched and the exit status is 1.\n";
 
 int RunOptimize(const std::vector<std::string>& args)
 {
     const CliArguments arguments = CliArguments::Parse(args);
-    if (arguments.Has("--help")) {
+    if (arguments.WantsHelp()) {
         std::fputs(OptimizeUsage, stdout);
         return 0;
     }
@@ -45,10 +45,6 @@ int RunOptimize(const std::vector<std::string>& args)
     }
     try {
         TGIFImage& image = document.Image;
-        // The size of the file as the user has it (encoding the document once more only to measure
-        // it would cost as much as writing the result).
-        std::error_code error;
-        const auto before = std::filesystem::file_size(arguments.Positional[0], error);
         if (!arguments.Has("--no-color-map")) {
             image.OptimizeColorTables();
         }
@@ -60,12 +56,12 @@ int RunOptimize(const std::vector<std::string>& args)
             options = static_cast<TOptimizeFlags>(options | ofMergeUnchanged);
         }
         image.OptimizeFrames(options);
-        // Encode in memory first, so that a failing save leaves no half-written file behind.
         TMemoryStream encoded;
         image.SaveToStream(encoded);
-        encoded.SaveToFile(arguments.Positional[1]);
-        std::printf("Animation size was reduced from %" PRId64 " bytes to %" PRId64 " bytes\n",
-                    error ? int64_t{0} : static_cast<int64_t>(before), encoded.Size());
+        WriteCliOutput(arguments.Positional[1], encoded);
+        std::fprintf(CliReportStream(arguments.Positional[1]),
+                     "Animation size was reduced from %" PRId64 " bytes to %" PRId64 " bytes\n", document.FileSize,
+                     encoded.Size());
     } catch (const Exception& e) {
         std::fprintf(stderr, "flipvane-cli optimize: %s\n", e.Message().c_str());
         return 1;

@@ -6,6 +6,7 @@
 #include "tools/cli/CliArguments.h"
 #include "tools/cli/CliCommand.h"
 #include "tools/cli/CliDocument.h"
+#include "tools/cli/CliFiles.h"
 
 #include <cstdio>
 
@@ -15,13 +16,14 @@ const char* const ResaveUsage =
     "Usage: flipvane-cli resave [--help] IN OUT\n"
     "\n"
     "Loads the GIF file IN and saves it as OUT: the same frames, colour tables and extensions,\n"
-    "encoded again. Reader warnings are printed on standard error. On an error the message is\n"
-    "printed on standard error, OUT is left untouched and the exit status is 1.\n";
+    "encoded again. IN - reads standard input, OUT - writes standard output. Reader warnings are\n"
+    "printed on standard error. On an error the message is printed on standard error, OUT is left\n"
+    "untouched and the exit status is 1.\n";
 
 int RunResave(const std::vector<std::string>& args)
 {
     const CliArguments arguments = CliArguments::Parse(args);
-    if (arguments.Has("--help")) {
+    if (arguments.WantsHelp()) {
         std::fputs(ResaveUsage, stdout);
         return 0;
     }
@@ -33,10 +35,9 @@ int RunResave(const std::vector<std::string>& args)
         return 1;
     }
     try {
-        // Encode in memory first, so that a failing save leaves no half-written file behind.
         TMemoryStream encoded;
         document.Image.SaveToStream(encoded);
-        encoded.SaveToFile(arguments.Positional[1]);
+        WriteCliOutput(arguments.Positional[1], encoded);
     } catch (const Exception& e) {
         std::fprintf(stderr, "flipvane-cli resave: %s\n", e.Message().c_str());
         return 1;
