@@ -6,6 +6,7 @@
 #include "gif/TGIFGraphicControlExtension.h"
 #include "gif/TGIFImage.h"
 #include "gif/TGIFSubImage.h"
+#include "tests/support/GifBytes.h"
 #include "tests/support/TempDir.h"
 
 #include <QFileInfo>
@@ -13,8 +14,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -86,6 +97,64 @@ std::string Pixels(const std::string& file)
     return text;
 }
 
+// A screen of size x size pixels with one-pixel frames along its diagonal.
+std::string WriteLargeScreen(TempDir& dir, const std::string& name, int size, int frames)
+{
+    GifBytes gif;
+    gif.Header(size, size, 0x80).Table(2);
+    for (int i = 0; i < frames; ++i) {
+        gif.Control(5).Descriptor(i, i, 1, 1).Codes(2, {{4, 3}, {0, 3}, {5, 3}});
+    }
+    const std::vector<uint8_t> bytes = gif.Trailer().Bytes();
+    const std::string path = dir.File(name);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+// The most memory one run of flipvane-cli held at once, in kilobytes; its output is dropped.
+// AddressSanitizer, when the program has it, reuses freed memory at once so that only what the
+// program holds counts.
+long PeakKilobytes(const std::vector<std::string>& args)
+{
+    const char* cli = std::getenv("FLIPVANE_CLI");
+    std::vector<std::string> words = {cli != nullptr ? cli : FLIPVANE_CLI_PATH};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> environment = {"ASAN_OPTIONS=quarantine_size_mb=0"};
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        if (std::strncmp(*variable, "ASAN_OPTIONS=", 13) != 0) {
+            environment.emplace_back(*variable);
+        }
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : environment) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << argv[0];
+        return -1;
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    return usage.ru_maxrss;
+}
+
 } // namespace
 
 TEST(FramesCommand, WritesEachFrameAloneWithItsTransparency)
@@ -121,4 +190,16 @@ TEST(FramesCommand, WrongCommandLinesAndUnreadableFiles)
     const CliRun missing = RunCli({"frames", Q(dir.File("missing.gif")), Q(dir.Path())});
     EXPECT_EQ(missing.ExitCode, 1);
     EXPECT_FALSE(missing.Err.empty());
+}
+
+// Each screen is written as soon as it is composed: four times the frames take no more memory.
+TEST(FramesCommand, CompositeMemoryDoesNotGrowWithTheFrames)
+{
+    constexpr int Size = 700;
+    constexpr long ScreenKilobytes = Size * Size * 4 / 1024;  // one 32-bit picture of the screen
+    TempDir dir;
+    const long few = PeakKilobytes({"frames", "--composite", WriteLargeScreen(dir, "few.gif", Size, 6), dir.File("few")});
+    const long many =
+        PeakKilobytes({"frames", "--composite", WriteLargeScreen(dir, "many.gif", Size, 24), dir.File("many")});
+    EXPECT_LT(many - few, 3 * ScreenKilobytes) << few << " KB for 6 frames, " << many << " KB for 24";
 }
