@@ -195,7 +195,10 @@ void TMainForm::LeftEditChange()
     if (panel == nullptr) {
         return;
     }
-    const int left = NonNegativeNumber(LeftEdit, panel->Frame->FrameLeft());
+    int left = NonNegativeNumber(LeftEdit, panel->Frame->FrameLeft());
+    if (left + panel->Frame->FrameWidth() > GIFLargestCoordinate) {
+        left = panel->Frame->FrameLeft();  // no GIF screen reaches so far: the offset stays
+    }
     panel->Frame->SetFrameLeft(left);
     LeftUpDown->SetPosition(left);
     RecalcAnimationSize();
@@ -216,7 +219,10 @@ void TMainForm::TopEditChange()
     if (panel == nullptr) {
         return;
     }
-    const int top = NonNegativeNumber(TopEdit, panel->Frame->FrameTop());
+    int top = NonNegativeNumber(TopEdit, panel->Frame->FrameTop());
+    if (top + panel->Frame->FrameHeight() > GIFLargestCoordinate) {
+        top = panel->Frame->FrameTop();  // no GIF screen reaches so far: the offset stays
+    }
     panel->Frame->SetFrameTop(top);
     TopUpDown->SetPosition(top);
     RecalcAnimationSize();

@@ -198,7 +198,8 @@ private slots:
         QTest::newRow("negative becomes 0") << "-5" << 0 << 0;
         QTest::newRow("not a number keeps the offset") << "abc" << 4 << 0;
         QTest::newRow("empty keeps the offset") << "" << 4 << 0;
-        QTest::newRow("70000 keeps its low 16 bits") << "70000" << 4464 << 4464;
+        // The last digit would take the frame past the largest GIF screen (65535): 7000 stays.
+        QTest::newRow("70000 stops before the largest screen") << "70000" << 7000 << 7000;
     }
 
     void typedOffsets()
@@ -224,6 +225,7 @@ private slots:
         Type(form->TopEdit, typed);
         QCOMPARE(frame->FrameTop(), top);
         QCOMPARE(form->AnimationHeight, top + 8);
+        QVERIFY(dialogs.messages.empty());
     }
 
     void movingTheOnlyFrameResizesTheAnimation()

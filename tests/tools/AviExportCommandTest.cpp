@@ -79,7 +79,7 @@ private slots:
         TAviStream stream = file.GetVideoStream();
         const TAviStreamInfo info = stream.Info();
         QCOMPARE(info.dwScale, 10u);
-        QCOMPARE(info.dwRate, 65u);
+        QCOMPARE(info.dwRate, 100u);  // delay 10: ten frames a second, as the animation plays
         QCOMPARE(info.dwLength, 3u);
         QCOMPARE(info.rcFrame, (TRect{0, 0, 16, 8}));
         TAviFrameGetter frames = stream.GetFrameOpen();
