@@ -5,17 +5,17 @@
 #include "editor/Cursors.h"
 #include "editor/ListBgColor.h"
 #include "editor/PaletteUnit.h"
-#include "editor/Resources.h"
 #include "editor/TDocumentSizeMeter.h"
 #include "editor/TDropMark.h"
 #include "editor/TFlipvaneApplication.h"
 #include "editor/TImagePanelList.h"
 #include "editor/TPaintBox.h"
-#include "editor/TShape.h"
-#include "editor/WidgetColors.h"
 #include "gif/TGIFImage.h"
-#include "platform/ui/TImage.h"
 #include "platform/Exceptions.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/TImage.h"
+#include "platform/ui/TShape.h"
+#include "platform/ui/WidgetColors.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -4,6 +4,7 @@
 #include "editor/TUpDown.h"
 #include "platform/Color.h"
 #include "platform/Geometry.h"
+#include "tools/TFrameImportHost.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -48,7 +49,7 @@ enum class TInsertImageMode { imIncrease, imResize };
 //
 // The window's handlers keep the names of the controls and events they serve (SaveButtonClick,
 // DelayEditChange, ...), so every command can be found from the control that runs it.
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public TFrameImportHost {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
@@ -343,6 +344,10 @@ public:
     void AviImportMenuClick();
     // Appends the frames of a video file to the animation.
     void AviImport(const std::string& fileName);
+    // What the import commands of tools/ see of the window.
+    QWidget* ImportWindow() override;
+    void AppendImportedFrames(TGIFImage& frames, const std::string& sourceLabel) override;
+    void ImportedFramesChanged() override;
     void AviExportMenuClick();
     void ExportFramesMenuClick();
     // Writes one exported frame; false only when the user cancelled the overwrite question

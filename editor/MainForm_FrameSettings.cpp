@@ -3,15 +3,15 @@
 
 #include "editor/MainFormUnit.h"
 
-#include "editor/NumberText.h"
 #include "editor/TImagePanel.h"
 #include "editor/TImagePanelList.h"
-#include "editor/TShape.h"
-#include "editor/WidgetColors.h"
 #include "gif/TGIFColorMap.h"
 #include "gif/TGIFGlobalColorMap.h"
 #include "gif/TGIFImage.h"
 #include "gif/TGIFSubImage.h"
+#include "platform/ui/NumberText.h"
+#include "platform/ui/TShape.h"
+#include "platform/ui/WidgetColors.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -9,10 +9,10 @@
 #include "editor/TImagePanel.h"
 #include "editor/TImagePanelDragObject.h"
 #include "editor/TImagePanelList.h"
-#include "editor/WidgetColors.h"
 #include "gif/TGIFCommentExtension.h"
 #include "gif/TGIFImage.h"
 #include "gif/TGIFSubImage.h"
+#include "platform/ui/WidgetColors.h"
 
 #include <QCursor>
 #include <QMenu>

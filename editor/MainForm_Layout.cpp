@@ -7,9 +7,9 @@
 #include "editor/ListBgColor.h"
 #include "editor/TFlipvaneApplication.h"
 #include "editor/TPaintBox.h"
-#include "editor/TShape.h"
-#include "editor/WidgetColors.h"
 #include "platform/ui/TImage.h"
+#include "platform/ui/TShape.h"
+#include "platform/ui/WidgetColors.h"
 
 #include <QAction>
 #include <QCheckBox>

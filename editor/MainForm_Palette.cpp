@@ -8,12 +8,12 @@
 #include "editor/TFlipvaneApplication.h"
 #include "editor/TImagePanel.h"
 #include "editor/TImagePanelList.h"
-#include "editor/TShape.h"
 #include "gif/TGIFColorMap.h"
 #include "gif/TGIFImage.h"
 #include "gif/TGIFSubImage.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TImage.h"
+#include "platform/ui/TShape.h"
 
 #include <QGroupBox>
 #include <QImage>

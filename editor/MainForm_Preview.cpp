@@ -7,13 +7,13 @@
 #include "editor/MainFormUnit.h"
 
 #include "editor/TPaintBox.h"
-#include "editor/WidgetColors.h"
 #include "gif/TGIFImage.h"
 #include "gif/TGIFSubImage.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TImage.h"
+#include "platform/ui/WidgetColors.h"
 
 #include <QAction>
 #include <QPainter>

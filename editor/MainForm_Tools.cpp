@@ -4,7 +4,6 @@
 #include "editor/MainFormUnit.h"
 
 #include "editor/ListBgColor.h"
-#include "editor/NumberText.h"
 #include "editor/TImagePanel.h"
 #include "editor/TImagePanelList.h"
 #include "gif/TGIFImage.h"
@@ -13,11 +12,12 @@
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/NumberText.h"
 #include "tools/FrameExport.h"
 #include "tools/OptimizeFormUnit.h"
 #include "tools/OptionsFormUnit.h"
-#include "tools/ViewerLauncher.h"
 #include "tools/VideoImportCommand.h"
+#include "tools/ViewerLauncher.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -84,6 +84,24 @@ void TMainForm::AviImportMenuClick()
 void TMainForm::AviImport(const std::string& fileName)
 {
     ImportVideo(*this, fileName);
+}
+
+QWidget* TMainForm::ImportWindow()
+{
+    return this;
+}
+
+void TMainForm::AppendImportedFrames(TGIFImage& frames, const std::string& sourceLabel)
+{
+    InsertGifFrames(frames, sourceLabel, -1);
+    UpdatePanelWidths();
+}
+
+void TMainForm::ImportedFramesChanged()
+{
+    DocumentChanged();
+    ShowFrameSettings();
+    UpdateCommands();
 }
 
 void TMainForm::AviExportMenuClick()

@@ -1,6 +1,6 @@
 #include "editor/PaletteUnit.h"
 
-#include "editor/WidgetColors.h"
+#include "platform/ui/WidgetColors.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "editor/PickPaletteFormUnit.h"
 
 #include "editor/PaletteUnit.h"
-#include "editor/WidgetColors.h"
+#include "platform/ui/WidgetColors.h"
 
 #include <QEvent>
 #include <QScrollArea>

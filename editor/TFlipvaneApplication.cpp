@@ -1,8 +1,5 @@
 #include "editor/TFlipvaneApplication.h"
 
-#include "platform/Exceptions.h"
-#include "platform/ui/Dialogs.h"
-
 TFlipvaneApplication::TFlipvaneApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool TFlipvaneApplication::notify(QObject* receiver, QEvent* event)
@@ -12,22 +9,5 @@ bool TFlipvaneApplication::notify(QObject* receiver, QEvent* event)
     } catch (...) {
         HandleException(std::current_exception());
         return false;
-    }
-}
-
-void HandleException(std::exception_ptr error) noexcept
-{
-    try {
-        try {
-            std::rethrow_exception(error);
-        } catch (const EAbort&) {
-            // A deliberate, silent end of a command.
-        } catch (const std::exception& e) {
-            ShowApplicationError(e.what());
-        } catch (...) {
-            ShowApplicationError("Unknown error");
-        }
-    } catch (...) {
-        // Showing the error failed as well; there is nobody left to tell.
     }
 }

@@ -4,11 +4,11 @@
 #include "editor/ListBgColor.h"
 #include "editor/TImagePanelDragObject.h"
 #include "editor/TPanelPicture.h"
-#include "editor/WidgetColors.h"
 #include "gif/TGIFColorMap.h"
 #include "gif/TGIFGraphicControlExtension.h"
 #include "gif/TGIFSubImage.h"
 #include "platform/TCanvas.h"
+#include "platform/ui/WidgetColors.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

@@ -1,6 +1,5 @@
 #include "tools/HelpLauncher.h"
 
-#include "editor/Configuration.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/HelpLocation.h"
 #include "tools/THelpViewer.h"

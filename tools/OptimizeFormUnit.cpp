@@ -1,6 +1,6 @@
 #include "tools/OptimizeFormUnit.h"
 
-#include "editor/TFlipvaneApplication.h"
+#include "platform/ui/RunGuarded.h"
 #include "tools/HelpLauncher.h"
 
 #include <QCheckBox>

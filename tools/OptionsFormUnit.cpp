@@ -1,10 +1,10 @@
 #include "tools/OptionsFormUnit.h"
 
-#include "editor/NumberText.h"
-#include "editor/TFlipvaneApplication.h"
-#include "editor/TShape.h"
 #include "platform/Exceptions.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/NumberText.h"
+#include "platform/ui/RunGuarded.h"
+#include "platform/ui/TShape.h"
 #include "tools/HelpLauncher.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "tools/SplashFormUnit.h"
 
-#include "editor/Resources.h"
-#include "editor/TShape.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/TShape.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,6 +1,6 @@
 #include "tools/THelpViewer.h"
 
-#include "editor/Resources.h"
+#include "platform/ui/Resources.h"
 #include "tools/HelpLauncher.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 #include "tools/VideoImportCommand.h"
 
-#include "editor/MainFormUnit.h"
 #include "gif/TGIFImage.h"
 #include "imaging/TVideoImport.h"
 #include "platform/ui/Dialogs.h"
+#include "tools/TFrameImportHost.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -28,7 +28,7 @@ const char* const VideoFilter =
 
 }  // namespace
 
-void RunAviImportMenu(TMainForm& form)
+void RunAviImportMenu(TFrameImportHost& host)
 {
     TFileDialogRequest request;
     request.Title = "Import AVI file";
@@ -37,15 +37,11 @@ void RunAviImportMenu(TMainForm& form)
     if (!chosen.Accepted || chosen.Files.empty()) {
         return;
     }
-    form.AviImport(chosen.Files.front());
-    form.DocumentChanged();
-    // As after any insertion: the selection may have gone, and an animation that was empty can
-    // now be played and saved.
-    form.ShowFrameSettings();
-    form.UpdateCommands();
+    ImportVideo(host, chosen.Files.front());
+    host.ImportedFramesChanged();
 }
 
-void ImportVideo(TMainForm& form, const std::string& fileName, const std::function<void()>& beforeInsert)
+void ImportVideo(TFrameImportHost& host, const std::string& fileName, const std::function<void()>& beforeInsert)
 {
     // Declared in this order so that they go in the reverse one: the decoded frames, then the
     // video file with its decoder, then the cursor.
@@ -53,7 +49,7 @@ void ImportVideo(TMainForm& form, const std::string& fileName, const std::functi
     TVideoImport video(fileName);
     // The window stays responsive while the pictures are decoded; Cancel comes with the
     // progress window of the insertion.
-    const QPointer<TMainForm> window(&form);
+    const QPointer<QWidget> window(host.ImportWindow());
     const std::unique_ptr<TGIFImage> frames = video.ReadFrames([&window](int, int) {
         QCoreApplication::processEvents();
         return !window.isNull();
@@ -64,6 +60,5 @@ void ImportVideo(TMainForm& form, const std::string& fileName, const std::functi
     if (beforeInsert) {
         beforeInsert();
     }
-    form.InsertGifFrames(*frames, fileName, -1);
-    form.UpdatePanelWidths();
+    host.AppendImportedFrames(*frames, fileName);
 }

@@ -3,18 +3,18 @@
 #include <functional>
 #include <string>
 
-class TMainForm;
+class TFrameImportHost;
 
 // "Import AVI . . .": asks for a video file, appends its frames to the animation and refreshes
 // the window.
-void RunAviImportMenu(TMainForm& form);
+void RunAviImportMenu(TFrameImportHost& host);
 
 // Appends every frame of the first video stream of a video file (AVI, MP4, MOV, WebM, MKV) to the
 // end of the animation, each shown for as long as the video shows it, under the busy cursor.
 // Fails with the message of what went wrong ("Failed to open AVI stream", ...) and then leaves
 // the animation as it was; the progress window's Cancel keeps the frames appended until then.
-// The caller refreshes the document's status.
+// The caller brings the window up to date (ImportedFramesChanged).
 //
 // beforeInsert, when given, runs once the frames have been read, right before they go in (Open
 // clears the animation there, so that a video that cannot be read leaves it as it was).
-void ImportVideo(TMainForm& form, const std::string& fileName, const std::function<void()>& beforeInsert = {});
+void ImportVideo(TFrameImportHost& host, const std::string& fileName, const std::function<void()>& beforeInsert = {});

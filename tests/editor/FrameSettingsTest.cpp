@@ -6,9 +6,9 @@
 #include "tests/support/ui/TestConfigDir.h"
 
 #include "editor/ListBgColor.h"
-#include "editor/TShape.h"
 #include "editor/TUpDown.h"
 #include "platform/ui/TImage.h"
+#include "platform/ui/TShape.h"
 
 #include <QCheckBox>
 #include <QClipboard>

@@ -6,7 +6,7 @@
 
 #include "editor/ListBgColor.h"
 #include "editor/TDropMark.h"
-#include "editor/WidgetColors.h"
+#include "platform/ui/WidgetColors.h"
 
 #include <QAction>
 #include <QLineEdit>

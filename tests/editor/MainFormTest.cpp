@@ -3,8 +3,8 @@
 #include "editor/Cursors.h"
 #include "editor/ListBgColor.h"
 #include "editor/TPaintBox.h"
-#include "editor/TShape.h"
 #include "gif/TGIFImage.h"
+#include "platform/ui/TShape.h"
 #include "tests/support/ui/ScriptedDialogs.h"
 #include "tests/support/ui/TestConfigDir.h"
 

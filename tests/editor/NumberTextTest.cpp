@@ -1,4 +1,4 @@
-#include "editor/NumberText.h"
+#include "platform/ui/NumberText.h"
 
 #include <gtest/gtest.h>
 

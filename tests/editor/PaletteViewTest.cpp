@@ -8,11 +8,11 @@
 #include "editor/ListBgColor.h"
 #include "editor/PaletteUnit.h"
 #include "editor/PickPaletteFormUnit.h"
-#include "editor/TShape.h"
 #include "editor/TFlipvaneApplication.h"
-#include "editor/WidgetColors.h"
 #include "gif/TGIFGlobalColorMap.h"
 #include "platform/ui/TImage.h"
+#include "platform/ui/TShape.h"
+#include "platform/ui/WidgetColors.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

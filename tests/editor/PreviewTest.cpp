@@ -6,9 +6,9 @@
 
 #include "editor/ListBgColor.h"
 #include "editor/TPaintBox.h"
-#include "editor/WidgetColors.h"
 #include "platform/TBitmap.h"
 #include "platform/ui/TImage.h"
+#include "platform/ui/WidgetColors.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "tools/OptionsFormUnit.h"
 
-#include "editor/TShape.h"
+#include "platform/ui/TShape.h"
 #include "tests/support/ui/ScriptedDialogs.h"
 #include "tests/tools/DialogDriver.h"
 #include "tools/HelpLauncher.h"

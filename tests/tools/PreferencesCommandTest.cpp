@@ -3,7 +3,7 @@
 
 #include "editor/ListBgColor.h"
 #include "editor/MainFormUnit.h"
-#include "editor/TShape.h"
+#include "platform/ui/TShape.h"
 #include "tests/support/ui/ScriptedDialogs.h"
 #include "tests/support/ui/TestConfigDir.h"
 #include "tests/tools/DialogDriver.h"

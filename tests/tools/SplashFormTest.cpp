@@ -1,7 +1,7 @@
 // The title window and the About box.
 
 #include "editor/MainFormUnit.h"
-#include "editor/TShape.h"
+#include "platform/ui/TShape.h"
 #include "tests/support/ui/ScriptedDialogs.h"
 #include "tests/support/ui/TestConfigDir.h"
 #include "tests/tools/DialogDriver.h"

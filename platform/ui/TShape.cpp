@@ -1,6 +1,6 @@
-#include "editor/TShape.h"
+#include "platform/ui/TShape.h"
 
-#include "editor/WidgetColors.h"
+#include "platform/ui/WidgetColors.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "editor/WidgetColors.h"
+#include "platform/ui/WidgetColors.h"
 
 #include <QPalette>
 #include <QWidget>

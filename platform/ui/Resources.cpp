@@ -1,4 +1,4 @@
-#include "editor/Resources.h"
+#include "platform/ui/Resources.h"
 
 #include <QtGlobal>
 
