@@ -145,28 +145,6 @@ private:
 
 }  // namespace
 
-bool IsWebAddress(const std::string& text)
-{
-    const std::string upper = UpperCase(text);
-    size_t host = 0;
-    if (upper.compare(0, 7, "HTTP://") == 0) {
-        host = 7;
-    } else if (upper.compare(0, 8, "HTTPS://") == 0) {
-        host = 8;
-    } else {
-        return false;
-    }
-    if (host == text.size() || text[host] == '/') {
-        return false;
-    }
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) <= ' ' || c == '\x7F') {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string ConfigurationValue(const std::string& text, const std::string& key)
 {
     size_t start = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Color.h"
+#include "tools/WebAddress.h"
 
 #include <array>
 #include <cstdint>
@@ -49,10 +50,6 @@ struct TConfiguration {
     static constexpr const char* DefaultForumsUrl = "https://github.com/flipvane/flipvane/discussions";
 };
 
-// True for an address the "Help" menu may hand to the desktop: "http://" or "https://" (any letter
-// case) followed by a host, and no blank or control character. Anything else in the file (a local
-// file, a program's own scheme) must not be opened from a menu item that promises a web page.
-bool IsWebAddress(const std::string& text);
 
 // The value of the first line whose text before its first "=" equals key, letter case ignored;
 // the empty string when no line matches. Lines end at CR, LF or CR LF; lines without "=" are

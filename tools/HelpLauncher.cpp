@@ -3,6 +3,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/HelpLocation.h"
 #include "tools/THelpViewer.h"
+#include "tools/WebAddress.h"
 
 #include <QDesktopServices>
 #include <QPointer>
