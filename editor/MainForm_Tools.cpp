@@ -9,8 +9,8 @@
 #include "gif/TGIFImage.h"
 #include "gif/TGIFImageList.h"
 #include "imaging/AviExport.h"
+#include "imaging/OptimizeIfSmaller.h"
 #include "platform/Exceptions.h"
-#include "platform/Stream.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NumberText.h"
 #include "tools/FrameExport.h"
@@ -30,38 +30,24 @@
 #include <system_error>
 
 // The sizes are those of the document's own stream, without the loop and comment that saving
-// adds, so they match the size in the status bar.
+// adds, so they match the size in the status bar. The optimiser works on a copy, which replaces
+// the animation only when it is smaller: an animation that cannot be reduced, or whose
+// optimisation fails, stays as it was, with its strip and selection.
 //
 // The optimiser changes the frames' sizes, places, colours and pixels and may drop frames that
 // show nothing, so the strip is made anew from the frames as they are now. This happens before the
-// report, whose message loop would otherwise paint panels of frames that are gone, and also when
-// the optimiser fails half-way: what it did to the document stays done, and the strip shows it.
+// report, whose message loop would otherwise paint panels of frames that are gone.
 void TMainForm::OptimizeButtonClick()
 {
     TOptimizeForm& dialog = OptimizeDialog(this);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
-    TMemoryStream stream;
-    Document->SaveToStream(stream);
-    const int64_t sizeBefore = stream.Size();
-    stream.Clear();
-    try {
-        if (dialog.ColorCheck->isChecked()) {
-            Document->OptimizeColorTables();
-        }
-        Document->OptimizeFrames(dialog.FrameOptions());
-    } catch (...) {
+    const TOptimizeResult result = OptimizeIfSmaller(*Document, dialog.ColorCheck->isChecked(), dialog.FrameOptions());
+    if (result.Reduced()) {
         ShowOptimizedFrames();
-        throw;
     }
-    ShowOptimizedFrames();
-    Document->SaveToStream(stream);
-    const int64_t sizeAfter = stream.Size();
-    MessageDlg("Optimize",
-               "Animation size was reduced from " + std::to_string(sizeBefore) + " bytes to " +
-                   std::to_string(sizeAfter) + " bytes",
-               TMsgDlgType::mtInformation, mbOK);
+    MessageDlg("Optimize", OptimizeReport(result), TMsgDlgType::mtInformation, mbOK);
 }
 
 void TMainForm::ShowOptimizedFrames()

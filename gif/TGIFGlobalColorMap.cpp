@@ -72,7 +72,18 @@ bool TGIFGlobalColorMap::SortByUsage()
 
 void TGIFGlobalColorMap::TableChanged()
 {
-    if (TGIFImage* image = ImageOf(ownerHeader_)) {
-        image->SetPalette(nullptr);
+    TGIFImage* image = ImageOf(ownerHeader_);
+    if (image == nullptr) {
+        return;
+    }
+    image->SetPalette(nullptr);
+    // Frames without a table of their own were rendered in these colours. Painter threads render
+    // ahead under the painter list's lock.
+    TThreadList<TGIFPainter*>::Guard painters(image->PainterList());
+    for (int f = 0; f < image->FrameList().ItemCount(); ++f) {
+        TGIFSubImage* frame = image->FrameList().FrameAt(f);
+        if (frame->LocalTable().EntryCount() == 0) {
+            frame->FreeFrameBitmap();
+        }
     }
 }

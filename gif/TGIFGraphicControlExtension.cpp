@@ -42,6 +42,9 @@ void TGIFGraphicControlExtension::SetDisposalMethod(int value)
 void TGIFGraphicControlExtension::SetTransparentColorFlag(bool value)
 {
     if (OwnerFrame() != nullptr) {
+        if (value != TransparentColorFlag()) {
+            OwnerFrame()->FreeTransparencyMask();
+        }
         OwnerFrame()->SetHasTransparency(value);
     }
     if (value) {
@@ -60,12 +63,21 @@ void TGIFGraphicControlExtension::SetTransparentColorIndex(int index)
             index = 0;
         }
     }
-    block_.TransparentColorIndex = static_cast<uint8_t>(index);
+    StoreTransparentIndex(index);
 }
 
 void TGIFGraphicControlExtension::SetTransparentByColor(TColor color)
 {
-    block_.TransparentColorIndex = static_cast<uint8_t>(OwnerFrame()->ActiveTable().AddUniqueColor(color));
+    StoreTransparentIndex(OwnerFrame()->ActiveTable().AddUniqueColor(color));
+}
+
+void TGIFGraphicControlExtension::StoreTransparentIndex(int index)
+{
+    // The frame's mask marks the pixels of the old transparent colour.
+    if (OwnerFrame() != nullptr && index != block_.TransparentColorIndex) {
+        OwnerFrame()->FreeTransparencyMask();
+    }
+    block_.TransparentColorIndex = static_cast<uint8_t>(index);
 }
 
 void TGIFGraphicControlExtension::LoadFromStream(TStream& stream)

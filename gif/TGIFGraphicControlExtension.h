@@ -53,5 +53,8 @@ public:
     void SetTransparentByColor(TColor color);
 
 private:
+    // Sets the index, dropping the frame's transparency mask when the index changes.
+    void StoreTransparentIndex(int index);
+
     TGIFControlBlock block_;
 };

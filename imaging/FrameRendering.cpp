@@ -228,8 +228,9 @@ void TGIFSubImage::Render(bool dithered)
         bitmap->SetPixelFormat(TPixelFormat::pf1bit);
     }
     const HPALETTE palette = FramePalette();
+    // A mask that exists is still right: what drops the bitmap (another palette, dithering, sorted
+    // tables) leaves the transparent pixels where they are, and what moves them drops the mask.
     MaskBuilder mask(width, height, maskStale_ && hasTransparency_ && !transparencyMask_ && controlExtension_ != nullptr);
-    maskStale_ = false;
     const RowSource source{pixels_.get(), width, height,
                            mask.Wanted() ? static_cast<uint8_t>(controlExtension_->TransparentColorIndex()) : uint8_t{0},
                            [this](int row) { ReportRenderingRow(row); }};
@@ -239,9 +240,13 @@ void TGIFSubImage::Render(bool dithered)
     } else {
         WriteIndexRows(source, writer, mask);
     }
-    transparencyMask_ = mask.Build();
     writer.CommitToBitmap();
     frameBitmap_ = std::move(bitmap);
+    // Only a render that ran to its end settles the mask; a cancelled one leaves it to the next.
+    if (mask.Wanted()) {
+        transparencyMask_ = mask.Build();
+    }
+    maskStale_ = false;
 }
 
 bool TGIFSubImage::HasTransparencyMask()

@@ -4,7 +4,7 @@
 #include "gif/TGIFImage.h"
 #include "gif/TGIFSubImage.h"
 
-#include <cstdlib>
+#include "gif/GIFException.h"
 
 TColorMapOptimizer::TColorMapOptimizer(TGIFImage& image) : image_(image) {}
 
@@ -13,6 +13,7 @@ void TColorMapOptimizer::Optimize()
     image_.StopAllPainters();
     // No painter may render a frame while its pixels and tables change under it.
     TThreadList<TGIFPainter*>::Guard painters(image_.PainterList());
+    plan_ = std::make_unique<TSharedTablePlan>(image_);
     BuildHistograms();
     PruneUnused();
     MergeDuplicateColors();
@@ -30,7 +31,7 @@ void TColorMapOptimizer::BuildHistograms()
         auto global = std::make_unique<THistogram>(image_.GlobalTable());
         for (int i = 0; i < frames.ItemCount(); ++i) {
             TGIFSubImage* frame = frames.FrameAt(i);
-            if (!frame->IsBlank() && frame->LocalTable().EntryCount() == 0) {
+            if (plan_->Shares(*frame) && frame->LocalTable().EntryCount() == 0) {
                 usesTransparency_ = global->CountFrame(*frame) || usesTransparency_;
             }
         }
@@ -40,7 +41,7 @@ void TColorMapOptimizer::BuildHistograms()
     }
     for (int i = 0; i < frames.ItemCount(); ++i) {
         TGIFSubImage* frame = frames.FrameAt(i);
-        if (!frame->IsBlank() && frame->LocalTable().EntryCount() > 0) {
+        if (plan_->Shares(*frame) && frame->LocalTable().EntryCount() > 0) {
             auto local = std::make_unique<THistogram>(frame->LocalTable());
             usesTransparency_ = local->CountFrame(*frame) || usesTransparency_;
             histograms_.push_back(std::move(local));
@@ -79,21 +80,22 @@ void TColorMapOptimizer::MergeDuplicateColors()
 void TColorMapOptimizer::ChooseKeptColors()
 {
     SortUsageByCount(allBins_);
-    const size_t limit = usesTransparency_ ? 255 : 256;
     size_t kept = 0;
-    while (kept < allBins_.size() && kept < limit && allBins_[kept]->Count != 0) {
+    while (kept < allBins_.size() && allBins_[kept]->Count != 0) {
         ++kept;
+    }
+    // The plan let in only frames whose colours fit; more would mean a colour without a place.
+    if (kept + (usesTransparency_ ? 1 : 0) > newTable_.size()) {
+        throw GIFException("Too many colors for one color table");
     }
     keptCount_ = static_cast<int>(kept);
     for (size_t k = 0; k < kept; ++k) {
         allBins_[k]->Mapping = static_cast<uint32_t>(k);
         newTable_[k] = allBins_[k]->Color;
     }
-    // Sorted by count, so every representative (count above 0) is mapped before the duplicates
-    // that point at it (count 0).
+    // Merged duplicates (count 0) take the entry of the record they were merged into.
     for (size_t i = kept; i < allBins_.size(); ++i) {
-        TColorUsage* bin = allBins_[i];
-        bin->Mapping = bin->Count > 0 ? ClosestKeptMapping(*bin) : bin->Representative->Mapping;
+        allBins_[i]->Mapping = allBins_[i]->Representative->Mapping;
     }
     newTransparentIndex_ = -1;
     if (usesTransparency_) {
@@ -103,27 +105,17 @@ void TColorMapOptimizer::ChooseKeptColors()
     }
 }
 
-uint32_t TColorMapOptimizer::ClosestKeptMapping(const TColorUsage& bin) const
-{
-    // 765 is the widest possible gap: a colour that far from every kept one gets entry 0.
-    int best = 765;
-    uint32_t mapping = 0;
-    for (int k = 0; k < keptCount_; ++k) {
-        const TColorUsage& kept = *allBins_[static_cast<size_t>(k)];
-        const int distance = std::abs(kept.ChannelSum() - bin.ChannelSum());
-        if (distance < best) {
-            best = distance;
-            mapping = kept.Mapping;
-        }
-    }
-    return mapping;
-}
-
 void TColorMapOptimizer::InstallGlobalTable()
 {
     TGIFImageList& frames = image_.FrameList();
     for (int i = 0; i < frames.ItemCount(); ++i) {
-        frames.FrameAt(i)->LocalTable().ClearTable();
+        TGIFSubImage* frame = frames.FrameAt(i);
+        if (plan_->Shares(*frame) || frame->IsBlank()) {
+            frame->LocalTable().ClearTable();
+        } else if (frame->LocalTable().EntryCount() == 0) {
+            // A frame left out that used the old global table keeps its colours in a table of its own.
+            frame->LocalTable().Assign(&image_.GlobalTable());
+        }
     }
     image_.GlobalTable().TakeTriples(newTable_.data(), keptCount_);
     // The kept colours come most used first; an empty table has no order to announce.

@@ -3,6 +3,7 @@
 #include "gif/TGIFColorMap.h"
 #include "imaging/TColorUsage.h"
 #include "imaging/THistogram.h"
+#include "imaging/TSharedTablePlan.h"
 
 #include <array>
 #include <memory>
@@ -10,10 +11,11 @@
 
 class TGIFImage;
 
-// Replaces every colour table of a document by one global table of the colours the frames really
-// use: one histogram per table, duplicates across tables merged, the most used 256 kept (255 and a
-// transparent entry when some frame shows transparent pixels), and every pixel translated. Colours
-// beyond the limit become the kept colour of closest channel sum.
+// Moves the colours the frames really use into one global table: one histogram per table,
+// duplicates across tables merged, the colours ordered by use (and a black transparent entry
+// after them when some frame shows transparent pixels), and every pixel translated. Only frames
+// whose colours all fit into the one table join it (TSharedTablePlan); the others keep a table of
+// their own, so that no pixel changes its colour.
 class TColorMapOptimizer {
 public:
     explicit TColorMapOptimizer(TGIFImage& image);
@@ -32,12 +34,12 @@ private:
     void PruneUnused();
     void MergeDuplicateColors();
     void ChooseKeptColors();
-    uint32_t ClosestKeptMapping(const TColorUsage& bin) const;
     void InstallGlobalTable();
     void ApplyMappings();
     void DropRenderings();
 
     TGIFImage& image_;
+    std::unique_ptr<TSharedTablePlan> plan_;
     std::vector<std::unique_ptr<THistogram>> histograms_;
     TColorUsageList allBins_;
     std::array<TGIFColor, 256> newTable_{};

@@ -139,27 +139,30 @@ std::vector<TPaletteEntry> ReadColorTable(const uint8_t* data, size_t size, cons
 }
 
 // Pixel indices from RLE8/RLE4 data, one byte per pixel, top-down. Pixels the data skips stay 0;
-// runs that would leave the picture are clipped.
+// runs that would leave the picture are clipped. The column never passes the width and the line
+// never passes the height by more than one delta, however many runs a line holds, so neither
+// counter can overflow, and runs that fall outside cost no work.
 std::vector<uint8_t> DecodeRle(const uint8_t* p, const uint8_t* end, const Header& h)
 {
     const bool four = h.compression == BI_RLE4;
     std::vector<uint8_t> pixels(static_cast<size_t>(h.width) * static_cast<size_t>(h.height), 0);
-    int x = 0;
-    int line = 0;  // counted from the bottom
-    auto put = [&](uint8_t value) {
-        if (x < h.width && line < h.height) {
-            pixels[static_cast<size_t>(h.height - 1 - line) * static_cast<size_t>(h.width) + static_cast<size_t>(x)] = value;
+    int x = 0;     // column, at most the width
+    int line = 0;  // counted from the bottom, below the height while decoding
+    // Writes count pixels from the column on, pixel i being value(i), and moves the column on.
+    auto put = [&](int count, auto value) {
+        const int kept = std::min(count, h.width - x);
+        uint8_t* row = pixels.data() + static_cast<size_t>(h.height - 1 - line) * static_cast<size_t>(h.width);
+        for (int i = 0; i < kept; ++i) {
+            row[x + i] = value(i);
         }
-        ++x;
+        x += kept;
     };
     while (p + 2 <= end && line < h.height) {
         const uint8_t count = p[0];
         const uint8_t value = p[1];
         p += 2;
         if (count > 0) {
-            for (int i = 0; i < count; ++i) {
-                put(four ? static_cast<uint8_t>(i % 2 == 0 ? value >> 4 : value & 0x0F) : value);
-            }
+            put(count, [&](int i) { return four ? static_cast<uint8_t>(i % 2 == 0 ? value >> 4 : value & 0x0F) : value; });
             continue;
         }
         if (value == 0) {  // end of line
@@ -167,11 +170,11 @@ std::vector<uint8_t> DecodeRle(const uint8_t* p, const uint8_t* end, const Heade
             ++line;
         } else if (value == 1) {  // end of bitmap
             break;
-        } else if (value == 2) {  // delta
+        } else if (value == 2) {  // delta: right and up
             if (p + 2 > end) {
                 Invalid();
             }
-            x += p[0];
+            x = std::min(x + p[0], h.width);
             line += p[1];
             p += 2;
         } else {  // absolute run of `value` pixels, padded to a 16-bit boundary
@@ -180,9 +183,8 @@ std::vector<uint8_t> DecodeRle(const uint8_t* p, const uint8_t* end, const Heade
             if (static_cast<size_t>(end - p) < bytes) {
                 Invalid();
             }
-            for (int i = 0; i < value; ++i) {
-                put(four ? static_cast<uint8_t>(i % 2 == 0 ? p[i / 2] >> 4 : p[i / 2] & 0x0F) : p[i]);
-            }
+            const uint8_t* run = p;
+            put(value, [&](int i) { return four ? static_cast<uint8_t>(i % 2 == 0 ? run[i / 2] >> 4 : run[i / 2] & 0x0F) : run[i]; });
             p += std::min(padded, static_cast<size_t>(end - p));
         }
     }

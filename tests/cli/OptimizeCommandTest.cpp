@@ -8,6 +8,7 @@
 #include "tests/imaging/PlayedScreens.h"
 #include "tests/support/TempDir.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -31,6 +32,12 @@ std::unique_ptr<TGIFImage> Animation()
                     {Frame(0, 0, 6, 4, Repeat("012012", 4), 1, -1, 10).Local({Red, Green, Blue}).Looping(),
                      Frame(0, 0, 6, 4, Repeat("210210", 3) + "210211", 1, -1, 10).Local({Blue, Green, Red}),
                      Frame(0, 0, 6, 4, Repeat("210210", 3) + "210211", 1, -1, 15).Local({Blue, Green, Red})});
+}
+
+QByteArray FileBytes(const std::string& path)
+{
+    QFile file(Q(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 std::unique_ptr<TGIFImage> Load(const std::string& path)
@@ -59,6 +66,19 @@ TEST(OptimizeCommand, WritesASmallerFileThatPlaysTheSameAndReportsBothSizes)
     EXPECT_EQ(optimized->FrameList().FrameAt(1)->FrameRect(), Bounds(5, 3, 1, 1));
     EXPECT_GT(optimized->GlobalTable().EntryCount(), 0);
     EXPECT_EQ(played::CompareTimelines(played::Timeline(*original), played::Timeline(*optimized), 6), "");
+}
+
+TEST(OptimizeCommand, AFileThatCannotBeReducedIsCopiedAsItIs)
+{
+    TempDir dir;
+    NoiseThatOptimizingEnlarges()->SaveToFile(dir.File("in.gif"));
+
+    const CliRun run = Optimize({Q(dir.File("in.gif")), Q(dir.File("out.gif"))});
+
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const int64_t read = QFileInfo(Q(dir.File("in.gif"))).size();
+    EXPECT_EQ(run.Out, "Animation size could not be reduced: it stays at " + std::to_string(read) + " bytes\n");
+    EXPECT_EQ(FileBytes(dir.File("out.gif")), FileBytes(dir.File("in.gif")));
 }
 
 struct OptionCase {

@@ -101,6 +101,29 @@ void PrintTo(const AnimationCase& c, std::ostream* out)
     *out << c.Name;
 }
 
+// Frames with a palette each, as made from a video: 40 colours per pair of frames, 320 in all,
+// more than one table holds. The second frame of a pair repeats the first but for its last row.
+std::vector<FrameRecipe> PalettePerFrame()
+{
+    std::vector<FrameRecipe> frames;
+    for (int f = 0; f < 8; ++f) {
+        std::vector<TColor> palette;
+        for (int k = 0; k < 40; ++k) {
+            palette.push_back(RGBColor(f * 32, k * 6, 255 - k * 5));
+        }
+        std::string pixels;
+        for (int i = 0; i < 40; ++i) {
+            pixels += static_cast<char>('0' + (i * 7 + f) % 40);  // read back up to index 48
+        }
+        frames.push_back(Frame(0, 0, 8, 5, pixels, 1, -1, 4).Local(palette));
+        for (int i = 32; i < 40; ++i) {
+            pixels[static_cast<size_t>(i)] = static_cast<char>('0' + (i * 3 + f) % 40);
+        }
+        frames.push_back(Frame(0, 0, 8, 5, pixels, 1, -1, 4).Local(palette));
+    }
+    return frames;
+}
+
 class OptimizedScreens : public ::testing::TestWithParam<AnimationCase> {};
 
 } // namespace
@@ -146,5 +169,6 @@ INSTANTIATE_TEST_SUITE_P(
                       {Frame(0, 0, 5, 4, Repeat("44444", 4), 1, -1, 6),
                        Frame(0, 0, 5, 4, "00000" "01110" "00000" "00000", 3, 0, 6),
                        Frame(0, 0, 5, 4, "00000" "00000" "02220" "00000", 1, 0, 6),
-                       Frame(0, 0, 5, 4, "00000" "00000" "00000" "00000", 1, 0, 6)}}),
+                       Frame(0, 0, 5, 4, "00000" "00000" "00000" "00000", 1, 0, 6)}},
+        AnimationCase{"PalettePerFrameBeyond256Colours", 8, 5, {}, PalettePerFrame()}),
     [](const ::testing::TestParamInfo<AnimationCase>& info) { return info.param.Name; });

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <ostream>
 #include <map>
 #include <memory>
 #include <set>
@@ -20,11 +20,6 @@
 namespace {
 
 using namespace optfix;
-
-int ChannelSum(uint32_t color)
-{
-    return static_cast<int>((color & 0xFF) + ((color >> 8) & 0xFF) + ((color >> 16) & 0xFF));
-}
 
 TEST(ColorTableOptimization, SameColoursInManyLocalTablesBecomeOneSortedGlobalTable)
 {
@@ -155,99 +150,98 @@ TEST(ColorTableOptimization, BlankFramesAndUnusedTablesLeaveNothingBehind)
     EXPECT_EQ(blank->LocalTable().EntryCount(), 0);
 }
 
-// Three hundred colours, colour k = (k, 0, 0) up to 255 and (255, k - 255, 0) after, so that the
-// channel sum of colour k is k; colour k is used 1 + (7k mod 300) times, all counts different.
-struct ManyColours {
-    std::unique_ptr<TGIFImage> Doc;
-    std::map<uint32_t, int> Uses;  // by opaque colour
+// Frames that each show every entry of their table once, left to right, at the same place: the
+// transparent entry (when there is one) as a transparent pixel.
+struct StripFrame {
+    std::vector<TColor> Colors;  // empty: the frame uses the global table
+    int Transparent = -1;
 };
 
-ManyColours ThreeHundredColours(bool transparent)
+std::unique_ptr<TGIFImage> Strips(const std::vector<TColor>& global, const std::vector<StripFrame>& strips)
 {
-    ManyColours result;
+    size_t width = global.size();
+    for (const StripFrame& strip : strips) {
+        width = std::max(width, strip.Colors.size());
+    }
     std::vector<FrameRecipe> recipes;
-    std::vector<std::vector<int>> pixels(2);
-    for (int half = 0; half < 2; ++half) {
-        std::vector<TColor> local;
-        for (int i = 0; i < 150; ++i) {
-            const int k = half * 150 + i;
-            const TColor color = k < 256 ? RGBColor(k, 0, 0) : RGBColor(255, k - 255, 0);
-            local.push_back(color);
-            const int uses = 1 + (7 * k) % 300;
-            result.Uses[played::Opaque(ColorToGIFColor(color))] = uses;
-            pixels[static_cast<size_t>(half)].insert(pixels[static_cast<size_t>(half)].end(), static_cast<size_t>(uses), i);
-        }
-        if (transparent && half == 1) {
-            local.push_back(White);  // entry 150: the transparent colour
-            pixels[1].insert(pixels[1].begin(), 5, 150);
-        }
-        const int width = static_cast<int>(pixels[static_cast<size_t>(half)].size());
-        FrameRecipe recipe = Frame(0, 0, width, 1, std::string(static_cast<size_t>(width), '0'), 0,
-                               transparent && half == 1 ? 150 : -1, 10);
-        recipes.push_back(recipe.Local(local));
+    for (const StripFrame& strip : strips) {
+        const int entries = static_cast<int>(strip.Colors.empty() ? global.size() : strip.Colors.size());
+        recipes.push_back(Frame(0, 0, entries, 1, std::string(static_cast<size_t>(entries), '0'), 1, strip.Transparent, 10)
+                              .Local(strip.Colors));
     }
-    const int width = static_cast<int>(std::max(pixels[0].size(), pixels[1].size()));
-    result.Doc = Document(width, 1, {}, recipes);
-    for (int half = 0; half < 2; ++half) {
-        TGIFSubImage* frame = result.Doc->FrameList().FrameAt(half);
-        for (size_t i = 0; i < pixels[static_cast<size_t>(half)].size(); ++i) {
-            frame->PixelBuffer()[i] = static_cast<uint8_t>(pixels[static_cast<size_t>(half)][i]);
+    std::unique_ptr<TGIFImage> doc = Document(static_cast<int>(width), 1, global, recipes);
+    for (int f = 0; f < doc->FrameList().ItemCount(); ++f) {
+        TGIFSubImage* frame = doc->FrameList().FrameAt(f);
+        for (size_t i = 0; i < frame->PixelBufferSize(); ++i) {
+            frame->PixelBuffer()[i] = static_cast<uint8_t>(i);
         }
     }
-    return result;
+    return doc;
 }
 
-class MoreThan256Colours : public ::testing::TestWithParam<bool> {};
-
-// The most used colours are kept exactly; every other one shows as a kept colour whose channel
-// sum is as close to its own as any kept colour's.
-TEST_P(MoreThan256Colours, KeepsTheMostUsedAndApproximatesTheRestByChannelSum)
+// count distinct colours from colour number first on.
+std::vector<TColor> Shades(int first, int count)
 {
-    const bool transparent = GetParam();
-    ManyColours many = ThreeHundredColours(transparent);
-    const std::vector<played::Screen> before = played::PlayedScreens(*many.Doc);
-
-    many.Doc->OptimizeColorTables();
-
-    const int kept = transparent ? 255 : 256;
-    ASSERT_EQ(many.Doc->GlobalTable().EntryCount(), 256);
-    if (transparent) {
-        EXPECT_EQ(many.Doc->GlobalTable().ColorAt(255), Black);
-        EXPECT_EQ(many.Doc->FrameList().FrameAt(1)->ControlExtension()->TransparentColorIndex(), 255);
+    std::vector<TColor> colors;
+    for (int k = first; k < first + count; ++k) {
+        colors.push_back(RGBColor(k % 256, (k / 256) * 64 + 1, 7));
     }
-    std::set<uint32_t> keptColours;
-    for (int i = 0; i < kept; ++i) {
-        keptColours.insert(played::Opaque(many.Doc->GlobalTable().Entries()[i]));
-    }
-    // 300 - kept colours are used 1 .. 300 - kept times; the others more.
-    for (const auto& [color, uses] : many.Uses) {
-        EXPECT_EQ(keptColours.count(color) == 1, uses > 300 - kept) << std::hex << color;
-    }
+    return colors;
+}
 
-    const std::vector<played::Screen> after = played::PlayedScreens(*many.Doc);
-    ASSERT_EQ(before.size(), after.size());
-    for (size_t s = 0; s < before.size(); ++s) {
-        for (size_t p = 0; p < before[s].Pixels.size(); ++p) {
-            const uint32_t was = before[s].Pixels[p];
-            const uint32_t is = after[s].Pixels[p];
-            if (was == played::Background || keptColours.count(was) == 1) {
-                ASSERT_EQ(is, was) << "screen " << s << " pixel " << p;
-                continue;
-            }
-            ASSERT_EQ(keptColours.count(is), 1u) << "screen " << s << " pixel " << p;
-            int closest = 765;
-            for (uint32_t k : keptColours) {
-                closest = std::min(closest, std::abs(ChannelSum(k) - ChannelSum(was)));
-            }
-            ASSERT_EQ(std::abs(ChannelSum(is) - ChannelSum(was)), closest) << "screen " << s << " pixel " << p;
-        }
+struct OverflowCase {
+    std::string Name;
+    std::vector<TColor> Global;
+    std::vector<StripFrame> Frames;
+    std::vector<bool> KeepsOwnTable;  // per frame, after the operation
+    int GlobalEntries;
+};
+
+void PrintTo(const OverflowCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class ColoursBeyondOneTable : public ::testing::TestWithParam<OverflowCase> {};
+
+// A GIF table holds 256 colours: frames whose colours do not fit beside the others keep a table of
+// their own, and every pixel keeps its colour.
+TEST_P(ColoursBeyondOneTable, FramesThatDoNotFitKeepTheirOwnTable)
+{
+    const OverflowCase& c = GetParam();
+    std::unique_ptr<TGIFImage> doc = Strips(c.Global, c.Frames);
+    const std::vector<played::Screen> before = played::PlayedScreens(*doc);
+
+    doc->OptimizeColorTables();
+
+    EXPECT_EQ(played::CompareTimelines(before, played::PlayedScreens(*doc), doc->Width()), "");
+    EXPECT_EQ(doc->GlobalTable().EntryCount(), c.GlobalEntries);
+    for (int f = 0; f < doc->FrameList().ItemCount(); ++f) {
+        EXPECT_EQ(doc->FrameList().FrameAt(f)->LocalTable().EntryCount() > 0, c.KeepsOwnTable[static_cast<size_t>(f)])
+            << "frame " << f;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Transparency, MoreThan256Colours, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("WithTransparency") : std::string("Opaque");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, ColoursBeyondOneTable,
+    ::testing::Values(
+        OverflowCase{"SecondFrameOverflows", {}, {{Shades(0, 150)}, {Shades(150, 150)}}, {false, true}, 150},
+        OverflowCase{"TransparentFrameOverflows", {}, {{Shades(0, 150)}, {Shades(150, 151), 150}}, {false, true}, 150},
+        OverflowCase{"TableOfMostFramesGoesFirst",
+                     {},
+                     {{Shades(0, 200)}, {Shades(200, 200)}, {Shades(200, 200)}, {Shades(200, 200)}},
+                     {true, false, false, false},
+                     200},
+        OverflowCase{"FrameOfTheOldGlobalTableKeepsItsColours",
+                     Shades(0, 200),
+                     {{}, {Shades(300, 100)}, {Shades(300, 100)}},
+                     {true, false, false},
+                     100},
+        // 256 colours leave no entry for the transparent one.
+        OverflowCase{"TransparencyNeedsAnEntryOfItsOwn", {}, {{Shades(0, 256)}, {Shades(0, 256), 255}}, {false, true}, 256},
+        OverflowCase{"FewerColoursJoinAFullTable", {}, {{Shades(0, 256)}, {Shades(50, 100)}, {Shades(250, 100)}},
+                     {false, false, true}, 256}),
+    [](const ::testing::TestParamInfo<OverflowCase>& info) { return info.param.Name; });
 
 TEST(ColorTableOptimization, EqualCountsKeepTheOrderOfTheListQuicksort)
 {

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -33,28 +32,6 @@ std::vector<std::string> CorpusGifs(const std::string& folder)
     }
     std::sort(paths.begin(), paths.end());
     return paths;
-}
-
-size_t ColoursInUse(TGIFImage& doc)
-{
-    std::set<uint32_t> colours;
-    for (int i = 0; i < doc.FrameList().ItemCount(); ++i) {
-        TGIFSubImage& frame = *doc.FrameList().FrameAt(i);
-        const TGIFColorMap& table = frame.ActiveTable();
-        const int transparent = frame.HasTransparency() && frame.ControlExtension() != nullptr
-                                    ? frame.ControlExtension()->TransparentColorIndex()
-                                    : -1;
-        std::vector<bool> used(256, false);
-        for (size_t p = 0; p < frame.PixelBufferSize(); ++p) {
-            used[frame.PixelBuffer()[p]] = true;
-        }
-        for (int v = 0; v < table.EntryCount(); ++v) {
-            if (used[static_cast<size_t>(v)] && v != transparent) {
-                colours.insert(played::Opaque(table.Entries()[v]));
-            }
-        }
-    }
-    return colours.size();
 }
 
 std::unique_ptr<TGIFImage> SavedAndLoaded(TGIFImage& doc)
@@ -77,7 +54,6 @@ TEST(CorpusOptimization, EveryAnimationPlaysAsBefore)
         TGIFImage original;
         original.LoadFromFile(path);
         const std::vector<played::ScreenDigest> expected = played::TimelineDigest(original);
-        const bool exactColours = ColoursInUse(original) <= 256;
         for (const bool colorMap : {false, true}) {
             TGIFImage optimized;
             optimized.LoadFromFile(path);
@@ -86,20 +62,6 @@ TEST(CorpusOptimization, EveryAnimationPlaysAsBefore)
             }
             optimized.OptimizeFrames(ofSortTables | ofMergeUnchanged | ofCropTransparent);
             std::unique_ptr<TGIFImage> reloaded = SavedAndLoaded(optimized);
-            if (colorMap && !exactColours) {
-                // More than 256 colours: the one approximation; the timing still holds.
-                const std::vector<played::ScreenDigest> approximated = played::TimelineDigest(*reloaded);
-                int total = 0;
-                int expectedTotal = 0;
-                for (const played::ScreenDigest& s : approximated) {
-                    total += s.Hundredths;
-                }
-                for (const played::ScreenDigest& s : expected) {
-                    expectedTotal += s.Hundredths;
-                }
-                EXPECT_EQ(total, expectedTotal) << path;
-                continue;
-            }
             EXPECT_TRUE(played::TimelineDigest(optimized) == expected) << path << (colorMap ? " with colour map" : "");
             EXPECT_TRUE(played::TimelineDigest(*reloaded) == expected) << path << (colorMap ? " with colour map" : "")
                                                                          << ", saved";

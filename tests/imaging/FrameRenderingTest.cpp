@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,117 @@ TEST(FrameRendering, StaleMaskIsRebuiltOnRequest)
     EXPECT_TRUE(frame->MaskStale());
     EXPECT_TRUE(frame->HasTransparencyMask());
     EXPECT_EQ(MaskText(*frame->TransparencyMask()), "01");
+}
+
+namespace {
+
+// Colours of a row drawn into white: W white, K black, R red, G green, B blue, ? anything else.
+std::string DrawnRow(TGIFSubImage& frame, int width, bool masked)
+{
+    TBitmap target;
+    target.SetPixelFormat(TPixelFormat::pf24bit);
+    target.SetSize(width, 1);  // white
+    frame.DrawFrame(target.Canvas(), Rect(0, 0, width, 1), masked);
+    std::string seen;
+    for (int x = 0; x < width; ++x) {
+        const TColor c = target.PixelColor(x, 0);
+        seen += c == clWhite ? 'W' : c == Black ? 'K' : c == Red ? 'R' : c == Green ? 'G' : c == Blue ? 'B' : '?';
+    }
+    return seen;
+}
+
+struct MaskAfterCase {
+    const char* name;
+    std::function<void(TGIFImage&, TGIFSubImage&)> change;
+    std::string expectedMask;  // empty: no mask
+    std::string expectedDrawing;
+};
+
+void PrintTo(const MaskAfterCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class MaskAfterChange : public ::testing::TestWithParam<MaskAfterCase> {};
+
+// Starts rendering the frame and cancels it from the progress handler, as the user's Cancel does.
+void CancelNextRender(TGIFImage& doc, TGIFSubImage& frame)
+{
+    doc.OnProgress = [](TObject*, TProgressStage stage, uint8_t, bool, const TRect&, const std::string&) {
+        if (stage == TProgressStage::psRunning) {
+            throw EAbort();
+        }
+    };
+    EXPECT_EQ(frame.GetFrameBitmap(), nullptr) << "the render was not cancelled";
+    doc.OnProgress = nullptr;
+}
+
+} // namespace
+
+// A red pixel, two transparent green ones and a black one, drawn with the mask after a change
+// that renders the frame again.
+TEST_P(MaskAfterChange, TransparentPixelsStayTransparent)
+{
+    const MaskAfterCase& c = GetParam();
+    auto doc = Document(4, 1);
+    TGIFSubImage* frame = AddFrame(*doc, FrameRecipe{0, 0, 4, 1, "1220", 0, 2}.Local({Black, Red, Green, Blue}));
+    ASSERT_EQ(DrawnRow(*frame, 4, true), "RWWK");
+
+    c.change(*doc, *frame);
+
+    EXPECT_EQ(DrawnRow(*frame, 4, true), c.expectedDrawing);
+    if (c.expectedMask.empty()) {
+        EXPECT_FALSE(frame->HasTransparency() && frame->HasTransparencyMask());
+    } else {
+        ASSERT_TRUE(frame->HasTransparencyMask());
+        EXPECT_EQ(MaskText(*frame->TransparencyMask()), c.expectedMask);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MaskAfterChange,
+    ::testing::Values(
+        MaskAfterCase{"rendered_again", [](TGIFImage&, TGIFSubImage& f) { f.FreeFrameBitmap(); }, "0110", "RWWK"},
+        MaskAfterCase{"dithering_switched_on",
+                      [](TGIFImage& d, TGIFSubImage&) {
+                          d.SetPlaybackOptions((d.PlaybackOptions() | poDitherDisplay) & ~poDitherOnlyPaletted);
+                      },
+                      "0110", "RWWK"},
+        MaskAfterCase{"transparent_colour_edited",
+                      [](TGIFImage&, TGIFSubImage& f) { f.LocalTable().SetColorAt(2, RGBColor(1, 2, 3)); }, "0110", "RWWK"},
+        MaskAfterCase{"table_sorted", [](TGIFImage&, TGIFSubImage& f) { f.LocalTable().SortByUsage(); }, "0110", "RWWK"},
+        MaskAfterCase{"render_cancelled_after_the_mask_was_dropped",
+                      [](TGIFImage& d, TGIFSubImage& f) {
+                          f.FreeTransparencyMask();
+                          f.FreeFrameBitmap();
+                          CancelNextRender(d, f);
+                      },
+                      "0110", "RWWK"},
+        MaskAfterCase{"transparent_index_changed",
+                      [](TGIFImage&, TGIFSubImage& f) { f.ControlExtension()->SetTransparentColorIndex(1); }, "1000",
+                      "WGGK"},
+        MaskAfterCase{"transparency_switched_off_and_on",
+                      [](TGIFImage&, TGIFSubImage& f) {
+                          f.ControlExtension()->SetTransparentColorFlag(false);
+                          EXPECT_EQ(DrawnRow(f, 4, true), "RGGK");
+                          f.ControlExtension()->SetTransparentColorIndex(0);
+                          f.ControlExtension()->SetTransparentColorFlag(true);
+                      },
+                      "0001", "RGGW"}),
+    [](const ::testing::TestParamInfo<MaskAfterCase>& info) { return std::string(info.param.name); });
+
+TEST(FrameRendering, EditingAGlobalColourRendersTheFramesThatUseItAgain)
+{
+    auto doc = Document(4, 1);
+    TGIFSubImage* global = AddFrame(*doc, {0, 0, 4, 1, "0123"});
+    TGIFSubImage* local = AddFrame(*doc, FrameRecipe{0, 0, 4, 1, "0123"}.Local({Black, Red, Green, Blue}));
+    ASSERT_EQ(DrawnRow(*global, 4, false), "KRGB");
+    ASSERT_EQ(DrawnRow(*local, 4, false), "KRGB");
+
+    doc->GlobalTable().SetColorAt(1, Blue);
+
+    EXPECT_EQ(DrawnRow(*global, 4, false), "KBGB");
+    EXPECT_EQ(DrawnRow(*local, 4, false), "KRGB");
 }
 
 TEST(FrameRendering, BlankFrameHasNoBitmap)

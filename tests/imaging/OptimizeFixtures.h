@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -132,6 +133,33 @@ inline std::unique_ptr<TGIFImage> Document(int width, int height, const std::vec
     }
     for (const FrameRecipe& recipe : frames) {
         AddFrame(*doc, recipe);
+    }
+    return doc;
+}
+
+// Two frames of noise over a global table of exactly 128 colours, the second changing about half
+// of the pixels. Making the unchanged pixels transparent needs a 129th entry, which doubles the
+// table and widens every code of both frames: optimising makes this animation larger.
+inline std::unique_ptr<TGIFImage> NoiseThatOptimizingEnlarges()
+{
+    constexpr int Side = 24;
+    std::vector<TColor> colors;
+    for (int k = 0; k < 128; ++k) {
+        colors.push_back(RGBColor(k * 2, 255 - k * 2, (k * 37) % 256));
+    }
+    const std::string unused(Side * Side, '0');
+    std::unique_ptr<TGIFImage> doc =
+        Document(Side, Side, colors, {Frame(0, 0, Side, Side, unused, 1, -1, 10), Frame(0, 0, Side, Side, unused, 1, -1, 10)});
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 16;
+    };
+    uint8_t* first = doc->FrameList().FrameAt(0)->PixelBuffer();
+    uint8_t* second = doc->FrameList().FrameAt(1)->PixelBuffer();
+    for (size_t i = 0; i < Side * Side; ++i) {
+        first[i] = static_cast<uint8_t>(next() % 128);
+        second[i] = next() % 2 == 0 ? first[i] : static_cast<uint8_t>(next() % 128);
     }
     return doc;
 }

@@ -3,6 +3,7 @@
 // again after the optimised document went through a GIF stream.
 
 #include "imaging/OptimizeFlags.h"
+#include "imaging/OptimizeIfSmaller.h"
 #include "platform/Stream.h"
 #include "tests/imaging/OptimizeFixtures.h"
 #include "tests/imaging/PlayedScreens.h"
@@ -82,6 +83,13 @@ void ExpectPlaysAsBefore(const TMaker& make, const std::string& label)
             ADD_FAILURE() << where << ": " << e.what();
         }
     }
+    // As the user runs it: never larger, and still the same screens.
+    std::unique_ptr<TGIFImage> doc = make();
+    const TOptimizeResult result = OptimizeIfSmaller(*doc, true, ofSortTables | ofMergeUnchanged | ofCropTransparent);
+    TMemoryStream stream;
+    doc->SaveToStream(stream);
+    EXPECT_LE(stream.Size(), result.SizeBefore) << label;
+    EXPECT_EQ(played::CompareTimelines(expected, played::Timeline(*doc), original->Width()), "") << label << ", as the user runs it";
 }
 
 // --- the table ---
@@ -215,6 +223,77 @@ std::unique_ptr<TGIFImage> InterlacedFrames()
     return doc;
 }
 
+// Frames as a video gives them, each with a palette of its own: 200 shades per frame, drifting from
+// frame to frame, so that the frames together show far more than 256 colours. Most pixels repeat
+// the frame before; the last frames are transparent where nothing changes.
+std::unique_ptr<TGIFImage> PalettePerFrame()
+{
+    constexpr int Width = 20;
+    constexpr int Height = 12;
+    constexpr int Entries = 200;
+    std::vector<FrameRecipe> recipes;
+    for (int f = 0; f < 5; ++f) {
+        std::vector<TColor> palette;
+        for (int k = 0; k < Entries; ++k) {
+            const int shade = k + 40 * f;
+            palette.push_back(RGBColor(shade % 256, 255 - shade % 256, shade / 256 * 90));
+        }
+        const bool transparent = f >= 3;
+        if (transparent) {
+            palette.push_back(White);  // entry 200: the transparent one
+        }
+        recipes.push_back(Frame(0, 0, Width, Height, std::string(Width * Height, '0'), 1, transparent ? Entries : -1, 4)
+                              .Local(palette));
+    }
+    std::unique_ptr<TGIFImage> doc = Document(Width, Height, {}, recipes);
+    for (int f = 0; f < 5; ++f) {
+        TGIFSubImage* frame = doc->FrameList().FrameAt(f);
+        for (int y = 0; y < Height; ++y) {
+            for (int x = 0; x < Width; ++x) {
+                // The same colour as in the frame before (its index moved by the palette's drift),
+                // except in a band that moves down one row per frame.
+                const int shade = (x * 9 + y * 13) % 160 + 40;
+                const bool changes = y == f * 2 || y == f * 2 + 1;
+                int index = changes ? (shade * 7 + f) % Entries : shade - 40 * f;
+                if (index < 0 || index >= Entries) {
+                    index = (shade + f) % Entries;
+                }
+                if (f >= 3 && !changes && (x + y) % 3 != 0) {
+                    index = Entries;  // transparent: the frame before shows through
+                }
+                frame->PixelBuffer()[y * Width + x] = static_cast<uint8_t>(index);
+            }
+        }
+    }
+    return doc;
+}
+
+// Full palettes of 256 entries, which leave no room for a transparent colour, beside a frame that
+// uses the global table.
+std::unique_ptr<TGIFImage> FullPalettes()
+{
+    std::vector<TColor> global;
+    for (int k = 0; k < 16; ++k) {
+        global.push_back(RGBColor(k * 16, k * 16, k * 16));
+    }
+    std::vector<FrameRecipe> recipes{Frame(0, 0, 16, 16, std::string(256, '0'), 1, -1, 5)};
+    for (int f = 1; f < 4; ++f) {
+        std::vector<TColor> palette;
+        for (int k = 0; k < 256; ++k) {
+            palette.push_back(RGBColor(k, (k * f) % 256, f * 60));
+        }
+        recipes.push_back(Frame(0, 0, 16, 16, std::string(256, '0'), 1, -1, 5).Local(palette));
+    }
+    std::unique_ptr<TGIFImage> doc = Document(16, 16, global, recipes);
+    for (int f = 0; f < 4; ++f) {
+        TGIFSubImage* frame = doc->FrameList().FrameAt(f);
+        for (int i = 0; i < 256; ++i) {
+            frame->PixelBuffer()[i] = static_cast<uint8_t>(f == 0 ? i % 16 : (i < 128 && f > 1 ? 255 - i : i));
+        }
+    }
+    return doc;
+}
+
 const std::vector<AnimationCase> Animations = {
     {"IdenticalFrames", IdenticalFrames},
     {"MovingSprite", MovingSprite},
@@ -227,6 +306,8 @@ const std::vector<AnimationCase> Animations = {
     {"EmptyFramesThatStay", EmptyFramesThatStay},
     {"LoopStartsInTheMiddle", LoopStartsInTheMiddle},
     {"InterlacedFrames", InterlacedFrames},
+    {"PalettePerFrame", PalettePerFrame},
+    {"FullPalettes", FullPalettes},
 };
 
 class OptimizedPlayback : public ::testing::TestWithParam<AnimationCase> {};
@@ -242,22 +323,32 @@ INSTANTIATE_TEST_SUITE_P(Animations, OptimizedPlayback, ::testing::ValuesIn(Anim
 // --- random animations ---
 
 // Frames that mostly repeat the one before, with random places, tables, transparency, disposal
-// 0 to 3, delays (including 0 and the longest) and a loop or comment now and then.
-std::unique_ptr<TGIFImage> RandomAnimation(unsigned seed)
+// 0 to 3, delays (including 0 and the longest) and a loop or comment now and then. With
+// manyColours the tables are longer and their colours random, so that the frames together
+// often use more colours than one table holds.
+std::unique_ptr<TGIFImage> RandomAnimation(unsigned seed, bool manyColours)
 {
     std::mt19937 random(seed);
     auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-    const int width = pick(1, 9);
-    const int height = pick(1, 7);
-    const std::vector<TColor> colors = {Black, Red, Green, Blue, White, Yellow, Red, Green};
+    const int width = manyColours ? pick(6, 16) : pick(1, 9);
+    const int height = manyColours ? pick(4, 12) : pick(1, 7);
+    // Pixels are written as '0' + index, which the fixtures read back up to index 48.
+    const int longestTable = manyColours ? 48 : 8;
+    std::vector<TColor> colors = {Black, Red, Green, Blue, White, Yellow, Red, Green};
+    if (manyColours) {
+        colors.clear();
+        for (int c = 0; c < 600; ++c) {
+            colors.push_back(RGBColor(pick(0, 255), pick(0, 255), pick(0, 255)));
+        }
+    }
     const bool global = pick(0, 3) != 0;
     std::vector<TColor> globalColors;
     if (global) {
-        globalColors.assign(colors.begin(), colors.begin() + pick(2, 8));
+        globalColors.assign(colors.begin(), colors.begin() + pick(2, longestTable));
     }
     std::vector<FrameRecipe> frames;
     std::string last(static_cast<size_t>(width * height), '0');
-    const int count = pick(1, 7);
+    const int count = manyColours ? pick(6, 14) : pick(1, 7);
     for (int f = 0; f < count; ++f) {
         FrameRecipe recipe;
         const bool whole = pick(0, 2) != 0;
@@ -266,8 +357,8 @@ std::unique_ptr<TGIFImage> RandomAnimation(unsigned seed)
         recipe.Width = whole ? width : pick(1, width - recipe.Left);
         recipe.Height = whole ? height : pick(1, height - recipe.Top);
         if (!global || pick(0, 4) == 0) {
-            for (int c = pick(1, 8); c > 0; --c) {
-                recipe.LocalColors.push_back(colors[static_cast<size_t>(pick(0, 7))]);
+            for (int c = pick(manyColours ? 24 : 1, longestTable); c > 0; --c) {
+                recipe.LocalColors.push_back(colors[static_cast<size_t>(pick(0, static_cast<int>(colors.size()) - 1))]);
             }
         }
         const int entries = recipe.LocalColors.empty() ? static_cast<int>(globalColors.size())
@@ -305,7 +396,17 @@ std::unique_ptr<TGIFImage> RandomAnimation(unsigned seed)
 TEST(OptimizedPlaybackRandom, PlaysAsBefore)
 {
     for (unsigned seed = 1; seed <= 400; ++seed) {
-        ExpectPlaysAsBefore([seed] { return RandomAnimation(seed); }, "seed " + std::to_string(seed));
+        ExpectPlaysAsBefore([seed] { return RandomAnimation(seed, false); }, "seed " + std::to_string(seed));
+        if (HasFailure()) {
+            break;
+        }
+    }
+}
+
+TEST(OptimizedPlaybackRandom, MoreColoursThanOneTableHoldsPlayAsBefore)
+{
+    for (unsigned seed = 1; seed <= 120; ++seed) {
+        ExpectPlaysAsBefore([seed] { return RandomAnimation(seed, true); }, "many colours, seed " + std::to_string(seed));
         if (HasFailure()) {
             break;
         }

@@ -1,3 +1,4 @@
+#include "platform/BmpFormat.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
 #include "platform/TBitmap.h"
@@ -8,6 +9,8 @@
 #include <QImage>
 
 #include <cstring>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -372,6 +375,65 @@ TEST(BitmapFile, BitFields565)
     EXPECT_EQ(bitmap.PixelColor(0, 0), clRed);
     EXPECT_EQ(bitmap.PixelColor(1, 0), clLime);
 }
+
+// Run-length data that wanders off the picture: runs are clipped at the right edge, deltas may
+// move past it, and millions of runs or deltas on one line must neither wrap the column counter
+// round (which once wrote before the pixel buffer) nor take time for pixels that are dropped.
+struct RleCase {
+    const char* name;
+    int width;
+    int height;
+    uint16_t bits;  // 8: RLE8, 4: RLE4
+    std::function<std::vector<uint8_t>()> data;  // made when the case runs: some are megabytes
+    std::vector<uint8_t> rows;                   // as decoded: top row first, each padded to 4 bytes
+};
+
+std::string RleName(const testing::TestParamInfo<RleCase>& info) { return info.param.name; }
+void PrintTo(const RleCase& c, std::ostream* out) { *out << c.name; }
+
+std::function<std::vector<uint8_t>()> Bytes(std::vector<uint8_t> bytes)
+{
+    return [bytes] { return bytes; };
+}
+
+// Enough commands of 255 columns each to carry a 32-bit column counter past its largest value,
+// then tail.
+std::function<std::vector<uint8_t>()> PastIntMax(std::vector<uint8_t> command, std::vector<uint8_t> tail)
+{
+    return [command, tail] {
+        const size_t times = (size_t{1} << 31) / 255 + 2;
+        std::vector<uint8_t> data;
+        data.reserve(command.size() * times + tail.size());
+        for (size_t i = 0; i < times; ++i) {
+            data.insert(data.end(), command.begin(), command.end());
+        }
+        data.insert(data.end(), tail.begin(), tail.end());
+        return data;
+    };
+}
+
+class RleBitmaps : public testing::TestWithParam<RleCase> {};
+
+TEST_P(RleBitmaps, DecodeWithinThePicture)
+{
+    const RleCase& c = GetParam();
+    const std::vector<uint8_t> table(4 * (size_t{1} << c.bits), 0);
+    const std::vector<uint8_t> file = MakeBmp(c.width, c.height, c.bits, c.bits == 8 ? 1 : 2, 0, table, c.data());
+    const TBmpPicture picture = DecodeBmp(file.data(), file.size());
+    EXPECT_EQ(picture.Rows, c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bitmap, RleBitmaps,
+    testing::Values(
+        // Bottom row: a run of 5 clipped to 3; top row: two columns skipped, then a run of 3 clipped to 1.
+        RleCase{"RunsClippedAtTheEdge", 3, 2, 8, Bytes({5, 1, 0, 0, 0, 2, 2, 0, 3, 2, 0, 1}), {0, 0, 2, 0, 1, 1, 1, 0}},
+        RleCase{"AbsoluteRunClipped", 3, 1, 8, Bytes({0, 4, 7, 8, 9, 6, 0, 1}), {7, 8, 9, 0}},
+        RleCase{"FourBitRunClipped", 3, 1, 4, Bytes({7, 0x12, 0, 1}), {0x12, 0x10, 0, 0}},
+        RleCase{"MillionsOfRunsOnOneLine", 1, 1, 8, PastIntMax({255, 7}, {1, 9, 0, 1}), {7, 0, 0, 0}},
+        RleCase{"MillionsOfFourBitRunsOnOneLine", 1, 1, 4, PastIntMax({255, 0x70}, {1, 0x90, 0, 1}), {0x70, 0, 0, 0}},
+        RleCase{"MillionsOfDeltasOnOneLine", 1, 1, 8, PastIntMax({0, 2, 255, 0}, {1, 9, 0, 1}), {0, 0, 0, 0}}),
+    RleName);
 
 struct BadBmpCase {
     const char* name;

@@ -31,6 +31,13 @@ int64_t StreamSize(TGIFImage& image)
     return stream.Size();
 }
 
+std::vector<uint8_t> StreamBytes(TGIFImage& image)
+{
+    TMemoryStream stream;
+    image.SaveToStream(stream);
+    return std::vector<uint8_t>(stream.Memory(), stream.Memory() + stream.Size());
+}
+
 // Two identical frames: merging makes the second one transparent, cropping then leaves nothing of
 // it but its time.
 std::vector<FrameRecipe> RepeatedFrames()
@@ -53,6 +60,25 @@ std::vector<FrameRecipe> BorderedFrames()
     bordered.transparentIndex = 3;
     bordered.pixel = [](int x, int y) { return x >= 10 && x < 14 && y >= 8 && y < 12 ? 1 : 3; };
     return {first, bordered};
+}
+
+// Two frames of noise over 128 colours, the second changing about half of the pixels: making the
+// unchanged pixels transparent needs a 129th colour, which widens every code, so optimising makes
+// this animation larger.
+std::vector<FrameRecipe> NoiseFrames()
+{
+    FrameRecipe first;
+    first.width = 24;
+    first.height = 24;
+    first.colors.clear();
+    for (int k = 0; k < 128; ++k) {
+        first.colors.push_back(RGBColor(k * 2, 255 - k * 2, (k * 37) % 256));
+    }
+    const auto noise = [](int x, int y, int salt) { return static_cast<int>(((x * 7919u + y * 104729u + salt) * 2654435761u) >> 25); };
+    first.pixel = [noise](int x, int y) { return noise(x, y, 0); };
+    FrameRecipe second = first;
+    second.pixel = [noise](int x, int y) { return noise(x, y, 1) % 2 == 0 ? noise(x, y, 0) : noise(x, y, 2); };
+    return {first, second};
 }
 
 struct RunResult {
@@ -202,7 +228,6 @@ private slots:
         QTest::addColumn<bool>("crop");
         QTest::addColumn<bool>("merge");
         QTest::newRow("every box") << true << true << true;
-        QTest::newRow("no box: tables sorted only") << false << false << false;
         QTest::newRow("colour map only") << true << false << false;
         QTest::newRow("merge without crop") << false << false << true;
     }
@@ -240,6 +265,40 @@ private slots:
         QCOMPARE(form->CurrentFrame, -1);
         QVERIFY(form->DocumentModified);
         QVERIFY(!form->DelayEdit->isEnabled());
+    }
+
+    void anAnimationThatCannotBeReducedStaysAsItWas_data()
+    {
+        QTest::addColumn<bool>("color");
+        QTest::addColumn<bool>("merge");
+        QTest::addColumn<bool>("noise");
+        QTest::newRow("tables sorted only") << false << false << false;
+        QTest::newRow("merging noise") << true << true << true;
+    }
+
+    void anAnimationThatCannotBeReducedStaysAsItWas()
+    {
+        QFETCH(bool, color);
+        QFETCH(bool, merge);
+        QFETCH(bool, noise);
+        ScriptedDialogs dialogs;
+        auto form = FormWith(dialogs, noise ? NoiseFrames() : RepeatedFrames());
+        ClickTitle(PanelAt(*form, 1));
+        const std::vector<uint8_t> before = StreamBytes(*form->Document);
+        TImagePanel* panel0 = PanelAt(*form, 0);
+        const bool modified = form->DocumentModified;
+
+        RunOptimize(*form, color, true, merge, "OK");
+
+        QCOMPARE(dialogs.messages.size(), size_t{1});
+        QCOMPARE(dialogs.messages[0].Caption, std::string("Optimize"));
+        QCOMPARE(dialogs.messages[0].Text,
+                 "Animation size could not be reduced: it stays at " + std::to_string(before.size()) + " bytes");
+        QVERIFY(StreamBytes(*form->Document) == before);
+        QCOMPARE(PanelAt(*form, 0), panel0);
+        QVERIFY(PanelAt(*form, 0)->SourceName() != "Optimized");
+        QCOMPARE(form->CurrentFrame, 1);
+        QCOMPARE(form->DocumentModified, modified);
     }
 
     void mergingRepeatedFramesMakesTheAnimationSmaller()

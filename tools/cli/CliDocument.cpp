@@ -31,7 +31,7 @@ std::string VersionField(const std::vector<uint8_t>& bytes)
 void CliDocument::Load(const std::string& fileName)
 {
     Image.OnWarningMessage = [this](TObject*, uint8_t, const std::string& message) { Warnings.push_back(message); };
-    TMemoryStream stream;
+    TMemoryStream& stream = Contents;
     try {
         ReadCliInput(fileName, stream);
     } catch (const Exception& e) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gif/TGIFImage.h"
+#include "platform/Stream.h"
 
 #include <cstdint>
 #include <string>
@@ -15,6 +16,7 @@ struct CliDocument {
     std::string Error;    // "" when the file loaded
     bool Opened = false;  // the file could be read at all
     int64_t FileSize = 0; // bytes read
+    TMemoryStream Contents;  // the bytes read, as they came
 
     // Loads the file ("-": standard input); never throws.
     void Load(const std::string& fileName);

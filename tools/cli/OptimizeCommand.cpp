@@ -1,6 +1,7 @@
 // flipvane-cli optimize IN OUT: shrink a GIF as the editor's Optimize command does.
 
 #include "gif/GIFImage.h"
+#include "imaging/OptimizeIfSmaller.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
 #include "tools/cli/CliArguments.h"
@@ -8,7 +9,7 @@
 #include "tools/cli/CliDocument.h"
 #include "tools/cli/CliFiles.h"
 
-#include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -20,14 +21,15 @@ const char* const OptimizeUsage =
     "same screens for the same time. Every colour table is sorted by use and loses the colours no\n"
     "pixel uses; then, unless switched off:\n"
     "  --no-color-map  keep the colour tables: without it one global table of the colours in use\n"
-    "                  replaces them all (with more than 256 colours in use, the rarest become the\n"
-    "                  kept colour of closest brightness)\n"
+    "                  replaces them (frames whose colours do not fit into its 256 entries keep\n"
+    "                  their own)\n"
     "  --no-merge      keep pixels that repeat the screen: without it they become transparent\n"
     "  --no-crop       keep transparent borders: without it they are cropped, and frames that\n"
     "                  show nothing are dropped with their time given to the frame before\n"
-    "Prints the sizes of IN and OUT in bytes (on standard error when OUT is -, standard output).\n"
-    "IN - reads standard input. Reader warnings are printed on standard error. On an error the\n"
-    "message is printed on standard error, OUT is left untouched and the exit status is 1.\n";
+    "Prints the sizes of IN and OUT in bytes (on standard error when OUT is -, standard output);\n"
+    "when optimising does not make the file smaller, OUT is a copy of IN. IN - reads standard\n"
+    "input. Reader warnings are printed on standard error. On an error the message is printed on\n"
+    "standard error, OUT is left untouched and the exit status is 1.\n";
 
 int RunOptimize(const std::vector<std::string>& args)
 {
@@ -58,10 +60,10 @@ int RunOptimize(const std::vector<std::string>& args)
         image.OptimizeFrames(options);
         TMemoryStream encoded;
         image.SaveToStream(encoded);
-        WriteCliOutput(arguments.Positional[1], encoded);
-        std::fprintf(CliReportStream(arguments.Positional[1]),
-                     "Animation size was reduced from %" PRId64 " bytes to %" PRId64 " bytes\n", document.FileSize,
-                     encoded.Size());
+        const TOptimizeResult result{document.FileSize, encoded.Size()};
+        // Nothing gained: OUT gets the file as the user has it, never a larger one.
+        WriteCliOutput(arguments.Positional[1], result.Reduced() ? encoded : document.Contents);
+        std::fprintf(CliReportStream(arguments.Positional[1]), "%s\n", OptimizeReport(result).c_str());
     } catch (const Exception& e) {
         std::fprintf(stderr, "flipvane-cli optimize: %s\n", e.Message().c_str());
         return 1;
