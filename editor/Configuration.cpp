@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -145,6 +146,26 @@ private:
 
 }  // namespace
 
+int32_t ValidStripZoom(int32_t zoom)
+{
+    if (zoom == TConfiguration::StripZoomFit) {
+        return zoom;
+    }
+    return std::clamp(zoom, TConfiguration::MinStripZoom, TConfiguration::MaxStripZoom);
+}
+
+void AddRecentFile(std::vector<std::string>& files, const std::string& name)
+{
+    if (name.empty() || name.find_first_of("\r\n") != std::string::npos) {
+        return;
+    }
+    files.erase(std::remove(files.begin(), files.end(), name), files.end());
+    files.insert(files.begin(), name);
+    if (files.size() > TConfiguration::MaxRecentFiles) {
+        files.resize(TConfiguration::MaxRecentFiles);
+    }
+}
+
 std::string ConfigurationValue(const std::string& text, const std::string& key)
 {
     size_t start = 0;
@@ -193,6 +214,21 @@ void ParseConfiguration(const std::string& text, TConfiguration& config)
     config.ShowSplash = UpperCase(read.Text("ShowSplash")) != "NO";
     ReadWebAddress(read.Text("FeedbackUrl"), config.FeedbackUrl);
     ReadWebAddress(read.Text("ForumsUrl"), config.ForumsUrl);
+    // Keys added later come last and are written only when they hold something: a file without
+    // them reads as before. A zoom that is there but no number stops the reading as any other.
+    if (!read.Text("StripZoom").empty()) {
+        if (!read.Integer("StripZoom", config.StripZoom)) {
+            return;
+        }
+        config.StripZoom = ValidStripZoom(config.StripZoom);
+    }
+    config.RecentFiles.clear();
+    for (size_t i = 1; i <= TConfiguration::MaxRecentFiles; ++i) {
+        const std::string name = read.Text(("RecentFile" + std::to_string(i)).c_str());
+        if (!name.empty()) {
+            config.RecentFiles.push_back(name);
+        }
+    }
 }
 
 std::string FormatConfiguration(const TConfiguration& config)
@@ -224,6 +260,12 @@ std::string FormatConfiguration(const TConfiguration& config)
     }
     if (config.ForumsUrl != TConfiguration::DefaultForumsUrl) {
         line("ForumsUrl", SingleLine(config.ForumsUrl));
+    }
+    if (config.StripZoom != TConfiguration::DefaultStripZoom) {
+        line("StripZoom", std::to_string(config.StripZoom));
+    }
+    for (size_t i = 0; i < config.RecentFiles.size() && i < TConfiguration::MaxRecentFiles; ++i) {
+        line("RecentFile" + std::to_string(i + 1), SingleLine(config.RecentFiles[i]));
     }
     return text;
 }

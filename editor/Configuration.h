@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The user's settings as they are kept in "default.cfg": one "Key=Value" line per setting.
 // The file is read once when the main window is built and written once when it goes; everything
@@ -46,9 +47,27 @@ struct TConfiguration {
     std::string FeedbackUrl = DefaultFeedbackUrl;
     std::string ForumsUrl = DefaultForumsUrl;
 
+    // The zoom of the frame strip: StripZoomFit (the pictures shrink to the strip's width), or a
+    // percentage from MinStripZoom to MaxStripZoom.
+    int32_t StripZoom = DefaultStripZoom;
+    // The GIF files opened or saved last, the latest first, at most MaxRecentFiles.
+    std::vector<std::string> RecentFiles;
+
+    static constexpr int32_t StripZoomFit = 0;
+    static constexpr int32_t DefaultStripZoom = 100;
+    static constexpr int32_t MinStripZoom = 25;
+    static constexpr int32_t MaxStripZoom = 200;
+    static constexpr size_t MaxRecentFiles = 8;
     static constexpr const char* DefaultFeedbackUrl = "https://github.com/flipvane/flipvane/issues";
     static constexpr const char* DefaultForumsUrl = "https://github.com/flipvane/flipvane/discussions";
 };
+
+// The zoom as kept: StripZoomFit, or a percentage brought into MinStripZoom..MaxStripZoom.
+int32_t ValidStripZoom(int32_t zoom);
+
+// Puts name at the front of the recent files (taking it out further down), keeping at most
+// MaxRecentFiles. A name with a line break cannot be kept in the file and is left out.
+void AddRecentFile(std::vector<std::string>& files, const std::string& name);
 
 
 // The value of the first line whose text before its first "=" equals key, letter case ignored;

@@ -194,6 +194,8 @@ TConfiguration TMainForm::CurrentConfiguration() const
     config.ShowSplash = ShowSplash;
     config.FeedbackUrl = FeedbackUrl;
     config.ForumsUrl = ForumsUrl;
+    config.StripZoom = StripZoom;
+    config.RecentFiles = RecentFiles;
     return config;
 }
 
@@ -223,6 +225,9 @@ void TMainForm::LoadSettings()
     ShowSplash = config.ShowSplash;
     FeedbackUrl = config.FeedbackUrl;
     ForumsUrl = config.ForumsUrl;
+    StripZoom = config.StripZoom;
+    RecentFiles = config.RecentFiles;
+    FillRecentFilesMenu();
     ApplyPreviewHeight();
 }
 

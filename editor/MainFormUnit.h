@@ -68,6 +68,10 @@ public:
     std::array<TColor, 4> PreviewColors = {0xFFFFFF, 0xFF0000, 0x0000FF, 0x000000};
     // Left, top, width and height the window had before it was last maximised.
     TRect NormalBounds;
+    // The GIF files opened or saved last, the latest first ("Recent files" in the File menu).
+    std::vector<std::string> RecentFiles;
+    // The zoom of the frame strip: TConfiguration::StripZoomFit or a percentage.
+    int32_t StripZoom = TConfiguration::DefaultStripZoom;
 
     // ---- State shared by the window's commands ----
     // The animation being edited; replaced by New.
@@ -132,6 +136,7 @@ public:
     QAction* FeedbackMenu = nullptr;
     QAction* ForumsMenu = nullptr;
     QAction* AboutMenu = nullptr;
+    QMenu* RecentFilesMenu = nullptr;
     QMenu* PanelContextMenu = nullptr;
 
     // ---- Right-hand column ----
@@ -223,6 +228,16 @@ public:
     void AddLoopExtension(TGIFImage& image);
     // The size panel's text for a document of this many bytes.
     static QString SizeStatusText(int64_t bytes);
+
+    // ---- Opening files named from outside: the command line and "Recent files" ----
+    // A GIF file given first opens as the animation (as Open does); the other files are added as
+    // frames (as dropped files are).
+    void OpenFiles(const std::vector<std::string>& fileNames);
+    // Open with a known name: the save question, then the file replaces the animation.
+    void OpenRecentFile(const std::string& fileName);
+    void RememberRecentFile(const std::string& fileName);
+    // The submenu lists the recent files; those that are gone are greyed out.
+    void FillRecentFilesMenu();
 
     // ---- Frame strip ----
     int PanelCount() const;          // frames in the strip

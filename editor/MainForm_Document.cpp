@@ -110,6 +110,7 @@ void TMainForm::OpenButtonClick()
     AskToSaveModified();
     // The frames come in as new frames of an untitled animation: Save asks for a name.
     if (ReplaceWithFile(chosen.Files.front())) {
+        RememberRecentFile(chosen.Files.front());
         UpdatePanelWidths();
         ShowFrameSettings();
         UpdateCommands();
@@ -149,6 +150,7 @@ bool TMainForm::SaveDocument(bool askForName)
     }
     WriteAnimation(DocumentFileName);
     DocumentModified = false;
+    RememberRecentFile(DocumentFileName);
     setWindowTitle(QStringLiteral("%1 - %2").arg(ApplicationTitle, QString::fromStdString(WithoutFolder(DocumentFileName))));
     return true;
 }

@@ -188,7 +188,11 @@ void TMainForm::CreateMenus()
 
     QMenu* file = bar->addMenu("&File");
     file->setObjectName("FileMenu");
-    file->addActions({NewMenu, OpenMenu, SaveMenu, SaveasMenu});
+    file->addActions({NewMenu, OpenMenu});
+    RecentFilesMenu = file->addMenu("Recent files");
+    RecentFilesMenu->setObjectName("RecentFilesMenu");
+    connect(RecentFilesMenu, &QMenu::aboutToShow, this, [this] { RunGuarded([this] { FillRecentFilesMenu(); }); });
+    file->addActions({SaveMenu, SaveasMenu});
     file->addSeparator();
     file->addActions({AviImportMenu, AviExportMenu, ExportFramesMenu});
     file->addSeparator();

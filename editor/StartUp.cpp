@@ -3,6 +3,7 @@
 #include "editor/Configuration.h"
 #include "editor/MainFormUnit.h"
 #include "editor/PickPaletteFormUnit.h"
+#include "editor/TCommandLine.h"
 #include "editor/TFlipvaneApplication.h"
 #include "gif/GIFRegistration.h"
 #include "platform/ui/Resources.h"
@@ -14,6 +15,8 @@
 #include "tools/SplashFormUnit.h"
 
 #include <QIcon>
+
+#include <cstdio>
 
 #include <memory>
 
@@ -68,9 +71,33 @@ void CreateAboutForm(TMainForm& owner)
 
 }  // namespace
 
+namespace {
+
+// The command line after the toolkit took its own options (-platform, -style, ...).
+TCommandLine ReadCommandLine()
+{
+    std::vector<std::string> arguments;
+    const QStringList all = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < all.size(); ++i) {
+        arguments.push_back(all[i].toStdString());
+    }
+    return TCommandLine::Parse(arguments);
+}
+
+}  // namespace
+
 int RunFlipvane(int argc, char** argv)
 {
     TFlipvaneApplication application(argc, argv);
+    const TCommandLine commandLine = ReadCommandLine();
+    if (commandLine.WantsUsage) {
+        std::fputs(CommandLineUsage, stdout);
+        return 0;
+    }
+    if (!commandLine.UnknownOption.empty()) {
+        std::fprintf(stderr, "flipvane: unknown option '%s'\n%s", commandLine.UnknownOption.c_str(), CommandLineUsage);
+        return 2;
+    }
     TFlipvaneApplication::setApplicationName("Flipvane");
     InitEditorResources();
     TFlipvaneApplication::setWindowIcon(QIcon(":/flipvane.svg"));
@@ -106,6 +133,9 @@ int RunFlipvane(int argc, char** argv)
     // last would cover it.
     if (!SplashForm.isNull() && SplashForm->isVisible()) {
         SplashForm->raise();
+    }
+    if (!commandLine.Files.empty()) {
+        RunGuarded([&] { mainForm->OpenFiles(commandLine.Files); });
     }
     const int result = application.exec();
 

@@ -1,5 +1,5 @@
 #pragma once
 
 // The program: builds the windows in their order, runs until the main window closes, cleans up.
-// No command-line argument is read.
+// The files named on the command line are opened once the window is shown (TCommandLine).
 int RunFlipvane(int argc, char** argv);

@@ -51,6 +51,8 @@ void ExpectSame(const TConfiguration& expected, const TConfiguration& actual)
     EXPECT_EQ(expected.ShowSplash, actual.ShowSplash);
     EXPECT_EQ(expected.FeedbackUrl, actual.FeedbackUrl);
     EXPECT_EQ(expected.ForumsUrl, actual.ForumsUrl);
+    EXPECT_EQ(expected.StripZoom, actual.StripZoom);
+    EXPECT_EQ(expected.RecentFiles, actual.RecentFiles);
 }
 
 struct ReadCase {
@@ -66,6 +68,15 @@ const std::string FullFile =
     "Color0=1\r\nColor1=2\r\nColor2=3\r\nColor3=4\r\nInsertMode=SCALE\r\nReduction=STUCKI\r\n"
     "WinPalette=NO\r\nComment=made with care\r\nDefaultDelay=25\r\nListBgColor=8421504\r\n"
     "ShowSplash=NO\r\n";
+
+// The settings FullFile holds.
+void FullFileValues(TConfiguration& c)
+{
+    c.Left = 10, c.Top = 20, c.Width = 700, c.Height = 500, c.PreviewHeight = 120;
+    c.PreviewColors = {1, 2, 3, 4};
+    c.InsertMode = "SCALE", c.Reduction = "STUCKI", c.WinPalette = "NO", c.Comment = "made with care";
+    c.DefaultDelay = 25, c.ListBgColor = 8421504, c.ShowSplash = false;
+}
 
 const ReadCase ReadCases[] = {
     {"EmptyFile", "", [](TConfiguration&) {}},
@@ -176,6 +187,27 @@ const ReadCase ReadCases[] = {
     // Like every key after a bad number, the addresses are not read either.
     {"BadNumberStopsBeforeTheAddresses",
      "Left=1\r\nTop=x\r\nFeedbackUrl=https://example.org/bugs\r\n", [](TConfiguration& c) { c.Left = 1; }},
+    {"ZoomAndRecentFilesFollowTheAddresses",
+     FullFile + "StripZoom=50\r\nRecentFile1=/home/a/b.gif\r\nRecentFile2=c=d.gif\r\n",
+     [](TConfiguration& c) {
+         FullFileValues(c);
+         c.StripZoom = 50, c.RecentFiles = {"/home/a/b.gif", "c=d.gif"};
+     }},
+    // The zoom is written only when it is not 100 %: its absence must not lose the recent files.
+    {"RecentFilesWithoutZoom", FullFile + "RecentFile1=/x.gif\r\nRecentFile3=/gap.gif\r\nRecentFile9=/ninth.gif\r\n",
+     [](TConfiguration& c) {
+         FullFileValues(c);
+         c.RecentFiles = {"/x.gif", "/gap.gif"};
+     }},
+    {"ZoomOutOfRangeIsBroughtIn", FullFile + "StripZoom=1000\r\n",
+     [](TConfiguration& c) {
+         FullFileValues(c);
+         c.StripZoom = TConfiguration::MaxStripZoom;
+     }},
+    {"ZoomThatIsNoNumberStopsBeforeTheRecentFiles", FullFile + "StripZoom=fit\r\nRecentFile1=/x.gif\r\n",
+     [](TConfiguration& c) {
+         FullFileValues(c);
+     }},
     {"SignWithoutDigitsStops", "Left=1\nTop=-\nWidth=3\n", [](TConfiguration& c) { c.Left = 1; }},
     {"ByteOrderMarkIsSkipped", "\xEF\xBB\xBFLeft=9\r\nTop=10\r\n", [](TConfiguration& c) { c.Left = 9, c.Top = 10; }},
 };
@@ -291,6 +323,7 @@ TEST(ConfigurationFile, WrittenFileReadsBackTheSameSettings)
     config.InsertMode = "INCREASE", config.Reduction = "NEAREST", config.WinPalette = "NO";
     config.Comment = "a = b", config.DefaultDelay = 7, config.ListBgColor = 12, config.ShowSplash = false;
     config.FeedbackUrl = "https://example.org/a=b", config.ForumsUrl = "http://example.org:8080/forum#top";
+    config.StripZoom = TConfiguration::StripZoomFit, config.RecentFiles = {"/a b/c.gif", "/d/e=f.gif"};
     ASSERT_TRUE(SaveConfiguration(path, config));
 
     TConfiguration back;
@@ -401,6 +434,35 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{"LeadingBlank", " https://example.org", false},
                       AddressCase{"InnerBlank", "https://example.org/a b", false},
                       AddressCase{"ControlCharacter", "https://example.org/\t", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RecentCase {
+    const char* name;
+    std::vector<std::string> before;
+    std::string added;
+    std::vector<std::string> after;
+};
+
+class RecentFiles : public ::testing::TestWithParam<RecentCase> {};
+
+TEST_P(RecentFiles, LatestFirstWithoutRepeatsAtMostEight)
+{
+    std::vector<std::string> files = GetParam().before;
+    AddRecentFile(files, GetParam().added);
+    EXPECT_EQ(GetParam().after, files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, RecentFiles,
+    ::testing::Values(RecentCase{"FirstFile", {}, "/a.gif", {"/a.gif"}},
+                      RecentCase{"NewGoesFirst", {"/a.gif", "/b.gif"}, "/c.gif", {"/c.gif", "/a.gif", "/b.gif"}},
+                      RecentCase{"KnownMovesUp", {"/a.gif", "/b.gif", "/c.gif"}, "/c.gif", {"/c.gif", "/a.gif", "/b.gif"}},
+                      RecentCase{"NinthPushesOutTheOldest",
+                                 {"/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8"},
+                                 "/9",
+                                 {"/9", "/1", "/2", "/3", "/4", "/5", "/6", "/7"}},
+                      RecentCase{"LineBreakIsLeftOut", {"/a.gif"}, "/b\nRecentFile1=/evil.gif", {"/a.gif"}},
+                      RecentCase{"EmptyIsLeftOut", {"/a.gif"}, "", {"/a.gif"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConfigurationValue, FirstMatchingLineAndEmptyWhenAbsent)
