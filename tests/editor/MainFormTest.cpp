@@ -120,7 +120,7 @@ private slots:
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QStringList>("items");
         QTest::newRow("File") << "FileMenu"
-                              << QStringList{"New GIF\tCtrl+N", "Open\tCtrl+O", "Save\tCtrl+S", "Save as . . .",
+                              << QStringList{"New GIF\tCtrl+N", "Open\tCtrl+O", "Recent files", "Save\tCtrl+S", "Save as . . .",
                                              "-", "Import AVI . . .", "Export AVI . . .", "Export frames . . .",
                                              "-", "Preferences . . .", "-", "Exit"};
         QTest::newRow("Animation") << "AnimationMenu" << QStringList{"Play", "Stop", "-", "Optimize"};
