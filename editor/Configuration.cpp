@@ -205,13 +205,18 @@ void ParseConfiguration(const std::string& text, TConfiguration& config)
     }
     config.InsertMode = OneOf(read.Text("InsertMode"), {"INCREASE", "SCALE"}, "ASK");
     config.Reduction =
-        OneOf(read.Text("Reduction"), {"NEAREST", "STUCKI", "GREYSCALE", "NETSCAPE"}, "FLOYD_STEINBERG");
+        OneOf(read.Text("Reduction"), {"NEAREST", "STUCKI", "GREYSCALE", "NETSCAPE", "BEST"}, "FLOYD_STEINBERG");
     config.WinPalette = OneOf(read.Text("WinPalette"), {"YES"}, "NO");
     config.Comment = read.Text("Comment");
     if (!read.Integer("DefaultDelay", config.DefaultDelay) || !read.Integer("ListBgColor", config.ListBgColor)) {
         return;
     }
     config.ShowSplash = UpperCase(read.Text("ShowSplash")) != "NO";
+    // Files written before the quality existed have no line for it: the default stays.
+    int32_t quality = 0;
+    if (read.Integer("Quality", quality) && quality >= 1 && quality <= 100) {
+        config.Quality = quality;
+    }
     ReadWebAddress(read.Text("FeedbackUrl"), config.FeedbackUrl);
     ReadWebAddress(read.Text("ForumsUrl"), config.ForumsUrl);
     // Keys added later come last and are written only when they hold something: a file without
@@ -249,6 +254,7 @@ std::string FormatConfiguration(const TConfiguration& config)
     line("InsertMode", config.InsertMode);
     line("Reduction", config.Reduction);
     line("WinPalette", config.WinPalette);
+    line("Quality", std::to_string(config.Quality));
     if (!config.Comment.empty()) {
         line("Comment", SingleLine(config.Comment));
     }

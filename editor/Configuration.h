@@ -29,8 +29,10 @@ struct TConfiguration {
 
     // Upper-case words: "INCREASE", "SCALE" or "ASK".
     std::string InsertMode = "ASK";
-    // "NEAREST", "FLOYD_STEINBERG", "STUCKI", "GREYSCALE" or "NETSCAPE".
+    // "NEAREST", "FLOYD_STEINBERG", "STUCKI", "GREYSCALE", "NETSCAPE" or "BEST".
     std::string Reduction = "FLOYD_STEINBERG";
+    // 1..100: how far the "BEST" reduction may trade fidelity for size in animations.
+    int32_t Quality = 90;
     // "YES" or "NO".
     std::string WinPalette = "YES";
     // Comment of new animations; no line is written when it is empty.

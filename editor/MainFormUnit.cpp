@@ -167,6 +167,7 @@ void TMainForm::SetDefaultSettings()
     InsertMode = "ASK";
     Reduction = "FLOYD_STEINBERG";
     WinPalette = "YES";
+    Quality = 90;
     Comment.clear();
 }
 
@@ -188,6 +189,7 @@ TConfiguration TMainForm::CurrentConfiguration() const
     config.InsertMode = InsertMode;
     config.Reduction = Reduction;
     config.WinPalette = WinPalette;
+    config.Quality = Quality;
     config.Comment = Comment;
     config.DefaultDelay = DefaultDelay;
     config.ListBgColor = ListBgColor;
@@ -219,6 +221,7 @@ void TMainForm::LoadSettings()
     InsertMode = config.InsertMode;
     Reduction = config.Reduction;
     WinPalette = config.WinPalette;
+    Quality = config.Quality;
     Comment = config.Comment;
     DefaultDelay = config.DefaultDelay;
     ListBgColor = config.ListBgColor;

@@ -59,6 +59,7 @@ public:
     std::string InsertMode;
     std::string Reduction;
     std::string WinPalette;
+    int32_t Quality = 90;  // of the "BEST" reduction
     std::string Comment;
     int32_t DefaultDelay = 10;
     bool ShowSplash = true;

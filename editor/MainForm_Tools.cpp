@@ -43,7 +43,8 @@ void TMainForm::OptimizeButtonClick()
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
-    const TOptimizeResult result = OptimizeIfSmaller(*Document, dialog.ColorCheck->isChecked(), dialog.FrameOptions());
+    const TOptimizeResult result = OptimizeIfSmaller(*Document, dialog.ColorCheck->isChecked(), dialog.FrameOptions(),
+                                                      dialog.Quality());
     if (result.Reduced()) {
         ShowOptimizedFrames();
     }
@@ -235,7 +236,7 @@ void TMainForm::DeleteTempFiles()
 
 void TMainForm::PreferencesMenuClick()
 {
-    TPreferences settings{InsertMode, Reduction, WinPalette, Comment, DefaultDelay, ListBgColor, ShowSplash};
+    TPreferences settings{InsertMode, Reduction, WinPalette, Comment, DefaultDelay, ListBgColor, ShowSplash, Quality};
     if (!OptionsDialog(this).Execute(settings)) {
         return;
     }
@@ -244,6 +245,7 @@ void TMainForm::PreferencesMenuClick()
     InsertMode = settings.InsertMode;
     Reduction = settings.Reduction;
     WinPalette = settings.WinPalette;
+    Quality = settings.Quality;
     ShowSplash = settings.ShowSplash;
     DefaultDelay = settings.DefaultDelay;
     ListBgColor = settings.ListBgColor;

@@ -9,6 +9,9 @@ enum TReductionKind : uint8_t {
     crWebSafe216 = 6,
     crOctree = 7,
     crOctreeSystem20 = 8,
+    // A palette chosen in a perceptual colour space with error-limited diffusion; for animations
+    // also palettes shared by the frames of a scene and pixels kept from frame to frame.
+    rmBest = 9,
 };
 
 // Error diffusion used while reducing colours (DitherMethod).

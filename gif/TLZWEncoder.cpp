@@ -7,7 +7,6 @@
 #include <cstring>
 
 namespace {
-constexpr int MaxCode = 4095;
 constexpr int MaxCodeSize = 12;
 }  // namespace
 

@@ -96,17 +96,19 @@ protected:
 };
 
 // Classic LZW with a hashed string table; a clear code is sent when the table is full.
-class TLZWEncoder final : public TGIFEncoder {
+class TLZWEncoder : public TGIFEncoder {
 public:
     TLZWEncoder();
     ~TLZWEncoder() override;
 
 protected:
+    // When the next free code reaches this the table is full: a clear code goes out instead.
+    static constexpr int MaxCode = 4095;
+
     void EmitCode(int code) override;
     void EmitClearCode() override;
     void EncodePixels() override;
 
-private:
     int prefixCode_ = 0;
     int nextFreeCode_ = 0;
     std::unique_ptr<THashTable> codeTable_;

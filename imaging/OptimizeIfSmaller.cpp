@@ -1,6 +1,7 @@
 #include "imaging/OptimizeIfSmaller.h"
 
 #include "gif/TGIFImage.h"
+#include "imaging/LossyCompression.h"
 #include "platform/Stream.h"
 
 namespace {
@@ -14,7 +15,7 @@ int64_t StreamSize(TGIFImage& image)
 
 }  // namespace
 
-TOptimizeResult OptimizeIfSmaller(TGIFImage& image, bool colorTables, TOptimizeFlags framePasses)
+TOptimizeResult OptimizeIfSmaller(TGIFImage& image, bool colorTables, TOptimizeFlags framePasses, int quality)
 {
     TOptimizeResult result;
     result.SizeBefore = StreamSize(image);
@@ -24,6 +25,7 @@ TOptimizeResult OptimizeIfSmaller(TGIFImage& image, bool colorTables, TOptimizeF
         optimized.OptimizeColorTables();
     }
     optimized.OptimizeFrames(framePasses);
+    CompressLossy(optimized, quality);
     result.SizeOptimized = StreamSize(optimized);
     if (result.Reduced()) {
         image.Assign(&optimized);

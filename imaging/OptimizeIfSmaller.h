@@ -17,9 +17,10 @@ struct TOptimizeResult {
 };
 
 // Optimises a copy of image (one global colour table first when colorTables is set, then the
-// frame passes) and takes the copy over only when its stream is smaller. An animation the
-// optimiser cannot shrink stays exactly as it was, and so does one whose optimisation fails.
-TOptimizeResult OptimizeIfSmaller(TGIFImage& image, bool colorTables, TOptimizeFlags framePasses);
+// frame passes, then lossy LZW coding when quality is below 100, see CompressLossy) and takes the
+// copy over only when its stream is smaller. An animation the optimiser cannot shrink stays
+// exactly as it was, and so does one whose optimisation fails.
+TOptimizeResult OptimizeIfSmaller(TGIFImage& image, bool colorTables, TOptimizeFlags framePasses, int quality = 100);
 
 // The sentence that tells the user the outcome.
 std::string OptimizeReport(const TOptimizeResult& result);

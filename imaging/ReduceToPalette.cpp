@@ -1,6 +1,7 @@
 #include "imaging/ReduceToPalette.h"
 
 #include "gif/GIFException.h"
+#include "imaging/BestQualityReduction.h"
 #include "imaging/Palettes.h"
 #include "imaging/TDIBReader.h"
 #include "imaging/TDIBWriter.h"
@@ -9,6 +10,7 @@
 #include "imaging/TNetscapeColorLookup.h"
 #include "imaging/TSlowColorLookup.h"
 #include "imaging/TStuckiDitherer.h"
+#include "imaging/TBestPalette.h"
 #include "platform/TBitmap.h"
 
 namespace {
@@ -20,6 +22,7 @@ HPALETTE PaletteFor(TReductionKind method, TDIBReader& reader, TBitmap& source, 
     case crWebSafe216: return WebSafePaletteHandle();
     case crOctree: return QuantizedPalette(reader, 1 << depth, 8, false);
     case crOctreeSystem20: return QuantizedPalette(source, 256, 8, true);
+    case rmBest: break;
     }
     throw GIFException("Unsupported reduction method");
 }
@@ -42,10 +45,33 @@ std::unique_ptr<TDitherEngine> EngineFor(TDitherKind dither, int width, TColorLo
     }
 }
 
+// The best reduction brings its own remapping; transparent pixels of the picture do not count when
+// its colours are chosen.
+std::unique_ptr<TBitmap> ReduceToBest(TBitmap& source, int depth)
+{
+    const int colors = depth >= 8 ? TBestPalette::DefaultColors : 1 << depth;
+    if (!source.GetTransparent()) {
+        return ReduceToBestPalette(source, colors, depth >= 8 ? TBestPalette::DefaultExactColors : colors);
+    }
+    std::unique_ptr<TBitmap> mask = source.CreateMask();
+    std::vector<uint8_t> transparent(static_cast<size_t>(source.Width()) * static_cast<size_t>(source.Height()));
+    for (int y = 0; y < source.Height(); ++y) {
+        for (int x = 0; x < source.Width(); ++x) {
+            transparent[static_cast<size_t>(y) * static_cast<size_t>(source.Width()) + static_cast<size_t>(x)] =
+                mask->PixelColor(x, y) != clBlack ? 1 : 0;
+        }
+    }
+    // The transparent colour needs the last place.
+    return ReduceToBestPalette(source, colors, colors, transparent.data());
+}
+
 } // namespace
 
 std::unique_ptr<TBitmap> ReduceToPalette(TBitmap& source, TReductionKind method, TDitherKind dither, int depth)
 {
+    if (method == rmBest) {
+        return ReduceToBest(source, depth);
+    }
     auto result = std::make_unique<TBitmap>();
     TDIBReader reader(source, TPixelFormat::pf24bit);
     const HPALETTE palette = PaletteFor(method, reader, source, depth);

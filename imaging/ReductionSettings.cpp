@@ -13,6 +13,10 @@ TReductionSettings InsertedPictureReduction(const std::string& reduction, const 
     if (reduction == "NETSCAPE") {
         return TReductionSettings{crWebSafe216, dtNearest, 8};
     }
+    if (reduction == "BEST") {
+        // The best reduction does its own remapping; the dither method does not apply.
+        return TReductionSettings{rmBest, dtNearest, 8};
+    }
     const TReductionKind octree = winPalette == "YES" ? crOctreeSystem20 : crOctree;
     if (reduction == "NEAREST") {
         return TReductionSettings{octree, dtNearest, 8};

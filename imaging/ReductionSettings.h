@@ -21,8 +21,8 @@ struct TReductionSettings {
 TReductionSettings MainDocumentReduction();
 
 // The settings for pictures inserted as frames, from the configuration's "Reduction" value
-// ("GREYSCALE", "NETSCAPE", "NEAREST", "FLOYD_STEINBERG", "STUCKI"; any other value counts as
-// "FLOYD_STEINBERG") and its "WinPalette" value ("YES" adds the 20 system colours to octree
+// ("GREYSCALE", "NETSCAPE", "NEAREST", "FLOYD_STEINBERG", "STUCKI", "BEST"; any other value counts
+// as "FLOYD_STEINBERG") and its "WinPalette" value ("YES" adds the 20 system colours to octree
 // palettes). Grey and web-safe reduction leave the dither method at nearest colour.
 TReductionSettings InsertedPictureReduction(const std::string& reduction, const std::string& winPalette);
 

@@ -5,7 +5,9 @@
 #include "gif/TGIFImage.h"
 #include "gif/TGIFImageList.h"
 #include "gif/TGIFSubImage.h"
+#include "imaging/BestQualityReduction.h"
 #include "imaging/ReductionSettings.h"
+#include "imaging/TBestAnimationEncoder.h"
 #include "platform/TBitmap.h"
 #include "platform/TPicture.h"
 #include "platform/VideoFileReader.h"
@@ -65,8 +67,13 @@ int TVideoImport::FrameCount() const
 
 uint16_t TVideoImport::FrameDelay() const { return VideoFrameDelay(video_->info.dwScale, video_->info.dwRate); }
 
+void TVideoImport::UseBestQuality(int quality) { bestQuality_ = TQualityTolerance(quality).Quality; }
+
 std::unique_ptr<TGIFImage> TVideoImport::ReadFrames(const TVideoImportStep& step)
 {
+    if (bestQuality_ > 0) {
+        return ReadBestFrames(step);
+    }
     // Video frames always go through the same fixed reduction, whatever the settings for
     // inserted pictures are: the colour cube keeps neighbouring frames' colours alike.
     const TReductionSettings reduction = AviImportReduction();
@@ -105,4 +112,30 @@ void TVideoImport::AppendFrame(TGIFImage& document, const TPackedDib& picture)
     auto control = std::make_unique<TGIFGraphicControlExtension>(frame);
     control->SetDelayTime(FrameDelay());
     frame->ExtensionItems().AppendItem(control.release());
+}
+
+std::unique_ptr<TGIFImage> TVideoImport::ReadBestFrames(const TVideoImportStep& step)
+{
+    TBestAnimationEncoder encoder(bestQuality_);
+    const int count = FrameCount();
+    for (int i = 0; i < count; ++i) {
+        if (step && !step(i, count)) {
+            break;
+        }
+        TPackedDib colored = video_->frames.GetFrame(static_cast<int64_t>(video_->info.dwStart) + i);
+        colored.OverlayColorTable(video_->format);
+        TBitmap bitmap;
+        colored.AssignTo(bitmap);
+        std::vector<uint8_t> rgb = RgbPixels(bitmap);
+        encoder.AddPicture(std::move(rgb), bitmap.Width(), bitmap.Height(), FrameDelay());
+    }
+    std::unique_ptr<TGIFImage> document = encoder.Finish();
+    if (document->FrameList().ItemCount() > 0) {
+        TGIFSubImage* first = document->FrameList().FrameAt(0);
+        auto loop = std::make_unique<TGIFAppExtNSLoop>(first);
+        loop->SetLoopCount(0);
+        // Before the graphic control extension, which belongs right before the picture.
+        first->ExtensionItems().InsertItem(0, loop.release());
+    }
+    return document;
 }

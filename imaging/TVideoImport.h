@@ -40,6 +40,11 @@ public:
     // The delay every frame gets.
     uint16_t FrameDelay() const;
 
+    // From now on ReadFrames encodes the pictures with the "Best quality" reduction at this
+    // quality (1..100) as one animation (TBestAnimationEncoder): scenes share palettes, pixels that
+    // hardly change keep their index and frames that repeat the one before are merged with it.
+    void UseBestQuality(int quality);
+
     // Decodes every picture of the stream in order into a new document of as many frames, each
     // reduced to the 216-colour cube with Floyd-Steinberg dithering unless it is a palette
     // picture, which keeps its colours. Every frame carries a graphic control extension with the
@@ -51,6 +56,8 @@ private:
     struct TOpenVideo;
 
     void AppendFrame(TGIFImage& document, const TPackedDib& picture);
+    std::unique_ptr<TGIFImage> ReadBestFrames(const TVideoImportStep& step);
 
     std::unique_ptr<TOpenVideo> video_;
+    int bestQuality_ = 0;  // 0: the classic fixed reduction
 };

@@ -2,12 +2,13 @@
 # Installs the Debian packages Flipvane needs and nothing that is already there.
 #   scripts/deps.sh          what building and running the editor needs
 #   scripts/deps.sh --test   also the peers and tools the tests compare against
+#   scripts/deps.sh --bench  also the peers only the benchmarks run (gifski comes from npm, in bench.sh)
 set -euo pipefail
 
 BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-image-formats-plugins qt6-qpa-plugins
-  libjpeg62-turbo-dev
+  libjpeg62-turbo-dev libimagequant-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libgl-dev
 )
@@ -19,9 +20,20 @@ TEST_PACKAGES=(
   fonts-dejavu-core
 )
 
+BENCH_PACKAGES=(
+  pngquant python3-numpy
+)
+
 packages=("${BUILD_PACKAGES[@]}")
-if [[ "${1:-}" == "--test" ]]; then
+if [[ "${1:-}" == "--test" || "${1:-}" == "--bench" ]]; then
   packages+=("${TEST_PACKAGES[@]}")
+fi
+if [[ "${1:-}" == "--bench" ]]; then
+  packages+=("${BENCH_PACKAGES[@]}")
+  # Any npm will do (a machine may have Node.js from elsewhere); Debian's only when there is none.
+  if ! command -v npm >/dev/null 2>&1; then
+    packages+=(npm)
+  fi
 fi
 
 missing=()

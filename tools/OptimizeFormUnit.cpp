@@ -1,11 +1,14 @@
 #include "tools/OptimizeFormUnit.h"
 
+#include "imaging/QualityTolerance.h"
 #include "platform/ui/RunGuarded.h"
 #include "tools/HelpLauncher.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 #include <QVBoxLayout>
 
 QPointer<TOptimizeForm> OptimizeForm;
@@ -48,6 +51,29 @@ TOptimizeForm::TOptimizeForm(QWidget* parent)
     CropCheck->setToolTip("Cut fully transparent borders off the frames");
     MergeCheck = NewCheck(this, "MergeCheck", "Merge pixels of same colors");
     MergeCheck->setToolTip("Pixels that show what the frame before already shows become transparent");
+    LossyCheck = NewCheck(this, "LossyCheck", "Lossy compression");
+    LossyCheck->setChecked(false);
+    LossyCheck->setToolTip("Let the compression use colours close to a pixel's own where that makes the file smaller");
+    QualitySlider = new QSlider(Qt::Horizontal, this);
+    QualitySlider->setObjectName("QualitySlider");
+    QualitySlider->setRange(1, TQualityTolerance::LosslessQuality);
+    QualitySlider->setPageStep(10);
+    QualitySlider->setValue(TQualityTolerance::DefaultQuality);
+    QualitySlider->setEnabled(false);
+    QualitySlider->setToolTip("Lower values allow colours further from the pixels' own");
+    QualityValue = new QLabel(this);
+    QualityValue->setObjectName("QualityValue");
+    QualityValue->setMinimumWidth(QualityValue->fontMetrics().horizontalAdvance("100") + 2);
+    QualityValue->setNum(QualitySlider->value());
+    connect(QualitySlider, &QSlider::valueChanged, QualityValue, [this](int value) { QualityValue->setNum(value); });
+    connect(LossyCheck, &QCheckBox::toggled, QualitySlider, &QSlider::setEnabled);
+    auto* qualityLabel = new QLabel("Quality", this);
+    qualityLabel->setBuddy(QualitySlider);
+    auto* qualityRow = new QHBoxLayout;
+    qualityRow->setContentsMargins(20, 0, 0, 0);
+    qualityRow->addWidget(qualityLabel);
+    qualityRow->addWidget(QualitySlider, 1);
+    qualityRow->addWidget(QualityValue);
 
     Button1 = NewButton(this, "Button1", "OK");
     Button1->setDefault(true);
@@ -55,9 +81,10 @@ TOptimizeForm::TOptimizeForm(QWidget* parent)
     HelpButton = NewButton(this, "HelpButton", "Help");
 
     auto* checks = new QVBoxLayout;
-    for (QCheckBox* check : {ColorCheck, CropCheck, MergeCheck}) {
+    for (QCheckBox* check : {ColorCheck, CropCheck, MergeCheck, LossyCheck}) {
         checks->addWidget(check);
     }
+    checks->addLayout(qualityRow);
     checks->addStretch(1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -88,6 +115,11 @@ TOptimizeFlags TOptimizeForm::FrameOptions() const
         options |= ofMergeUnchanged;
     }
     return options;
+}
+
+int TOptimizeForm::Quality() const
+{
+    return LossyCheck->isChecked() ? QualitySlider->value() : TQualityTolerance::LosslessQuality;
 }
 
 void TOptimizeForm::HelpButtonClick()

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QVBoxLayout>
 
 QPointer<TOptionsForm> OptionsForm;
@@ -89,7 +90,7 @@ TOptionsForm::TOptionsForm(QWidget* parent)
     connect(HelpButton, &QPushButton::clicked, this, [this] { RunGuarded([this] { HelpButtonClick(); }); });
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { RunGuarded([this] { SpeedButton1Click(); }); });
     BgShape->OnMouseDown = [this](Qt::MouseButton, QPoint) { RunGuarded([this] { BgShapeMouseDown(); }); };
-    for (QRadioButton* radio : {NearestRadio, FloydRadio, StuckyRadio, GreyscaleRadio, NetscapeRadio}) {
+    for (QRadioButton* radio : {NearestRadio, FloydRadio, StuckyRadio, GreyscaleRadio, NetscapeRadio, BestRadio}) {
         connect(radio, &QRadioButton::toggled, this, [this, radio](bool checked) {
             if (checked) {
                 RunGuarded([this, radio] { ReductionClick(radio); });
@@ -144,15 +145,35 @@ QGroupBox* TOptionsForm::CreateReductionGroup()
     StuckyRadio = NewRadio(ReductionGroup, "StuckyRadio", "Stucki");
     GreyscaleRadio = NewRadio(ReductionGroup, "GreyscaleRadio", "Grey scale");
     NetscapeRadio = NewRadio(ReductionGroup, "NetscapeRadio", "Netscape palette");
+    BestRadio = NewRadio(ReductionGroup, "BestRadio", "Best quality");
+    BestRadio->setToolTip("A palette chosen for the eye, shared by the frames of a scene; pixels that hardly change keep "
+                          "their colour from frame to frame");
     WinPaletteCheck = new QCheckBox("Use windows palette", ReductionGroup);
     WinPaletteCheck->setObjectName("WinPaletteCheck");
     WinPaletteCheck->setToolTip("Keep the 20 standard system colours among the colours chosen for a picture");
+    QualitySlider = new QSlider(Qt::Horizontal, ReductionGroup);
+    QualitySlider->setObjectName("QualitySlider");
+    QualitySlider->setRange(1, 100);
+    QualitySlider->setPageStep(10);
+    QualitySlider->setToolTip("Lower values make smaller files of animations; 100 keeps every frame exactly as quantised");
+    QualityValue = new QLabel(ReductionGroup);
+    QualityValue->setObjectName("QualityValue");
+    QualityValue->setMinimumWidth(QualityValue->fontMetrics().horizontalAdvance("100") + 2);
+    connect(QualitySlider, &QSlider::valueChanged, QualityValue, [this](int value) { QualityValue->setNum(value); });
+    auto* qualityLabel = new QLabel("Quality", ReductionGroup);
+    qualityLabel->setBuddy(QualitySlider);
+    auto* qualityRow = new QHBoxLayout;
+    qualityRow->addWidget(qualityLabel);
+    qualityRow->addWidget(QualitySlider, 1);
+    qualityRow->addWidget(QualityValue);
+
     auto* layout = new QVBoxLayout(ReductionGroup);
-    for (QRadioButton* radio : {NearestRadio, FloydRadio, StuckyRadio, GreyscaleRadio, NetscapeRadio}) {
+    for (QRadioButton* radio : {NearestRadio, FloydRadio, StuckyRadio, GreyscaleRadio, NetscapeRadio, BestRadio}) {
         layout->addWidget(radio);
     }
     layout->addSpacing(4);
     layout->addWidget(WinPaletteCheck);
+    layout->addLayout(qualityRow);
     return ReductionGroup;
 }
 
@@ -203,7 +224,11 @@ void TOptionsForm::LoadSettings(const TPreferences& settings)
         reduction = GreyscaleRadio;
     } else if (settings.Reduction == "NETSCAPE") {
         reduction = NetscapeRadio;
+    } else if (settings.Reduction == "BEST") {
+        reduction = BestRadio;
     }
+    QualitySlider->setValue(settings.Quality);
+    QualityValue->setNum(QualitySlider->value());
     // Checking a button runs ReductionClick; one that was already checked does not, so the
     // check box is brought in line here as well.
     reduction->setChecked(true);
@@ -223,11 +248,14 @@ void TOptionsForm::StoreSettings(TPreferences& settings) const
         settings.Reduction = "GREYSCALE";
     } else if (NetscapeRadio->isChecked()) {
         settings.Reduction = "NETSCAPE";
+    } else if (BestRadio->isChecked()) {
+        settings.Reduction = "BEST";
     } else {
         settings.Reduction = "FLOYD_STEINBERG";
     }
     // Greyed or not, the check mark is what the user left.
     settings.WinPalette = WinPaletteCheck->isChecked() ? "YES" : "NO";
+    settings.Quality = QualitySlider->value();
     settings.ShowSplash = ShowSplashCheck->isChecked();
     settings.DefaultDelay = StrToIntDef(DelayEdit->text(), settings.DefaultDelay);
     settings.ListBgColor = BgShape->BrushColor();
@@ -246,6 +274,7 @@ bool TOptionsForm::Execute(TPreferences& settings)
 void TOptionsForm::ReductionClick(QRadioButton* button)
 {
     WinPaletteCheck->setEnabled(button == NearestRadio || button == FloydRadio || button == StuckyRadio);
+    QualitySlider->setEnabled(button == BestRadio);
 }
 
 void TOptionsForm::ChooseStripColor()

@@ -9,6 +9,8 @@
 #include <string>
 
 class QCheckBox;
+class QLabel;
+class QSlider;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -19,12 +21,13 @@ class TShape;
 // main window holds them; the dialog only moves them in and out.
 struct TPreferences {
     std::string InsertMode = "ASK";             // "INCREASE", "SCALE" or "ASK"
-    std::string Reduction = "FLOYD_STEINBERG";  // "NEAREST", "FLOYD_STEINBERG", "STUCKI", "GREYSCALE", "NETSCAPE"
+    std::string Reduction = "FLOYD_STEINBERG";  // "NEAREST", "FLOYD_STEINBERG", "STUCKI", "GREYSCALE", "NETSCAPE", "BEST"
     std::string WinPalette = "YES";             // "YES" or "NO"
     std::string Comment;                        // comment of new animations
     int32_t DefaultDelay = 10;                  // hundredths of a second, for new frames
     TColor ListBgColor = 0xFF8080;              // background of the frame strip
     bool ShowSplash = true;                     // title window at start
+    int Quality = 90;                           // 1..100, for the "BEST" reduction
 };
 
 // "Preferences": how large pictures are inserted, how pictures are reduced to frame colours, the
@@ -44,7 +47,7 @@ public:
     void StoreSettings(TPreferences& settings) const;
 
     // "Use windows palette" is open to change exactly for the reductions that can keep the 20
-    // system colours; it keeps its check mark while greyed.
+    // system colours, the quality exactly for "Best quality"; both keep their value while greyed.
     void ReductionClick(QRadioButton* button);
     // Both choose the strip colour in the colour dialog, starting from the colour shown.
     void SpeedButton1Click();
@@ -69,7 +72,10 @@ public:
     QRadioButton* StuckyRadio = nullptr;
     QRadioButton* GreyscaleRadio = nullptr;
     QRadioButton* NetscapeRadio = nullptr;
+    QRadioButton* BestRadio = nullptr;
     QCheckBox* WinPaletteCheck = nullptr;
+    QSlider* QualitySlider = nullptr;  // "Quality", 1..100
+    QLabel* QualityValue = nullptr;    // the slider's value in figures
 
     QGroupBox* EnvironmentGroup = nullptr;  // "Environment"
     TShape* BgShape = nullptr;

@@ -48,6 +48,10 @@ void ImportVideo(TFrameImportHost& host, const std::string& fileName, const std:
     // video file with its decoder, then the cursor.
     const TBusyCursor busy;
     TVideoImport video(fileName);
+    // With the classic settings the import keeps its fixed colour cube.
+    if (form.Reduction == "BEST") {
+        video.UseBestQuality(form.Quality);
+    }
     // The window stays responsive while the pictures are decoded; Cancel comes with the
     // progress window of the insertion.
     const QPointer<QWidget> window(host.ImportWindow());

@@ -10,7 +10,9 @@ class TFrameImportHost;
 void RunAviImportMenu(TFrameImportHost& host);
 
 // Appends every frame of the first video stream of a video file (AVI, MP4, MOV, WebM, MKV) to the
-// end of the animation, each shown for as long as the video shows it, under the busy cursor.
+// end of the animation, each shown for as long as the video shows it, under the busy cursor. With
+// the "BEST" reduction setting the frames are encoded with it at the preferred quality; with any
+// other, reduced to the 216-colour cube.
 // Fails with the message of what went wrong ("Failed to open AVI stream", ...) and then leaves
 // the animation as it was; the progress window's Cancel keeps the frames appended until then.
 // The caller brings the window up to date (ImportedFramesChanged).

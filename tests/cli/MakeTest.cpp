@@ -156,6 +156,35 @@ TEST(CliMake, OptionsChooseReductionDelayAndLoops)
     EXPECT_EQ(reader.loopCount(), 3);
 }
 
+TEST(CliMake, BestMergesRepeatedPicturesAndKeepsFewColoursExactly)
+{
+    TempDir dir;
+    WriteBmp(dir.File("a.bmp"));
+    TBitmap other;
+    other.SetPixelFormat(TPixelFormat::pf24bit);
+    other.SetSize(4, 3);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            other.SetPixelColor(x, y, clYellow);
+        }
+    }
+    other.SaveToFile(dir.File("c.bmp"));
+    const CliRun run = Make({"--reduction", "best", "--quality=100", "--delay", "5", Q(dir.File("out.gif")),
+                              Q(dir.File("a.bmp")), Q(dir.File("a.bmp")), Q(dir.File("c.bmp"))});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    TGIFImage image;
+    Load(image, dir.File("out.gif"));
+    ASSERT_EQ(image.FrameList().ItemCount(), 2);
+    TGIFSubImage& first = *image.FrameList().FrameAt(0);
+    EXPECT_EQ(first.ControlExtension()->DelayTime(), 10);
+    EXPECT_EQ(ColorAt(first, 0, 0), clRed);
+    EXPECT_EQ(ColorAt(first, 1, 2), clBlue);
+    EXPECT_EQ(ColorAt(first, 3, 1), clLime);
+    TGIFSubImage& second = *image.FrameList().FrameAt(1);
+    EXPECT_EQ(second.ControlExtension()->DelayTime(), 5);
+    EXPECT_EQ(ColorAt(second, 0, 0), clYellow);
+}
+
 TEST(CliMake, GifPicturesGiveAllTheirFrames)
 {
     TempDir dir;
@@ -225,6 +254,10 @@ TEST(CliMake, UsageErrors)
     EXPECT_EQ(Make({"--delay", "-1", Q(dir.File("out.gif")), Q(dir.File("a.bmp"))}).ExitCode, 2);
     EXPECT_EQ(Make({"--loop", "70000", Q(dir.File("out.gif")), Q(dir.File("a.bmp"))}).ExitCode, 2);
     EXPECT_EQ(Make({"--delay"}).ExitCode, 2);
+    for (const char* quality : {"0", "101", "high", ""}) {
+        EXPECT_EQ(Make({"--reduction", "best", "--quality", quality, Q(dir.File("out.gif")), Q(dir.File("a.bmp"))}).ExitCode, 2)
+            << quality;
+    }
     EXPECT_EQ(Make({"--help"}).ExitCode, 0);
     std::ifstream missing(dir.File("out.gif"));
     EXPECT_FALSE(missing.good());

@@ -115,7 +115,10 @@ TEST_P(OptimizeOptions, SwitchOffTheirPass)
 INSTANTIATE_TEST_SUITE_P(Options, OptimizeOptions,
                          ::testing::Values(OptionCase{"NoMerge", "--no-merge", 3, Bounds(0, 0, 6, 4), false},
                                            OptionCase{"NoCrop", "--no-crop", 3, Bounds(0, 0, 6, 4), false},
-                                           OptionCase{"NoColorMap", "--no-color-map", 2, Bounds(5, 3, 1, 1), true}),
+                                           OptionCase{"NoColorMap", "--no-color-map", 2, Bounds(5, 3, 1, 1), true},
+                                           OptionCase{"LosslessQuality", "--quality=100", 2, Bounds(5, 3, 1, 1), false},
+                                           // Red, green and blue lie too far apart to stand for each other.
+                                           OptionCase{"LossyQuality", "--quality=50", 2, Bounds(5, 3, 1, 1), false}),
                          [](const ::testing::TestParamInfo<OptionCase>& info) { return info.param.Name; });
 
 TEST(OptimizeCommand, UnreadableInputFailsAndWritesNothing)
@@ -134,6 +137,9 @@ TEST(OptimizeCommand, WrongCommandLinesAreUsageErrors)
     Animation()->SaveToFile(dir.File("in.gif"));
     EXPECT_EQ(Optimize({Q(dir.File("in.gif"))}).ExitCode, 2);
     EXPECT_EQ(Optimize({"--no-sort", Q(dir.File("in.gif")), Q(dir.File("out.gif"))}).ExitCode, 2);
+    for (const char* quality : {"--quality=0", "--quality=101", "--quality=high", "--quality"}) {
+        EXPECT_EQ(Optimize({quality, Q(dir.File("in.gif")), Q(dir.File("out.gif"))}).ExitCode, 2) << quality;
+    }
     EXPECT_FALSE(QFileInfo::exists(Q(dir.File("out.gif"))));
 
     const CliRun help = Optimize({"--help"});

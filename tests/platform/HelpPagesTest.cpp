@@ -148,6 +148,35 @@ INSTANTIATE_TEST_SUITE_P(OpenedByTheEditor, HelpTopic,
                              return CaseName(HelpRoot / info.param);
                          });
 
+// Every choice a dialog or a command offers is described where its Help leads.
+struct Mention {
+    const char* Page;
+    const char* Text;
+};
+
+class HelpMention : public ::testing::TestWithParam<Mention> {};
+
+TEST_P(HelpMention, ThePageDescribesTheChoice)
+{
+    EXPECT_NE(ReadFile(HelpRoot / "html01" / GetParam().Page).find(GetParam().Text), std::string::npos)
+        << GetParam().Page << " says nothing of \"" << GetParam().Text << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, HelpMention,
+                         ::testing::Values(Mention{"Preferences_window.htm", "Best quality"},
+                                           Mention{"Preferences_window.htm", "<span class=\"ui\">Quality</span>"},
+                                           Mention{"Video.htm", "Best quality"},
+                                           Mention{"Optimization_window.htm", "Lossy compression"},
+                                           Mention{"Command_line.htm", "<code>best</code>"},
+                                           Mention{"Command_line.htm", "<code>--quality Q</code>"}),
+                         [](const ::testing::TestParamInfo<Mention>& info) {
+                             std::string name = std::string(info.param.Page) + "_" + info.param.Text;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
 class HelpPage : public ::testing::TestWithParam<fs::path> {};
 
 TEST_P(HelpPage, EveryLocalLinkLeadsToAnExistingFileAndAnchor)

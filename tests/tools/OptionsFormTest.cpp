@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QTest>
 
 #include <memory>
@@ -53,6 +54,7 @@ void ExpectSame(const TPreferences& expected, const TPreferences& actual)
     QCOMPARE(actual.DefaultDelay, expected.DefaultDelay);
     QCOMPARE(actual.ListBgColor, expected.ListBgColor);
     QCOMPARE(actual.ShowSplash, expected.ShowSplash);
+    QCOMPARE(actual.Quality, expected.Quality);
 }
 
 // Radio buttons and check boxes answer clicks on their mark and caption, not on the empty room
@@ -115,7 +117,7 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const QWidget* order[] = {form.NearestRadio, form.FloydRadio, form.StuckyRadio, form.GreyscaleRadio,
-                                  form.NetscapeRadio, form.WinPaletteCheck};
+                                  form.NetscapeRadio, form.BestRadio, form.WinPaletteCheck, form.QualitySlider};
         for (size_t i = 1; i < std::size(order); ++i) {
             QVERIFY2(order[i - 1]->geometry().bottom() < order[i]->geometry().top(), qPrintable(order[i]->objectName()));
         }
@@ -150,6 +152,7 @@ private slots:
         QTest::newRow("other-mode-greyscale") << "GROW" << "AskRadio" << "GREYSCALE" << "GreyscaleRadio" << false;
         QTest::newRow("empty-mode-netscape") << "" << "AskRadio" << "NETSCAPE" << "NetscapeRadio" << false;
         QTest::newRow("unknown-reduction-is-floyd") << "ASK" << "AskRadio" << "FANCY" << "FloydRadio" << true;
+        QTest::newRow("ask-best") << "ASK" << "AskRadio" << "BEST" << "BestRadio" << false;
     }
 
     void settingsMoveIntoTheControls()
@@ -209,6 +212,8 @@ private slots:
         QTest::newRow("netscape-keeps-no") << with([](TPreferences& p) { p.Reduction = "NETSCAPE", p.WinPalette = "NO"; });
         QTest::newRow("empty-comment-zero-delay") << with([](TPreferences& p) { p.Comment = "", p.DefaultDelay = 0; });
         QTest::newRow("system-colour") << with([](TPreferences& p) { p.ListBgColor = -2147483633; });
+        QTest::newRow("best-quality-70") << with([](TPreferences& p) { p.Reduction = "BEST", p.Quality = 70; });
+        QTest::newRow("floyd-keeps-quality-1") << with([](TPreferences& p) { p.Quality = 1; });
     }
 
     void everyControlMovesOutToTheSettings()
@@ -218,7 +223,7 @@ private slots:
         form.LoadSettings(expected);
         TPreferences actual;
         actual.InsertMode = "x", actual.Reduction = "x", actual.WinPalette = "x", actual.Comment = "x";
-        actual.DefaultDelay = -7, actual.ListBgColor = 1, actual.ShowSplash = !expected.ShowSplash;
+        actual.DefaultDelay = -7, actual.ListBgColor = 1, actual.ShowSplash = !expected.ShowSplash, actual.Quality = 55;
         form.StoreSettings(actual);
         ExpectSame(expected, actual);
     }
@@ -272,24 +277,44 @@ private slots:
     {
         QTest::addColumn<QString>("radio");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("nearest") << "NearestRadio" << true;
-        QTest::newRow("floyd") << "FloydRadio" << true;
-        QTest::newRow("stucki") << "StuckyRadio" << true;
-        QTest::newRow("greyscale") << "GreyscaleRadio" << false;
-        QTest::newRow("netscape") << "NetscapeRadio" << false;
+        QTest::addColumn<bool>("qualityEnabled");
+        QTest::newRow("nearest") << "NearestRadio" << true << false;
+        QTest::newRow("floyd") << "FloydRadio" << true << false;
+        QTest::newRow("stucki") << "StuckyRadio" << true << false;
+        QTest::newRow("greyscale") << "GreyscaleRadio" << false << false;
+        QTest::newRow("netscape") << "NetscapeRadio" << false << false;
+        QTest::newRow("best") << "BestRadio" << false << true;
     }
 
     void reductionClickEnablesExactlyTheOctreeReductions()
     {
         QFETCH(QString, radio);
         QFETCH(bool, enabled);
+        QFETCH(bool, qualityEnabled);
         TOptionsForm form;
-        // From each of the two states.
-        for (QRadioButton* start : {form.NearestRadio, form.NetscapeRadio}) {
+        // From each of the three states.
+        for (QRadioButton* start : {form.NearestRadio, form.NetscapeRadio, form.BestRadio}) {
             form.ReductionClick(start);
             form.ReductionClick(form.findChild<QRadioButton*>(radio));
             QCOMPARE(form.WinPaletteCheck->isEnabled(), enabled);
+            QCOMPARE(form.QualitySlider->isEnabled(), qualityEnabled);
         }
+    }
+
+    void qualitySliderMovesOutAndShowsItsValue()
+    {
+        TOptionsForm form;
+        TPreferences p;
+        p.Reduction = "BEST";
+        form.LoadSettings(p);
+        QCOMPARE(form.QualitySlider->value(), 90);
+        QCOMPARE(form.QualityValue->text(), QString("90"));
+        form.QualitySlider->setFocus();
+        QTest::keyClick(form.QualitySlider, Qt::Key_PageDown);
+        QCOMPARE(form.QualityValue->text(), QString("80"));
+        form.StoreSettings(p);
+        QCOMPARE(p.Quality, 80);
+        QCOMPARE(p.Reduction, std::string("BEST"));
     }
 
     void okStoresTheSettings()

@@ -11,7 +11,11 @@
 #include "gif/TGIFGraphicControlExtension.h"
 #include "gif/TGIFImageList.h"
 #include "gif/TGIFSubImage.h"
+#include "imaging/BestAnimationOptimization.h"
+#include "imaging/BestQualityReduction.h"
+#include "imaging/TBestAnimationEncoder.h"
 #include "imaging/TVideoImport.h"
+#include "platform/TBitmap.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
 #include "platform/TPicture.h"
@@ -33,16 +37,21 @@
 namespace {
 
 const char* const MakeUsage =
-    "Usage: flipvane-cli make [--help] [--reduction METHOD] [--dither METHOD] [--delay CS] [--loop N]\n"
-    "                         OUT PICTURE...\n"
+    "Usage: flipvane-cli make [--help] [--reduction METHOD] [--dither METHOD] [--quality Q] [--delay CS]\n"
+    "                         [--loop N] OUT PICTURE...\n"
     "\n"
     "Builds the GIF animation OUT from the pictures, in order, as the editor's \"Add frames\" does:\n"
     "each picture becomes one frame (a GIF file gives all its frames), reduced to at most 256\n"
     "colours; pictures of different sizes make the animation as large as the largest.\n"
     "\n"
     "  --reduction METHOD  octree (default: a palette made from the picture), octree-system (the\n"
-    "                      same with the 20 system colours), websafe (216-colour cube), gray\n"
+    "                      same with the 20 system colours), websafe (216-colour cube), gray,\n"
+    "                      best (a perceptual palette per scene, shared by its frames; pixels\n"
+    "                      that hardly change keep their colour; the result is optimised)\n"
     "  --dither METHOD     floyd-steinberg (default), stucki, nearest\n"
+    "  --quality Q         for --reduction best: 1 to 100 (default 90); lower values let more\n"
+    "                      pixels count as unchanged and let the LZW coder substitute close\n"
+    "                      colours, for smaller files; 100 encodes the quantised frames exactly\n"
     "  --delay CS          delay of each new frame in hundredths of a second (default 10; GIF\n"
     "                      and video frames keep their own delay unless it is 0)\n"
     "  --loop N            number of loops, 0 = for ever (default 0)\n"
@@ -50,8 +59,11 @@ const char* const MakeUsage =
     "Pictures are read by their file extension: GIF, JPEG, BMP, PNG, ICO, SVG and the other\n"
     "formats of the installed Qt image plug-ins. Video files (AVI, MP4, MOV, WebM, MKV) give one\n"
     "frame for each picture of their first video stream, reduced to the 216-colour cube with\n"
-    "Floyd-Steinberg dithering (--reduction and --dither do not apply), each shown for as long as\n"
-    "the video shows it. When a picture cannot be read the message is\n"
+    "Floyd-Steinberg dithering (--dither does not apply; --reduction best does), each shown for as\n"
+    "long as the video shows it. With --reduction best, consecutive pictures and the pictures of a\n"
+    "video are encoded together as an animation, frames that repeat the one before are merged with\n"
+    "their delays added, and the result is optimised as `optimize` does. When a picture cannot be\n"
+    "read the message is\n"
     "printed on standard error, OUT is left untouched and the exit status is 1.\n"
     "\n"
     "OUT comes first and must be a .gif file name: an OUT that is also one of the pictures, or an\n"
@@ -62,6 +74,7 @@ const char* const MakeUsage =
 struct MakeSettings {
     TReductionKind Reduction = crOctree;
     TDitherKind Dither = dtFloydSteinberg;
+    int Quality = TQualityTolerance::DefaultQuality;
     int Delay = 10;
     int Loop = 0;
     std::string Output;
@@ -126,7 +139,8 @@ int CheckOutput(const MakeSettings& settings)
 int ParseMake(const std::vector<std::string>& args, MakeSettings& settings)
 {
     static const std::map<std::string, TReductionKind> reductions = {
-        {"octree", crOctree}, {"octree-system", crOctreeSystem20}, {"websafe", crWebSafe216}, {"gray", crGray256}};
+        {"octree", crOctree}, {"octree-system", crOctreeSystem20}, {"websafe", crWebSafe216}, {"gray", crGray256},
+        {"best", rmBest}};
     static const std::map<std::string, TDitherKind> dithers = {
         {"nearest", dtNearest}, {"floyd-steinberg", dtFloydSteinberg}, {"stucki", dtStucki}};
 
@@ -151,7 +165,7 @@ int ParseMake(const std::vector<std::string>& args, MakeSettings& settings)
         if (equals != std::string::npos) {
             name = word.substr(0, equals);
             value = word.substr(equals + 1);
-        } else if (name == "--reduction" || name == "--dither" || name == "--delay" || name == "--loop") {
+        } else if (name == "--reduction" || name == "--dither" || name == "--quality" || name == "--delay" || name == "--loop") {
             if (i + 1 >= args.size()) {
                 return CliUsageError("make", "option " + name + " needs a value");
             }
@@ -169,6 +183,12 @@ int ParseMake(const std::vector<std::string>& args, MakeSettings& settings)
                 return CliUsageError("make", "unknown dither method '" + value + "'");
             }
             settings.Dither = it->second;
+        } else if (name == "--quality") {
+            const std::optional<int> number = ParseNumber(value, 1, TQualityTolerance::LosslessQuality);
+            if (!number) {
+                return CliUsageError("make", "--quality needs a number from 1 to 100, not '" + value + "'");
+            }
+            settings.Quality = *number;
         } else if (name == "--delay" || name == "--loop") {
             const std::optional<int> number = ParseNumber(value, 0, 65535);
             if (!number) {
@@ -264,6 +284,9 @@ std::unique_ptr<TGIFImage> LoadFrames(const std::string& fileName, const MakeSet
         // which would wait on a pipe, gets the name.
         TFileStream{fileName, TFileMode::fmOpenRead};
         TVideoImport video(fileName);
+        if (settings.Reduction == rmBest) {
+            video.UseBestQuality(settings.Quality);
+        }
         document = video.ReadFrames();
         RequireFrames(*document, "the video has no frames");
         return document;
@@ -293,7 +316,9 @@ void RemoveExtensions(TGIFSubImage& frame)
     }
 }
 
-void AppendFrames(TGIFImage& animation, TGIFImage& source, bool converted, int delay)
+// keepTables: the frames of the best reduction keep their tables as they are, so that the frames
+// of a scene keep sharing one.
+void AppendFrames(TGIFImage& animation, TGIFImage& source, bool converted, int delay, bool keepTables)
 {
     for (int i = 0; i < source.FrameList().ItemCount(); ++i) {
         TGIFSubImage* original = source.FrameList().FrameAt(i);
@@ -301,7 +326,9 @@ void AppendFrames(TGIFImage& animation, TGIFImage& source, bool converted, int d
         frame->Assign(original);
         // The frame takes the colours it shows as its own table, sorted by use.
         frame->LocalTable().Assign(&original->ActiveTable());
-        frame->LocalTable().SortByUsage();
+        if (!keepTables) {
+            frame->LocalTable().SortByUsage();
+        }
         RemoveExtensions<TGIFCommentExtension>(*frame);
         RemoveExtensions<TGIFAppExtNSLoop>(*frame);
         TGIFGraphicControlExtension* control = frame->ControlExtension();
@@ -316,6 +343,33 @@ void AppendFrames(TGIFImage& animation, TGIFImage& source, bool converted, int d
     }
 }
 
+// With the best reduction, an opaque picture joins the animation encoder, which encodes the pictures
+// between GIF and video files together. False when the picture is not one for it (transparent,
+// or not a bitmap picture); it is then converted on its own.
+bool AddBestPicture(const std::string& fileName, const MakeSettings& settings, TBestAnimationEncoder& encoder)
+{
+    TPicture picture;
+    picture.LoadFromFile(fileName);
+    if (picture.Graphic() == nullptr || picture.Graphic()->Empty() || picture.Width() <= 0 || picture.Height() <= 0) {
+        throw EInvalidGraphic("the picture is empty");
+    }
+    if (picture.Graphic()->GetTransparent()) {
+        return false;
+    }
+    TBitmap bitmap;
+    try {
+        bitmap.Assign(picture.Graphic());
+    } catch (const Exception&) {
+        return false;
+    }
+    if (bitmap.Empty()) {
+        return false;
+    }
+    std::vector<uint8_t> rgb = RgbPixels(bitmap);
+    encoder.AddPicture(std::move(rgb), bitmap.Width(), bitmap.Height(), static_cast<uint16_t>(settings.Delay));
+    return true;
+}
+
 int RunMake(const std::vector<std::string>& args)
 {
     MakeSettings settings;
@@ -328,12 +382,50 @@ int RunMake(const std::vector<std::string>& args)
         return parsed;
     }
 
+    const bool best = settings.Reduction == rmBest;
     TGIFImage animation;
     int width = 0;
     int height = 0;
+    auto append = [&](TGIFImage& source, bool converted) {
+        const int first = animation.FrameList().ItemCount();
+        AppendFrames(animation, source, converted, settings.Delay, best);
+        for (int i = first; i < animation.FrameList().ItemCount(); ++i) {
+            const TGIFSubImage* frame = animation.FrameList().FrameAt(i);
+            width = std::max(width, frame->FrameLeft() + frame->FrameWidth());
+            height = std::max(height, frame->FrameTop() + frame->FrameHeight());
+        }
+        // The screen follows the frames: it only ever grows.
+        animation.SetWidth(std::max(width, animation.Width()));
+        animation.SetHeight(std::max(height, animation.Height()));
+    };
+    // The pictures waiting in the encoder come with their delays already set (merged frames add
+    // theirs up).
+    TBestAnimationEncoder encoder(settings.Quality);
+    auto appendEncoded = [&]() {
+        const std::unique_ptr<TGIFImage> encoded = encoder.Finish();
+        append(*encoded, false);
+    };
+
     for (const std::string& fileName : settings.Pictures) {
+        // Pictures on their own (not GIF, video or standard input) join the best reduction's encoder.
+        const bool picture =
+            !IsStandardStream(fileName) && TPicture::ExtensionOf(fileName) != "gif" && !HasVideoExtension(fileName);
         std::unique_ptr<TGIFImage> source;
         bool converted = false;
+        try {
+            if (best && picture && AddBestPicture(fileName, settings, encoder)) {
+                continue;
+            }
+        } catch (const Exception& e) {
+            std::fprintf(stderr, "flipvane-cli make: Can not load file \"%s\": %s\n", fileName.c_str(), e.Message().c_str());
+            return 1;
+        }
+        try {
+            appendEncoded();
+        } catch (const Exception& e) {
+            std::fprintf(stderr, "flipvane-cli make: %s\n", e.Message().c_str());
+            return 1;
+        }
         try {
             source = LoadFrames(fileName, settings, converted);
         } catch (const Exception& e) {
@@ -341,16 +433,7 @@ int RunMake(const std::vector<std::string>& args)
             return 1;
         }
         try {
-            const int first = animation.FrameList().ItemCount();
-            AppendFrames(animation, *source, converted, settings.Delay);
-            for (int i = first; i < animation.FrameList().ItemCount(); ++i) {
-                const TGIFSubImage* frame = animation.FrameList().FrameAt(i);
-                width = std::max(width, frame->FrameLeft() + frame->FrameWidth());
-                height = std::max(height, frame->FrameTop() + frame->FrameHeight());
-            }
-            // The screen follows the frames: it only ever grows.
-            animation.SetWidth(std::max(width, animation.Width()));
-            animation.SetHeight(std::max(height, animation.Height()));
+            append(*source, converted);
         } catch (const Exception& e) {
             std::fprintf(stderr, "flipvane-cli make: %s: %s\n", fileName.c_str(), e.Message().c_str());
             return 1;
@@ -358,10 +441,14 @@ int RunMake(const std::vector<std::string>& args)
     }
 
     try {
+        appendEncoded();
         TGIFSubImage* first = animation.FrameList().FrameAt(0);
         auto* loop = new TGIFAppExtNSLoop(first);
         first->ExtensionItems().AppendItem(loop);
         loop->SetLoopCount(settings.Loop);
+        if (best) {
+            OptimizeBestAnimation(animation, settings.Quality);
+        }
         TMemoryStream encoded;
         animation.SaveToStream(encoded);
         WriteCliOutput(settings.Output, encoded);

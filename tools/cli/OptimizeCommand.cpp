@@ -1,7 +1,9 @@
 // flipvane-cli optimize IN OUT: shrink a GIF as the editor's Optimize command does.
 
 #include "gif/GIFImage.h"
+#include "imaging/LossyCompression.h"
 #include "imaging/OptimizeIfSmaller.h"
+#include "imaging/QualityTolerance.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
 #include "tools/cli/CliArguments.h"
@@ -11,11 +13,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 namespace {
 
 const char* const OptimizeUsage =
-    "Usage: flipvane-cli optimize [--help] [--no-color-map] [--no-crop] [--no-merge] IN OUT\n"
+    "Usage: flipvane-cli optimize [--help] [--no-color-map] [--no-crop] [--no-merge] [--quality Q] IN OUT\n"
     "\n"
     "Loads the GIF file IN, optimises it and saves it as OUT. The animation plays as before: the\n"
     "same screens for the same time. Every colour table is sorted by use and loses the colours no\n"
@@ -26,13 +30,52 @@ const char* const OptimizeUsage =
     "  --no-merge      keep pixels that repeat the screen: without it they become transparent\n"
     "  --no-crop       keep transparent borders: without it they are cropped, and frames that\n"
     "                  show nothing are dropped with their time given to the frame before\n"
+    "  --quality Q     1 to 100 (default 100: lossless). Below 100 the LZW coder may use a\n"
+    "                  colour close to a pixel's own where that makes the file smaller; the\n"
+    "                  lower Q, the further (transparent pixels stay exact)\n"
     "Prints the sizes of IN and OUT in bytes (on standard error when OUT is -, standard output);\n"
     "when optimising does not make the file smaller, OUT is a copy of IN. IN - reads standard\n"
     "input. Reader warnings are printed on standard error. On an error the message is printed on\n"
     "standard error, OUT is left untouched and the exit status is 1.\n";
 
-int RunOptimize(const std::vector<std::string>& args)
+// Takes "--quality Q" or "--quality=Q" out of the arguments. nullopt after a usage message.
+std::optional<int> TakeQuality(std::vector<std::string>& args)
 {
+    int quality = TQualityTolerance::LosslessQuality;
+    size_t i = 0;
+    while (i < args.size() && args[i] != "--") {
+        std::string value;
+        if (args[i] == "--quality") {
+            if (i + 1 >= args.size()) {
+                CliUsageError("optimize", "option --quality needs a value");
+                return std::nullopt;
+            }
+            value = args[i + 1];
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        } else if (args[i].rfind("--quality=", 0) == 0) {
+            value = args[i].substr(10);
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+            continue;
+        }
+        const bool digits = !value.empty() && value.size() <= 3 && value.find_first_not_of("0123456789") == std::string::npos;
+        quality = digits ? std::atoi(value.c_str()) : 0;
+        if (quality < 1 || quality > TQualityTolerance::LosslessQuality) {
+            CliUsageError("optimize", "--quality needs a number from 1 to 100, not '" + value + "'");
+            return std::nullopt;
+        }
+    }
+    return quality;
+}
+
+int RunOptimize(const std::vector<std::string>& commandLine)
+{
+    std::vector<std::string> args = commandLine;
+    const std::optional<int> quality = TakeQuality(args);
+    if (!quality) {
+        return 2;
+    }
     const CliArguments arguments = CliArguments::Parse(args);
     if (arguments.WantsHelp()) {
         std::fputs(OptimizeUsage, stdout);
@@ -58,6 +101,7 @@ int RunOptimize(const std::vector<std::string>& args)
             options = static_cast<TOptimizeFlags>(options | ofMergeUnchanged);
         }
         image.OptimizeFrames(options);
+        CompressLossy(image, *quality);
         TMemoryStream encoded;
         image.SaveToStream(encoded);
         const TOptimizeResult result{document.FileSize, encoded.Size()};

@@ -1,0 +1,187 @@
+#include "imaging/TBestAnimationEncoder.h"
+
+#include "gif/TGIFGraphicControlExtension.h"
+#include "gif/TGIFImage.h"
+#include "gif/TGIFImageList.h"
+#include "gif/TGIFSubImage.h"
+#include "imaging/TBestPalette.h"
+#include "imaging/TBestRemapper.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Scene changes are told by a coarse histogram (3 bits per channel) of every fourth pixel of every
+// fourth row.
+constexpr int HistogramShift = 5;
+constexpr int HistogramStep = 4;
+// A picture whose coarse histogram differs from its scene's first by more than this share of its
+// samples (out of 2: all samples moved) starts a new scene.
+constexpr double SceneChange = 0.5;
+// Importance of a pixel that changed since the picture before, against those that did not: the
+// unchanged ones keep an index the palette already serves.
+constexpr uint8_t Changed = 255;
+constexpr uint8_t Unchanged = 0;
+
+bool SamePixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) { return a == b; }
+
+}  // namespace
+
+TBestAnimationEncoder::TBestAnimationEncoder(int quality)
+    : tolerance_(quality), document_(std::make_unique<TGIFImage>())
+{
+}
+
+TBestAnimationEncoder::~TBestAnimationEncoder() = default;
+
+TBestAnimationEncoder::THistogram TBestAnimationEncoder::CoarseHistogram(const TPicture& picture)
+{
+    THistogram histogram{};
+    for (int y = 0; y < picture.Height; y += HistogramStep) {
+        const uint8_t* row = picture.Rgb.data() + 3 * static_cast<size_t>(y) * static_cast<size_t>(picture.Width);
+        for (int x = 0; x < picture.Width; x += HistogramStep) {
+            const uint8_t* p = row + 3 * x;
+            ++histogram[static_cast<size_t>((p[0] >> HistogramShift) << 6 | (p[1] >> HistogramShift) << 3 | (p[2] >> HistogramShift))];
+        }
+    }
+    return histogram;
+}
+
+bool TBestAnimationEncoder::StartsNewScene(const TPicture& picture, const THistogram& histogram) const
+{
+    if (scene_.empty()) {
+        return false;
+    }
+    const TPicture& first = scene_.front();
+    if (picture.Width != first.Width || picture.Height != first.Height || scene_.size() >= MaxSceneFrames ||
+        sceneBytes_ + picture.Rgb.size() > MaxSceneBytes) {
+        return true;
+    }
+    uint64_t moved = 0;
+    uint64_t samples = 0;
+    for (size_t i = 0; i < histogram.size(); ++i) {
+        moved += static_cast<uint64_t>(std::abs(static_cast<int64_t>(histogram[i]) - static_cast<int64_t>(sceneHistogram_[i])));
+        samples += histogram[i];
+    }
+    return samples > 0 && static_cast<double>(moved) / static_cast<double>(samples) > SceneChange;
+}
+
+void TBestAnimationEncoder::AddPicture(std::vector<uint8_t> rgb, int width, int height, uint16_t delay)
+{
+    if (width <= 0 || height <= 0 || rgb.size() < 3 * static_cast<size_t>(width) * static_cast<size_t>(height)) {
+        return;
+    }
+    TPicture picture{std::move(rgb), width, height, delay};
+    const THistogram histogram = CoarseHistogram(picture);
+    if (StartsNewScene(picture, histogram)) {
+        EncodeScene();
+    }
+    if (scene_.empty()) {
+        sceneHistogram_ = histogram;
+    }
+    sceneBytes_ += picture.Rgb.size();
+    scene_.push_back(std::move(picture));
+}
+
+std::unique_ptr<TGIFImage> TBestAnimationEncoder::Finish()
+{
+    EncodeScene();
+    auto finished = std::move(document_);
+    document_ = std::make_unique<TGIFImage>();
+    return finished;
+}
+
+std::vector<TPaletteEntry> TBestAnimationEncoder::ScenePalette() const
+{
+    // Pixels that did not change since the picture before add nothing: they keep their index.
+    // The merge pass needs a free place for its transparent colour in every frame.
+    TBestPalette chooser(TBestPalette::DefaultColors, TBestPalette::DefaultColors);
+    std::vector<uint8_t> importance;
+    for (size_t k = 0; k < scene_.size(); ++k) {
+        const TPicture& picture = scene_[k];
+        if (k == 0) {
+            chooser.AddPicture(picture.Rgb.data(), picture.Width, picture.Height);
+            continue;
+        }
+        const uint8_t* before = scene_[k - 1].Rgb.data();
+        const uint8_t* now = picture.Rgb.data();
+        importance.resize(static_cast<size_t>(picture.Width) * static_cast<size_t>(picture.Height));
+        bool any = false;
+        for (size_t i = 0; i < importance.size(); ++i) {
+            const bool changed = std::memcmp(before + 3 * i, now + 3 * i, 3) != 0;
+            importance[i] = changed ? Changed : Unchanged;
+            any = any || changed;
+        }
+        if (any) {
+            chooser.AddPicture(now, picture.Width, picture.Height, importance.data());
+        }
+    }
+    return chooser.Build();
+}
+
+void TBestAnimationEncoder::EncodeScene()
+{
+    if (scene_.empty()) {
+        return;
+    }
+    const std::vector<TPaletteEntry> palette = ScenePalette();
+    const int width = scene_.front().Width;
+    const int height = scene_.front().Height;
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    TBestRemapper remapper(palette, width);
+    std::vector<uint8_t> indices(count);
+    std::vector<uint8_t> previous;
+    std::vector<uint8_t> keep(count);
+    // The colour each pixel had when it was last encoded: kept pixels are judged against it, so a
+    // slow drift cannot add up beyond the tolerance.
+    std::vector<uint8_t> reference;
+    for (size_t k = 0; k < scene_.size(); ++k) {
+        const TPicture& picture = scene_[k];
+        if (k == 0) {
+            remapper.Remap(picture.Rgb.data(), height, indices.data());
+            reference = picture.Rgb;
+        } else {
+            const uint8_t* now = picture.Rgb.data();
+            for (size_t i = 0; i < count; ++i) {
+                const uint8_t* was = reference.data() + 3 * i;
+                const int squared = TQualityTolerance::SquaredDistance(now[3 * i] - was[0], now[3 * i + 1] - was[1], now[3 * i + 2] - was[2]);
+                keep[i] = TQualityTolerance::Within(squared, tolerance_.Unchanged) ? 1 : 0;
+            }
+            remapper.Remap(now, height, indices.data(), keep.data());
+            for (size_t i = 0; i < count; ++i) {
+                if (keep[i] == 0) {
+                    std::memcpy(reference.data() + 3 * i, now + 3 * i, 3);
+                }
+            }
+        }
+        if (k > 0 && SamePixels(indices, previous)) {
+            // Nothing to show that is not on screen already: the frame before stays longer.
+            TGIFImageList& frames = document_->FrameList();
+            TGIFGraphicControlExtension* control = frames.FrameAt(frames.ItemCount() - 1)->ControlExtension();
+            const int total = control->DelayTime() + picture.Delay;
+            control->SetDelayTime(std::min(total, static_cast<int>(std::numeric_limits<uint16_t>::max())));
+            continue;
+        }
+        AppendFrame(palette, indices, picture);
+        previous = indices;
+    }
+    scene_.clear();
+    sceneBytes_ = 0;
+}
+
+void TBestAnimationEncoder::AppendFrame(const std::vector<TPaletteEntry>& palette, const std::vector<uint8_t>& indices,
+                                        const TPicture& picture)
+{
+    auto frame = std::make_unique<TGIFSubImage>(document_.get());
+    frame->SetFrameBounds(0, 0, picture.Width, picture.Height);
+    frame->AllocatePixels();
+    std::memcpy(frame->PixelBuffer(), indices.data(), indices.size());
+    frame->LocalTable().TakePaletteEntries(CreatePalette(palette));
+    auto* control = new TGIFGraphicControlExtension(frame.get());
+    frame->ExtensionItems().AppendItem(control);
+    control->SetDelayTime(picture.Delay);
+    document_->AddFrameFrom(frame.release());
+}

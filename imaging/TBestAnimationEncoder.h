@@ -1,0 +1,62 @@
+#pragma once
+
+#include "imaging/QualityTolerance.h"
+#include "platform/Palette.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TGIFImage;
+
+// Turns a sequence of true-colour pictures into the frames of an animation with the "Best
+// quality" reduction, using what the time axis offers:
+// - pictures are grouped into scenes (same size, similar colours); the frames of a scene share
+//   one palette chosen from all of them, and a scene change starts a new one;
+// - within a scene, a pixel whose colour has moved less than the quality's tolerance since it was
+//   last encoded keeps its index, so nothing shimmers and the optimiser's merge pass can make it
+//   transparent;
+// - a frame that repeats the one before it exactly is dropped, its delay added to that one.
+// Quality 100 keeps a pixel only when its colour is exactly the same.
+//
+// Pictures wait until their scene ends; a scene also ends when it holds MaxSceneFrames pictures
+// or MaxSceneBytes of them, which bounds the memory the encoder holds.
+class TBestAnimationEncoder {
+public:
+    static constexpr int MaxSceneFrames = 64;
+    static constexpr size_t MaxSceneBytes = size_t(192) << 20;
+
+    explicit TBestAnimationEncoder(int quality = TQualityTolerance::DefaultQuality);
+    ~TBestAnimationEncoder();
+    TBestAnimationEncoder(const TBestAnimationEncoder&) = delete;
+    TBestAnimationEncoder& operator=(const TBestAnimationEncoder&) = delete;
+
+    // One picture: red, green, blue triples, rows from the top without padding; shown for `delay`
+    // hundredths of a second.
+    void AddPicture(std::vector<uint8_t> rgb, int width, int height, uint16_t delay);
+    // Encodes what waits and hands over the frames: each at (0, 0) with its scene's palette as a
+    // local table and a graphic control extension carrying its delay. The encoder starts afresh.
+    std::unique_ptr<TGIFImage> Finish();
+
+private:
+    struct TPicture {
+        std::vector<uint8_t> Rgb;
+        int Width = 0;
+        int Height = 0;
+        uint16_t Delay = 0;
+    };
+    using THistogram = std::array<uint32_t, 512>;
+
+    static THistogram CoarseHistogram(const TPicture& picture);
+    bool StartsNewScene(const TPicture& picture, const THistogram& histogram) const;
+    void EncodeScene();
+    std::vector<TPaletteEntry> ScenePalette() const;
+    void AppendFrame(const std::vector<TPaletteEntry>& palette, const std::vector<uint8_t>& indices, const TPicture& picture);
+
+    TQualityTolerance tolerance_;
+    std::vector<TPicture> scene_;
+    size_t sceneBytes_ = 0;
+    THistogram sceneHistogram_{};
+    std::unique_ptr<TGIFImage> document_;
+};

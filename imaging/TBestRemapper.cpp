@@ -1,0 +1,86 @@
+#include "imaging/TBestRemapper.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// A pixel whose nearest colour is within this squared distance is taken as it is.
+constexpr int32_t CloseEnough = 3 * 2 * 2;
+// Share of the error passed on, in sixteenths.
+constexpr int32_t Damping = 13;
+// The most error per channel a pixel passes on, in levels.
+constexpr int32_t MaxError = 24;
+// Errors are carried in sixteenths of a level: Floyd-Steinberg's weights are sixteenths.
+constexpr int ErrorShift = 4;
+
+int32_t Clamp255(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+}  // namespace
+
+TBestRemapper::TBestRemapper(const std::vector<TPaletteEntry>& palette, int width)
+    : palette_(palette), search_(palette), width_(width),
+      thisRow_(3 * (static_cast<size_t>(width) + 2)), nextRow_(3 * (static_cast<size_t>(width) + 2))
+{
+}
+
+void TBestRemapper::Remap(const uint8_t* rgb, int height, uint8_t* out, const uint8_t* keep)
+{
+    if (palette_.empty()) {
+        std::memset(out, 0, static_cast<size_t>(width_) * static_cast<size_t>(height));
+        return;
+    }
+    std::fill(thisRow_.begin(), thisRow_.end(), 0);
+    std::fill(nextRow_.begin(), nextRow_.end(), 0);
+    const size_t stride = static_cast<size_t>(width_);
+    for (int y = 0; y < height; ++y) {
+        const size_t offset = static_cast<size_t>(y) * stride;
+        RemapRow(rgb + 3 * offset, out + offset, keep != nullptr ? keep + offset : nullptr, (y & 1) == 0);
+        thisRow_.swap(nextRow_);
+        std::fill(nextRow_.begin(), nextRow_.end(), 0);
+    }
+}
+
+void TBestRemapper::RemapRow(const uint8_t* rgb, uint8_t* out, const uint8_t* keep, bool leftToRight)
+{
+    const int step = leftToRight ? 1 : -1;
+    int x = leftToRight ? 0 : width_ - 1;
+    for (int n = 0; n < width_; ++n, x += step) {
+        if (keep != nullptr && keep[x] != 0) {
+            continue;
+        }
+        const uint8_t* pixel = rgb + 3 * x;
+        // Error slots are offset by the guard pixel.
+        int32_t* carried = thisRow_.data() + 3 * (x + 1);
+        const uint32_t plain = search_.NearestPacked(pixel[0], pixel[1], pixel[2]);
+        const int32_t pr = static_cast<int32_t>(plain & 0xFF) - pixel[0];
+        const int32_t pg = static_cast<int32_t>((plain >> 8) & 0xFF) - pixel[1];
+        const int32_t pb = static_cast<int32_t>((plain >> 16) & 0xFF) - pixel[2];
+        if (pr * pr + pg * pg + pb * pb <= CloseEnough) {
+            out[x] = static_cast<uint8_t>(plain >> 24);
+            continue;
+        }
+        const int32_t r = Clamp255(pixel[0] + (carried[0] >> ErrorShift));
+        const int32_t g = Clamp255(pixel[1] + (carried[1] >> ErrorShift));
+        const int32_t b = Clamp255(pixel[2] + (carried[2] >> ErrorShift));
+        const uint32_t chosen = search_.NearestPacked(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
+        out[x] = static_cast<uint8_t>(chosen >> 24);
+        const int32_t error[3] = {
+            std::clamp(r - static_cast<int32_t>(chosen & 0xFF), -MaxError, MaxError) * Damping,
+            std::clamp(g - static_cast<int32_t>((chosen >> 8) & 0xFF), -MaxError, MaxError) * Damping,
+            std::clamp(b - static_cast<int32_t>((chosen >> 16) & 0xFF), -MaxError, MaxError) * Damping,
+        };
+        // Floyd-Steinberg: 7/16 ahead, 3/16 behind below, 5/16 below, 1/16 ahead below; the
+        // result is in sixteenths of sixteenths, brought back to sixteenths.
+        int32_t* ahead = carried + 3 * step;
+        int32_t* below = nextRow_.data() + 3 * (x + 1);
+        int32_t* belowBehind = below - 3 * step;
+        int32_t* belowAhead = below + 3 * step;
+        for (int c = 0; c < 3; ++c) {
+            ahead[c] += error[c] * 7 >> ErrorShift;
+            belowBehind[c] += error[c] * 3 >> ErrorShift;
+            below[c] += error[c] * 5 >> ErrorShift;
+            belowAhead[c] += error[c] >> ErrorShift;
+        }
+    }
+}

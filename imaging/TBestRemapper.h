@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/Palette.h"
+#include "platform/PaletteSearch.h"
+
+#include <cstdint>
+#include <vector>
+
+// Maps true-colour pictures onto a palette with error diffusion that stays out of the way where
+// it would only add noise:
+// - a pixel whose own nearest colour is already close is taken as it is, and its small error is
+//   not passed on, so flat areas the palette matches stay clean instead of speckled;
+// - the error passed on is damped and capped, so a run of colours the palette lacks (a saturated
+//   highlight) does not smear into its neighbours;
+// - rows are walked in alternating directions, so diffusion leaves no diagonal grain.
+//
+// Pixels are red, green, blue triples without row padding; one index byte comes out per pixel.
+class TBestRemapper {
+public:
+    TBestRemapper(const std::vector<TPaletteEntry>& palette, int width);
+
+    // Maps a picture of the remapper's width. Where `keep` is non-zero the index already in `out`
+    // stays: such a pixel neither takes error from its neighbours nor passes any on (a pixel of an
+    // animation that has not changed keeps what the frame before showed).
+    void Remap(const uint8_t* rgb, int height, uint8_t* out, const uint8_t* keep = nullptr);
+
+    // The nearest entry, without diffusion.
+    int Nearest(uint8_t r, uint8_t g, uint8_t b) { return search_.Nearest(r, g, b); }
+
+private:
+    void RemapRow(const uint8_t* rgb, uint8_t* out, const uint8_t* keep, bool leftToRight);
+
+    std::vector<TPaletteEntry> palette_;
+    TPaletteSearch search_;
+    int width_;
+    // Errors carried to this row and to the next, per channel, with a guard pixel on both sides;
+    // in sixteenths of a level.
+    std::vector<int32_t> thisRow_;
+    std::vector<int32_t> nextRow_;
+};

@@ -1,0 +1,298 @@
+// The "Best quality" reduction: palettes, remapping, and the animation encoder's use of time.
+
+#include "gif/TGIFGraphicControlExtension.h"
+#include "gif/TGIFImage.h"
+#include "gif/TGIFImageList.h"
+#include "gif/TGIFSubImage.h"
+#include "imaging/BestAnimationOptimization.h"
+#include "imaging/BestQualityReduction.h"
+#include "imaging/FrameFacts.h"
+#include "imaging/ReduceToPalette.h"
+#include "imaging/TBestAnimationEncoder.h"
+#include "imaging/TBestRemapper.h"
+#include "platform/Stream.h"
+#include "tests/imaging/Photograph.h"
+#include "tests/imaging/PlayedScreens.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <set>
+
+namespace {
+
+std::unique_ptr<TBitmap> Noise(int width, int height)
+{
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetPixelFormat(TPixelFormat::pf24bit);
+    bitmap->SetSize(width, height);
+    uint32_t seed = 99;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = bitmap->ScanLine(y);
+        for (int i = 0; i < 3 * width; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            row[i] = static_cast<uint8_t>(seed >> 24);
+        }
+    }
+    return bitmap;
+}
+
+// A picture of exactly `count` distinct colours, each used at least once.
+std::unique_ptr<TBitmap> DistinctColours(int count)
+{
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetPixelFormat(TPixelFormat::pf24bit);
+    bitmap->SetSize(32, 32);
+    for (int i = 0; i < 32 * 32; ++i) {
+        const int c = i % count;
+        bitmap->SetPixelColor(i % 32, i / 32, RGBColor(c * 37 % 256, c * 11 % 256, c));
+    }
+    return bitmap;
+}
+
+// One frame of the best reduction, made as the editor makes frames from pictures.
+TGIFSubImage& BestFrame(TGIFImage& document, TBitmap& picture)
+{
+    document.SetReductionMethod(rmBest);
+    const int index = document.AddFrameFrom(&picture);
+    return *document.FrameList().FrameAt(index);
+}
+
+TColor ShownColour(const TGIFSubImage& frame, int x, int y)
+{
+    const TGIFColor& c = frame.ActiveTable().Entries()[frame.PixelBuffer()[y * frame.FrameWidth() + x]];
+    return RGBColor(c.Red, c.Green, c.Blue);
+}
+
+double Psnr(TBitmap& source, const TGIFSubImage& frame)
+{
+    double sum = 0;
+    for (int y = 0; y < source.Height(); ++y) {
+        for (int x = 0; x < source.Width(); ++x) {
+            const TColor a = source.PixelColor(x, y);
+            const TColor b = ShownColour(frame, x, y);
+            for (int shift : {0, 8, 16}) {
+                const double d = static_cast<double>((a >> shift) & 0xFF) - static_cast<double>((b >> shift) & 0xFF);
+                sum += d * d;
+            }
+        }
+    }
+    const double mse = sum / (3.0 * source.Width() * source.Height());
+    return 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+struct PictureCase {
+    const char* name;
+    std::function<std::unique_ptr<TBitmap>()> make;
+    bool transparent;
+};
+
+class BestPalette : public ::testing::TestWithParam<PictureCase> {};
+
+}  // namespace
+
+TEST_P(BestPalette, LeavesAPlaceForTransparency)
+{
+    const PictureCase& c = GetParam();
+    std::unique_ptr<TBitmap> picture = c.make();
+    if (c.transparent) {
+        // The top-left corner in one colour that is not otherwise there becomes transparent.
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                picture->SetPixelColor(x, y, RGBColor(255, 0, 255));
+            }
+        }
+        picture->SetTransparentColor(RGBColor(255, 0, 255));
+        picture->SetTransparent(true);
+    }
+    TGIFImage document;
+    TGIFSubImage& frame = BestFrame(document, *picture);
+    frame.LocalTable().SortByUsage();
+    EXPECT_LE(frame.LocalTable().EntryCount(), 256);
+    if (c.transparent) {
+        const int transparent = TransparentIndexOf(frame);
+        ASSERT_GE(transparent, 0);
+        EXPECT_LT(transparent, frame.LocalTable().EntryCount());
+        EXPECT_EQ(frame.PixelBuffer()[0], transparent);
+        EXPECT_NE(frame.PixelBuffer()[5 * frame.FrameWidth() + 5], transparent);
+    } else {
+        EXPECT_LE(frame.LocalTable().EntryCount(), 255);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, BestPalette,
+    ::testing::Values(PictureCase{"Photograph", [] { return Photograph(64, 48); }, false},
+                      PictureCase{"Noise", [] { return Noise(40, 40); }, false},
+                      PictureCase{"TransparentPhotograph", [] { return Photograph(64, 48); }, true},
+                      PictureCase{"TransparentNoise", [] { return Noise(40, 40); }, true}),
+    [](const ::testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.name); });
+
+class BestExactColours : public ::testing::TestWithParam<int> {};
+
+TEST_P(BestExactColours, APictureWithFewColoursKeepsThemExactly)
+{
+    std::unique_ptr<TBitmap> picture = DistinctColours(GetParam());
+    TBitmap original;
+    original.Assign(picture.get());
+    TGIFImage document;
+    const TGIFSubImage& frame = BestFrame(document, *picture);
+    for (int y = 0; y < original.Height(); ++y) {
+        for (int x = 0; x < original.Width(); ++x) {
+            ASSERT_EQ(ShownColour(frame, x, y), original.PixelColor(x, y)) << x << "," << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, BestExactColours, ::testing::Values(1, 2, 17, 255, 256));
+
+TEST(BestReduction, ComesCloserToAPhotographThanTheOctree)
+{
+    std::unique_ptr<TBitmap> picture = Photograph(160, 120);
+    TGIFImage best;
+    const double bestPsnr = Psnr(*picture, BestFrame(best, *picture));
+    TGIFImage octree;
+    octree.SetReductionMethod(crOctree);
+    octree.SetDitherMethod(dtFloydSteinberg);
+    const double octreePsnr = Psnr(*picture, *octree.FrameList().FrameAt(octree.AddFrameFrom(picture.get())));
+    EXPECT_GT(bestPsnr, octreePsnr + 1.0) << "best " << bestPsnr << " dB, octree " << octreePsnr << " dB";
+}
+
+TEST(BestRemapper, FlatAreasNearAPaletteColourStayUndithered)
+{
+    // A flat colour one level off an entry, between two entries far apart: plain error diffusion
+    // would sprinkle the far entries in to make up for the level.
+    const std::vector<TPaletteEntry> palette = {{100, 100, 100, 0}, {140, 140, 140, 0}, {60, 60, 60, 0}};
+    const int width = 16;
+    const int height = 8;
+    std::vector<uint8_t> rgb(3 * width * height, 101);
+    std::vector<uint8_t> indices(width * height, 9);
+    TBestRemapper(palette, width).Remap(rgb.data(), height, indices.data());
+    EXPECT_EQ(std::set<uint8_t>(indices.begin(), indices.end()), std::set<uint8_t>{0});
+}
+
+namespace {
+
+constexpr int ClipWidth = 48;
+constexpr int ClipHeight = 32;
+constexpr int SquareSize = 6;
+
+// A photograph with sensor noise of a couple of levels that differs in every frame, and a square
+// that moves along the top rows.
+std::vector<uint8_t> ClipFrame(const std::vector<uint8_t>& background, int index)
+{
+    std::vector<uint8_t> rgb = background;
+    uint32_t seed = 1234u + static_cast<uint32_t>(index) * 7919u;
+    for (uint8_t& value : rgb) {
+        seed = seed * 1664525u + 1013904223u;
+        value = static_cast<uint8_t>(std::clamp(static_cast<int>(value) + static_cast<int>(seed >> 30) - 1, 0, 255));
+    }
+    for (int y = 0; y < SquareSize; ++y) {
+        for (int x = index; x < index + SquareSize; ++x) {
+            uint8_t* p = rgb.data() + 3 * (y * ClipWidth + x);
+            p[0] = 250;
+            p[1] = 20;
+            p[2] = 20;
+        }
+    }
+    return rgb;
+}
+
+std::vector<uint8_t> PhotographPixels(int width, int height)
+{
+    std::unique_ptr<TBitmap> picture = Photograph(width, height);
+    return RgbPixels(*picture);
+}
+
+}  // namespace
+
+TEST(BestAnimation, AStaticBackgroundKeepsItsIndicesThroughThirtyFrames)
+{
+    const std::vector<uint8_t> background = PhotographPixels(ClipWidth, ClipHeight);
+    TBestAnimationEncoder encoder(90);
+    for (int i = 0; i < 30; ++i) {
+        encoder.AddPicture(ClipFrame(background, i), ClipWidth, ClipHeight, 4);
+    }
+    const std::unique_ptr<TGIFImage> animation = encoder.Finish();
+    TGIFImageList& frames = animation->FrameList();
+    ASSERT_EQ(frames.ItemCount(), 30);
+    const TGIFSubImage& first = *frames.FrameAt(0);
+    for (int i = 1; i < frames.ItemCount(); ++i) {
+        const TGIFSubImage& frame = *frames.FrameAt(i);
+        ASSERT_EQ(frame.LocalTable().EntryCount(), first.LocalTable().EntryCount());
+        ASSERT_EQ(std::memcmp(frame.LocalTable().Entries(), first.LocalTable().Entries(), 3 * first.LocalTable().EntryCount()), 0)
+            << "frame " << i << " has a palette of its own";
+        // Below the square's rows nothing but noise changes.
+        for (int p = SquareSize * ClipWidth; p < ClipWidth * ClipHeight; ++p) {
+            ASSERT_EQ(frame.PixelBuffer()[p], first.PixelBuffer()[p]) << "frame " << i << " pixel " << p;
+        }
+    }
+}
+
+TEST(BestAnimation, RepeatedFramesBecomeOneWithTheirDelaysAdded)
+{
+    const std::vector<uint8_t> still = PhotographPixels(ClipWidth, ClipHeight);
+    std::vector<uint8_t> moved = still;
+    std::memset(moved.data(), 0, 3 * ClipWidth);
+    TBestAnimationEncoder encoder(100);
+    encoder.AddPicture(still, ClipWidth, ClipHeight, 4);
+    encoder.AddPicture(still, ClipWidth, ClipHeight, 5);
+    encoder.AddPicture(still, ClipWidth, ClipHeight, 6);
+    encoder.AddPicture(moved, ClipWidth, ClipHeight, 7);
+    const std::unique_ptr<TGIFImage> animation = encoder.Finish();
+    ASSERT_EQ(animation->FrameList().ItemCount(), 2);
+    EXPECT_EQ(animation->FrameList().FrameAt(0)->ControlExtension()->DelayTime(), 15);
+    EXPECT_EQ(animation->FrameList().FrameAt(1)->ControlExtension()->DelayTime(), 7);
+}
+
+TEST(BestAnimation, ASceneChangeStartsANewPalette)
+{
+    const std::vector<uint8_t> day = PhotographPixels(ClipWidth, ClipHeight);
+    std::vector<uint8_t> night = day;
+    for (uint8_t& value : night) {
+        value = static_cast<uint8_t>(255 - value);
+    }
+    TBestAnimationEncoder encoder;
+    for (int i = 0; i < 6; ++i) {
+        encoder.AddPicture(ClipFrame(i < 3 ? day : night, i), ClipWidth, ClipHeight, 4);
+    }
+    const std::unique_ptr<TGIFImage> animation = encoder.Finish();
+    TGIFImageList& frames = animation->FrameList();
+    ASSERT_EQ(frames.ItemCount(), 6);
+    auto table = [&frames](int i) {
+        const TGIFColorMap& t = frames.FrameAt(i)->LocalTable();
+        return std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(t.Entries()),
+                                    reinterpret_cast<const uint8_t*>(t.Entries()) + 3 * t.EntryCount());
+    };
+    EXPECT_EQ(table(1), table(0));
+    EXPECT_EQ(table(2), table(0));
+    EXPECT_NE(table(3), table(0));
+    EXPECT_EQ(table(5), table(3));
+}
+
+class BestQualityLossless : public ::testing::TestWithParam<int> {};
+
+TEST_P(BestQualityLossless, QualityHundredPlaysTheQuantisedFramesExactly)
+{
+    // The frames as the encoder quantised them, then optimised, saved and read back.
+    const std::vector<uint8_t> background = PhotographPixels(ClipWidth, ClipHeight);
+    TBestAnimationEncoder encoder(100);
+    for (int i = 0; i < GetParam(); ++i) {
+        encoder.AddPicture(ClipFrame(background, i % 3 == 2 ? i - 1 : i), ClipWidth, ClipHeight, 4);
+    }
+    std::unique_ptr<TGIFImage> animation = encoder.Finish();
+    const std::vector<played::Screen> quantised = played::Timeline(*animation);
+
+    OptimizeBestAnimation(*animation, 100);
+    TMemoryStream file;
+    animation->SaveToStream(file);
+    file.Seek(0, TSeekOrigin::soBeginning);
+    TGIFImage loaded;
+    loaded.LoadFromStream(file);
+    EXPECT_EQ(played::CompareTimelines(quantised, played::Timeline(loaded), ClipWidth), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameCounts, BestQualityLossless, ::testing::Values(1, 2, 12));
