@@ -5,13 +5,15 @@ For each input (photographs, and clips made from photographs by ffmpeg filters) 
 a whole process from the same PNG pictures. Each GIF is decoded again and compared with its source:
 for an animation, every source frame against the GIF frame a browser shows at that moment (the
 delays decide which), so merged or dropped frames count as what they show. The table gives per
-input and maker: file size, mean and minimum PSNR over the frames (RGB, peak 255) and wall time.
+input and maker: file size, mean and minimum PSNR over the frames (RGB, peak 255), wall time and
+processor time (all threads; on a busy machine the fairer measure of work).
 
 Usage: QualityBench.py [--corpus DIR] [--cli PATH] [--gifski PATH] [--only NAME]
 The corpus and the inputs are made on the first run (see make_inputs), in DIR/quality.
 """
 import argparse
 import os
+import resource
 import shutil
 import subprocess
 import sys
@@ -172,10 +174,14 @@ def compare(sources, gif_path, still):
 
 
 def timed(commands):
+    """Wall time and processor time (user and system, all threads) of the commands together."""
     begin = time.perf_counter()
+    used = resource.getrusage(resource.RUSAGE_CHILDREN)
     for command in commands:
         subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    return time.perf_counter() - begin
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - used.ru_utime) + (after.ru_stime - used.ru_stime)
+    return time.perf_counter() - begin, cpu
 
 
 # ---------------------------------------------------------------------------------------------
@@ -191,7 +197,7 @@ def makers(cli, gifski, still):
     if still:
         result.append(("flipvane best 100", lambda p, o, d: [[cli, "make", "--reduction", "best", "--quality", "100", o, *p]]))
         result.append(("pngquant", lambda p, o, d: [["pngquant", "--force", "--output", o[:-4] + ".png", p[0]]]))
-    if gifski:
+    if gifski and not still:
         result.append(("gifski 90", lambda p, o, d: [[gifski, "--quiet", "--fps", str(FPS), "-W", "4000", "-H", "4000", "-Q", "90", "-o", o, *p]]))
         result.append(("gifski 70", lambda p, o, d: [[gifski, "--quiet", "--fps", str(FPS), "-W", "4000", "-H", "4000", "-Q", "70", "-o", o, *p]]))
     palette = "[0:v]split[a][b];[a]palettegen=stats_mode=diff[p];[b][p]paletteuse"
@@ -217,8 +223,8 @@ def run(args):
         folder = os.path.join(root, "clips", name)
         inputs.append((name, sorted(os.path.join(folder, f) for f in os.listdir(folder)), False))
     rows = []
-    print("| input | maker | size (bytes) | mean PSNR (dB) | min PSNR (dB) | time (s) |")
-    print("|---|---|---:|---:|---:|---:|")
+    print("| input | maker | size (bytes) | mean PSNR (dB) | min PSNR (dB) | wall (s) | processor (s) |")
+    print("|---|---|---:|---:|---:|---:|---:|")
     for name, pictures, still in inputs:
         if args.only and args.only not in name:
             continue
@@ -227,15 +233,15 @@ def run(args):
         for maker, commands in makers(args.cli, args.gifski, still):
             target = os.path.join(out, "%s-%s.gif" % (name, maker.replace(" ", "-").replace("+", "-")))
             try:
-                seconds = timed(commands(pictures, target, folder))
+                wall, cpu = timed(commands(pictures, target, folder))
             except subprocess.CalledProcessError as error:
-                print("| %s | %s | failed: %s | | | |" % (name, maker, error.stderr.decode(errors="replace").strip()[:80]))
+                print("| %s | %s | failed: %s | | | | |" % (name, maker, error.stderr.decode(errors="replace").strip()[:80]))
                 continue
             result = target if maker != "pngquant" else target[:-4] + ".png"
             values = compare(sources, result, still)
             size = os.path.getsize(result)
-            rows.append((name, maker, size, float(np.mean(values)), float(np.min(values)), seconds))
-            print("| %s | %s | %d | %.2f | %.2f | %.2f |" % rows[-1], flush=True)
+            rows.append((name, maker, size, float(np.mean(values)), float(np.min(values)), wall, cpu))
+            print("| %s | %s | %d | %.2f | %.2f | %.2f | %.2f |" % rows[-1], flush=True)
     return rows
 
 

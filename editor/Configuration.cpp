@@ -254,13 +254,17 @@ std::string FormatConfiguration(const TConfiguration& config)
     line("InsertMode", config.InsertMode);
     line("Reduction", config.Reduction);
     line("WinPalette", config.WinPalette);
-    line("Quality", std::to_string(config.Quality));
     if (!config.Comment.empty()) {
         line("Comment", SingleLine(config.Comment));
     }
     line("DefaultDelay", std::to_string(config.DefaultDelay));
     line("ListBgColor", std::to_string(config.ListBgColor));
     line("ShowSplash", config.ShowSplash ? "YES" : "NO");
+    // Only a quality that differs from the built-in one is written, so that files stay as they
+    // were for everyone who never uses the best reduction.
+    if (config.Quality != TConfiguration::DefaultQuality) {
+        line("Quality", std::to_string(config.Quality));
+    }
     if (config.FeedbackUrl != TConfiguration::DefaultFeedbackUrl) {
         line("FeedbackUrl", SingleLine(config.FeedbackUrl));
     }

@@ -32,7 +32,8 @@ struct TConfiguration {
     // "NEAREST", "FLOYD_STEINBERG", "STUCKI", "GREYSCALE", "NETSCAPE" or "BEST".
     std::string Reduction = "FLOYD_STEINBERG";
     // 1..100: how far the "BEST" reduction may trade fidelity for size in animations.
-    int32_t Quality = 90;
+    static constexpr int32_t DefaultQuality = 90;
+    int32_t Quality = DefaultQuality;
     // "YES" or "NO".
     std::string WinPalette = "YES";
     // Comment of new animations; no line is written when it is empty.

@@ -3,72 +3,91 @@
 #include "gif/TGIFColorMap.h"
 
 #include <algorithm>
-#include <utility>
 
 TLossyLZWEncoder::TLossyLZWEncoder(const TGIFColor* colors, int count, int tolerance, int exactIndex)
+    : similar_(256 * 256, 0)
 {
     const int limit = tolerance * tolerance;
-    for (int index = 0; index < 256; ++index) {
-        std::vector<uint8_t>& list = substitutes_[static_cast<size_t>(index)];
-        list.push_back(static_cast<uint8_t>(index));
-        if (index >= count || index == exactIndex) {
+    for (int a = 0; a < 256; ++a) {
+        similar_[static_cast<size_t>(a) * 256 + static_cast<size_t>(a)] = 1;
+        if (a >= count || a == exactIndex) {
             continue;
         }
-        std::vector<std::pair<int, int>> near;
-        const TGIFColor& own = colors[index];
-        for (int other = 0; other < count; ++other) {
-            if (other == index || other == exactIndex) {
+        for (int b = 0; b < count; ++b) {
+            if (b == a || b == exactIndex) {
                 continue;
             }
-            const int dr = colors[other].Red - own.Red;
-            const int dg = colors[other].Green - own.Green;
-            const int db = colors[other].Blue - own.Blue;
-            const int squared = dr * dr + dg * dg + db * db;
-            if (squared <= limit) {
-                near.emplace_back(squared, other);
-            }
-        }
-        std::sort(near.begin(), near.end());
-        for (size_t i = 0; i < near.size() && list.size() < MaxSubstitutes; ++i) {
-            list.push_back(static_cast<uint8_t>(near[i].second));
+            const int dr = colors[a].Red - colors[b].Red;
+            const int dg = colors[a].Green - colors[b].Green;
+            const int db = colors[a].Blue - colors[b].Blue;
+            similar_[static_cast<size_t>(a) * 256 + static_cast<size_t>(b)] = dr * dr + dg * dg + db * db <= limit ? 1 : 0;
         }
     }
 }
 
 TLossyLZWEncoder::~TLossyLZWEncoder() = default;
 
+void TLossyLZWEncoder::EmitClearCode()
+{
+    TGIFEncoder::EmitClearCode();
+    nextFreeCode_ = clearCode_ + 2;
+    firstChild_.fill(NoNode);
+}
+
+void TLossyLZWEncoder::AddString(int prefix, uint8_t pixel)
+{
+    const int code = nextFreeCode_++;
+    suffix_[static_cast<size_t>(code)] = pixel;
+    nextSibling_[static_cast<size_t>(code)] = firstChild_[static_cast<size_t>(prefix)];
+    firstChild_[static_cast<size_t>(prefix)] = static_cast<int16_t>(code);
+}
+
+TLossyLZWEncoder::TStringMatch TLossyLZWEncoder::ExactMatch(const std::vector<uint8_t>& input, size_t position)
+{
+    TStringMatch match{input[position], 1};
+    bestPath_.assign(1, input[position]);
+    while (position + static_cast<size_t>(match.Length) < input.size()) {
+        const uint8_t wanted = input[position + static_cast<size_t>(match.Length)];
+        int child = firstChild_[static_cast<size_t>(match.Code)];
+        while (child != NoNode && suffix_[static_cast<size_t>(child)] != wanted) {
+            child = nextSibling_[static_cast<size_t>(child)];
+        }
+        if (child == NoNode) {
+            break;
+        }
+        match = TStringMatch{child, match.Length + 1};
+        bestPath_.push_back(wanted);
+    }
+    return match;
+}
+
 TLossyLZWEncoder::TStringMatch TLossyLZWEncoder::LongestMatch(const std::vector<uint8_t>& input, size_t position)
 {
-    // Depth-first through the strings the table holds, nearer substitutes first.
-    struct TStep {
-        int Code;
-        size_t Tried;
-    };
+    TStringMatch best = ExactMatch(input, position);
+    // Depth first through every string that matches within the tolerance. The stack holds, per
+    // depth, the next child still to try.
     const size_t available = input.size() - position;
-    TStringMatch best{input[position], 1};
-    bestPath_.assign(1, input[position]);
+    std::vector<int16_t> next{firstChild_[input[position]]};
     path_.assign(1, input[position]);
-    std::vector<TStep> stack{{input[position], 0}};
     int budget = SearchBudget;
-    while (!stack.empty() && budget > 0) {
-        TStep& step = stack.back();
-        const size_t depth = stack.size();
-        if (depth >= available || step.Tried >= substitutes_[input[position + depth]].size()) {
-            stack.pop_back();
+    while (!next.empty() && budget > 0) {
+        const size_t depth = next.size();
+        int16_t& child = next.back();
+        if (depth >= available || child == NoNode) {
+            next.pop_back();
             path_.pop_back();
             continue;
         }
-        const std::vector<uint8_t>& candidates = substitutes_[input[position + depth]];
-        const uint8_t pixel = candidates[step.Tried++];
+        const int node = child;
+        child = nextSibling_[static_cast<size_t>(node)];
         --budget;
-        const int child = codeTable_->LookupKey((static_cast<uint32_t>(step.Code) << 8) | pixel);
-        if (child < 0) {
+        if (!Similar(suffix_[static_cast<size_t>(node)], input[position + depth])) {
             continue;
         }
-        stack.push_back(TStep{child, 0});
-        path_.push_back(pixel);
-        if (static_cast<int>(stack.size()) > best.Length) {
-            best = TStringMatch{child, static_cast<int>(stack.size())};
+        path_.push_back(suffix_[static_cast<size_t>(node)]);
+        next.push_back(firstChild_[static_cast<size_t>(node)]);
+        if (static_cast<int>(path_.size()) > best.Length) {
+            best = TStringMatch{node, static_cast<int>(path_.size())};
             bestPath_ = path_;
         }
     }
@@ -90,7 +109,6 @@ void TLossyLZWEncoder::EncodePixels()
     } while (AdvancePixel());
     decoded_.assign(pixelData_, pixelData_ + total);
 
-    codeTable_ = std::make_unique<THashTable>();
     EmitClearCode();
     size_t position = 0;
     while (position < input.size()) {
@@ -105,11 +123,9 @@ void TLossyLZWEncoder::EncodePixels()
         }
         // The string just sent, followed by the first pixel of the next one, as the decoder adds it.
         if (nextFreeCode_ < MaxCode) {
-            codeTable_->InsertKey((static_cast<uint32_t>(match.Code) << 8) | input[position], nextFreeCode_);
-            ++nextFreeCode_;
+            AddString(match.Code, input[position]);
         } else {
             EmitClearCode();
         }
     }
-    codeTable_.reset();
 }

@@ -165,7 +165,7 @@ TEST(CliMake, BestMergesRepeatedPicturesAndKeepsFewColoursExactly)
     other.SetSize(4, 3);
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 4; ++x) {
-            other.SetPixelColor(x, y, clYellow);
+            other.SetPixelColor(x, y, RGBColor(255, 255, 0));
         }
     }
     other.SaveToFile(dir.File("c.bmp"));
@@ -182,7 +182,7 @@ TEST(CliMake, BestMergesRepeatedPicturesAndKeepsFewColoursExactly)
     EXPECT_EQ(ColorAt(first, 3, 1), clLime);
     TGIFSubImage& second = *image.FrameList().FrameAt(1);
     EXPECT_EQ(second.ControlExtension()->DelayTime(), 5);
-    EXPECT_EQ(ColorAt(second, 0, 0), clYellow);
+    EXPECT_EQ(ColorAt(second, 0, 0), RGBColor(255, 255, 0));
 }
 
 TEST(CliMake, GifPicturesGiveAllTheirFrames)

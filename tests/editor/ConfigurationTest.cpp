@@ -49,6 +49,7 @@ void ExpectSame(const TConfiguration& expected, const TConfiguration& actual)
     EXPECT_EQ(expected.DefaultDelay, actual.DefaultDelay);
     EXPECT_EQ(expected.ListBgColor, actual.ListBgColor);
     EXPECT_EQ(expected.ShowSplash, actual.ShowSplash);
+    EXPECT_EQ(expected.Quality, actual.Quality);
     EXPECT_EQ(expected.FeedbackUrl, actual.FeedbackUrl);
     EXPECT_EQ(expected.ForumsUrl, actual.ForumsUrl);
     EXPECT_EQ(expected.StripZoom, actual.StripZoom);
@@ -119,6 +120,22 @@ const ReadCase ReadCases[] = {
      [](TConfiguration& c) {
          c.Left = 1, c.Top = 2, c.Width = 3, c.Height = 4, c.PreviewHeight = 5, c.PreviewColors = {0, 0, 0, 0};
          c.InsertMode = "INCREASE", c.Reduction = "NETSCAPE", c.WinPalette = "YES", c.ListBgColor = 0;
+     }},
+    {"BestAndItsQuality",
+     "Left=1\nTop=2\nWidth=3\nHeight=4\nWindowState=0\nPreviewHeight=5\nColor0=0\nColor1=0\nColor2=0\n"
+     "Color3=0\nInsertMode=ASK\nReduction=best\nWinPalette=NO\nDefaultDelay=10\nListBgColor=0\nShowSplash=YES\n"
+     "Quality=70\n",
+     [](TConfiguration& c) {
+         c.Left = 1, c.Top = 2, c.Width = 3, c.Height = 4, c.PreviewHeight = 5, c.PreviewColors = {0, 0, 0, 0};
+         c.Reduction = "BEST", c.WinPalette = "NO", c.ListBgColor = 0, c.Quality = 70;
+     }},
+    {"QualityOutOfRangeKeepsTheDefault",
+     "Left=1\nTop=2\nWidth=3\nHeight=4\nWindowState=0\nPreviewHeight=5\nColor0=0\nColor1=0\nColor2=0\n"
+     "Color3=0\nInsertMode=ASK\nReduction=BEST\nWinPalette=NO\nDefaultDelay=10\nListBgColor=0\nShowSplash=YES\n"
+     "Quality=101\n",
+     [](TConfiguration& c) {
+         c.Left = 1, c.Top = 2, c.Width = 3, c.Height = 4, c.PreviewHeight = 5, c.PreviewColors = {0, 0, 0, 0};
+         c.Reduction = "BEST", c.WinPalette = "NO", c.ListBgColor = 0;
      }},
     {"KeysIgnoreCaseAndFirstLineWins", "LEFT=5\r\nleft=7\r\nTop=8\r\n",
      [](TConfiguration& c) { c.Left = 5, c.Top = 8; }},
@@ -258,6 +275,14 @@ TEST(ConfigurationFile, WritesEveryKeyInOrderWithCrLf)
     EXPECT_EQ(DefaultFile, FormatConfiguration(TConfiguration{}));
 }
 
+TEST(ConfigurationFile, WritesAQualityOnlyWhenItDiffersFromTheBuiltInOne)
+{
+    TConfiguration config;
+    config.Quality = 70;
+    EXPECT_NE(std::string::npos, FormatConfiguration(config).find("\r\nShowSplash=YES\r\nQuality=70\r\n"));
+    // The built-in one writes no line (DefaultFile has none).
+}
+
 TEST(ConfigurationFile, WritesMaximisedStateNegativeNumbersCommentAndNo)
 {
     TConfiguration config;
@@ -322,6 +347,7 @@ TEST(ConfigurationFile, WrittenFileReadsBackTheSameSettings)
     config.PreviewHeight = 150, config.PreviewColors = {7, 8, 9, 10};
     config.InsertMode = "INCREASE", config.Reduction = "NEAREST", config.WinPalette = "NO";
     config.Comment = "a = b", config.DefaultDelay = 7, config.ListBgColor = 12, config.ShowSplash = false;
+    config.Quality = 40;
     config.FeedbackUrl = "https://example.org/a=b", config.ForumsUrl = "http://example.org:8080/forum#top";
     config.StripZoom = TConfiguration::StripZoomFit, config.RecentFiles = {"/a b/c.gif", "/d/e=f.gif"};
     ASSERT_TRUE(SaveConfiguration(path, config));

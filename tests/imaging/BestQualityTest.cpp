@@ -273,6 +273,28 @@ TEST(BestAnimation, ASceneChangeStartsANewPalette)
     EXPECT_EQ(table(5), table(3));
 }
 
+TEST(BestAnimation, UnchangedPixelsBecomeTransparentInEveryFrame)
+{
+    const std::vector<uint8_t> background = PhotographPixels(ClipWidth, ClipHeight);
+    TBestAnimationEncoder encoder(90);
+    for (int i = 0; i < 8; ++i) {
+        encoder.AddPicture(ClipFrame(background, i), ClipWidth, ClipHeight, 4);
+    }
+    const std::unique_ptr<TGIFImage> animation = encoder.Finish();
+    OptimizeBestAnimation(*animation, 100);
+    TGIFImageList& frames = animation->FrameList();
+    ASSERT_EQ(frames.ItemCount(), 8);
+    for (int i = 1; i < frames.ItemCount(); ++i) {
+        const TGIFSubImage& frame = *frames.FrameAt(i);
+        const int transparent = TransparentIndexOf(frame);
+        ASSERT_GE(transparent, 0) << "frame " << i;
+        // Only the square's path is drawn again; the crop leaves the rows it touches.
+        const size_t shown = static_cast<size_t>(std::count_if(frame.PixelBuffer(), frame.PixelBuffer() + frame.PixelBufferSize(),
+                                                               [transparent](uint8_t p) { return p != transparent; }));
+        EXPECT_LE(shown, static_cast<size_t>(2 * SquareSize * SquareSize)) << "frame " << i;
+    }
+}
+
 class BestQualityLossless : public ::testing::TestWithParam<int> {};
 
 TEST_P(BestQualityLossless, QualityHundredPlaysTheQuantisedFramesExactly)

@@ -51,7 +51,8 @@ const char* const MakeUsage =
     "  --dither METHOD     floyd-steinberg (default), stucki, nearest\n"
     "  --quality Q         for --reduction best: 1 to 100 (default 90); lower values let more\n"
     "                      pixels count as unchanged and let the LZW coder substitute close\n"
-    "                      colours, for smaller files; 100 encodes the quantised frames exactly\n"
+    "                      colours, for smaller animations; 100 encodes the quantised frames\n"
+    "                      exactly, as is a single picture whatever the quality\n"
     "  --delay CS          delay of each new frame in hundredths of a second (default 10; GIF\n"
     "                      and video frames keep their own delay unless it is 0)\n"
     "  --loop N            number of loops, 0 = for ever (default 0)\n"
@@ -447,7 +448,10 @@ int RunMake(const std::vector<std::string>& args)
         first->ExtensionItems().AppendItem(loop);
         loop->SetLoopCount(settings.Loop);
         if (best) {
-            OptimizeBestAnimation(animation, settings.Quality);
+            // A single picture is stored exactly as quantised: for a still, fewer colours are the
+            // better trade than substituted ones.
+            const bool still = animation.FrameList().ItemCount() == 1;
+            OptimizeBestAnimation(animation, still ? TQualityTolerance::LosslessQuality : settings.Quality);
         }
         TMemoryStream encoded;
         animation.SaveToStream(encoded);
