@@ -64,10 +64,10 @@ TLossyLZWEncoder::TStringMatch TLossyLZWEncoder::ExactMatch(const std::vector<ui
 TLossyLZWEncoder::TStringMatch TLossyLZWEncoder::LongestMatch(const std::vector<uint8_t>& input, size_t position)
 {
     TStringMatch best = ExactMatch(input, position);
-    // Depth first through every string that matches within the tolerance. The stack holds, per
-    // depth, the next child still to try.
+    // Depth first through every string that matches within the tolerance.
     const size_t available = input.size() - position;
-    std::vector<int16_t> next{firstChild_[input[position]]};
+    std::vector<int16_t>& next = nextChild_;
+    next.assign(1, firstChild_[input[position]]);
     path_.assign(1, input[position]);
     int budget = SearchBudget;
     while (!next.empty() && budget > 0) {

@@ -60,4 +60,6 @@ private:
     // The pixels of the longest match found so far and of the path being searched.
     std::vector<uint8_t> bestPath_;
     std::vector<uint8_t> path_;
+    // Per depth of the search, the next child still to try.
+    std::vector<int16_t> nextChild_;
 };

@@ -5,13 +5,12 @@
 namespace {
 
 // Tolerances in hundredths of a level per quality step below 100, steeper over the first ten steps
-// than beyond. Chosen on the benchmark's clips: at 90 they stay below the sensor noise of a video;
-// further down, more pixels are kept rather than more colours substituted, which costs less
-// fidelity for the same size.
+// than beyond (90: 9 and 3 levels; 70: 19 and 6). Chosen on the benchmark's clips, where keeping
+// pixels costs less fidelity for the same size than substituting colours in the LZW strings.
 constexpr int FirstSteps = 10;
-constexpr int UnchangedFirst = 80;
+constexpr int UnchangedFirst = 90;
 constexpr int UnchangedLater = 50;
-constexpr int LossyFirst = 60;
+constexpr int LossyFirst = 30;
 constexpr int LossyLater = 15;
 
 int Tolerance(int steps, int first, int later)

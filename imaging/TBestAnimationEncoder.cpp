@@ -135,28 +135,12 @@ void TBestAnimationEncoder::EncodeScene()
     std::vector<uint8_t> indices(count);
     std::vector<uint8_t> previous;
     std::vector<uint8_t> keep(count);
-    // The colour each pixel had when it was last encoded: kept pixels are judged against it, so a
-    // slow drift cannot add up beyond the tolerance.
-    std::vector<uint8_t> reference;
     for (size_t k = 0; k < scene_.size(); ++k) {
         const TPicture& picture = scene_[k];
-        if (k == 0) {
-            remapper.Remap(picture.Rgb.data(), height, indices.data());
-            reference = picture.Rgb;
-        } else {
-            const uint8_t* now = picture.Rgb.data();
-            for (size_t i = 0; i < count; ++i) {
-                const uint8_t* was = reference.data() + 3 * i;
-                const int squared = TQualityTolerance::SquaredDistance(now[3 * i] - was[0], now[3 * i + 1] - was[1], now[3 * i + 2] - was[2]);
-                keep[i] = TQualityTolerance::Within(squared, tolerance_.Unchanged) ? 1 : 0;
-            }
-            remapper.Remap(now, height, indices.data(), keep.data());
-            for (size_t i = 0; i < count; ++i) {
-                if (keep[i] == 0) {
-                    std::memcpy(reference.data() + 3 * i, now + 3 * i, 3);
-                }
-            }
+        if (k > 0) {
+            MarkUnchanged(picture, palette, indices, remapper, keep);
         }
+        remapper.Remap(picture.Rgb.data(), height, indices.data(), k > 0 ? keep.data() : nullptr);
         if (k > 0 && SamePixels(indices, previous)) {
             // Nothing to show that is not on screen already: the frame before stays longer.
             TGIFImageList& frames = document_->FrameList();
@@ -170,6 +154,20 @@ void TBestAnimationEncoder::EncodeScene()
     }
     scene_.clear();
     sceneBytes_ = 0;
+}
+
+void TBestAnimationEncoder::MarkUnchanged(const TPicture& picture, const std::vector<TPaletteEntry>& palette,
+                                          const std::vector<uint8_t>& shown, TBestRemapper& remapper,
+                                          std::vector<uint8_t>& keep) const
+{
+    // Judged against the colour on screen, not against the picture it came from: what counts is
+    // how far the screen would be from this picture if the pixel stayed, so noise cannot add up.
+    const uint8_t* now = picture.Rgb.data();
+    for (size_t i = 0; i < keep.size(); ++i, now += 3) {
+        const TPaletteEntry& colour = palette[shown[i]];
+        const int squared = TQualityTolerance::SquaredDistance(now[0] - colour.peRed, now[1] - colour.peGreen, now[2] - colour.peBlue);
+        keep[i] = TQualityTolerance::Within(squared, tolerance_.Unchanged) || remapper.Nearest(now[0], now[1], now[2]) == shown[i];
+    }
 }
 
 void TBestAnimationEncoder::AppendFrame(const std::vector<TPaletteEntry>& palette, const std::vector<uint8_t>& indices,

@@ -4,6 +4,8 @@
 
 #include <libimagequant.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <string>
 
@@ -20,6 +22,20 @@ void Check(liq_error error, const char* step)
         throw EOutOfMemory("Out of memory while choosing a palette");
     }
     throw EPlatformError(std::string("Choosing a palette failed (") + step + ", error " + std::to_string(error) + ")");
+}
+
+// libimagequant runs its loops on OpenMP threads, whose idle threads spin while they wait: on a
+// machine with two cores that doubles the processor time for a small gain in wall time, and the
+// editor's playback threads lose out. So the library is asked to use the calling thread only, through
+// the OpenMP runtime that comes in with it (looked up at run time: it is not our own dependency).
+void UseOneThread()
+{
+    // The setting belongs to the calling thread, so it is made by every quantiser.
+    using TSetThreads = void (*)(int);
+    static const auto setThreads = reinterpret_cast<TSetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+    if (setThreads != nullptr) {
+        setThreads(1);
+    }
 }
 
 struct TAttrDeleter {
@@ -44,6 +60,7 @@ struct TPerceptualQuantizer::TState {
 
 TPerceptualQuantizer::TPerceptualQuantizer(int maxColors, int speed) : state_(std::make_unique<TState>())
 {
+    UseOneThread();
     state_->attr.reset(liq_attr_create());
     if (!state_->attr) {
         throw EOutOfMemory("Out of memory while choosing a palette");
