@@ -135,12 +135,19 @@ void TBestAnimationEncoder::EncodeScene()
     std::vector<uint8_t> indices(count);
     std::vector<uint8_t> previous;
     std::vector<uint8_t> keep(count);
+    // The colour each pixel had in the picture it was last encoded from.
+    std::vector<uint8_t> encodedFrom = scene_.front().Rgb;
     for (size_t k = 0; k < scene_.size(); ++k) {
         const TPicture& picture = scene_[k];
         if (k > 0) {
-            MarkUnchanged(picture, palette, indices, remapper, keep);
+            MarkUnchanged(picture, palette, indices, encodedFrom, remapper, keep);
         }
         remapper.Remap(picture.Rgb.data(), height, indices.data(), k > 0 ? keep.data() : nullptr);
+        for (size_t i = 0; k > 0 && i < count; ++i) {
+            if (keep[i] == 0) {
+                std::memcpy(encodedFrom.data() + 3 * i, picture.Rgb.data() + 3 * i, 3);
+            }
+        }
         if (k > 0 && SamePixels(indices, previous)) {
             // Nothing to show that is not on screen already: the frame before stays longer.
             TGIFImageList& frames = document_->FrameList();
@@ -157,16 +164,22 @@ void TBestAnimationEncoder::EncodeScene()
 }
 
 void TBestAnimationEncoder::MarkUnchanged(const TPicture& picture, const std::vector<TPaletteEntry>& palette,
-                                          const std::vector<uint8_t>& shown, TBestRemapper& remapper,
-                                          std::vector<uint8_t>& keep) const
+                                          const std::vector<uint8_t>& shown, const std::vector<uint8_t>& encodedFrom,
+                                          TBestRemapper& remapper, std::vector<uint8_t>& keep) const
 {
-    // Judged against the colour on screen, not against the picture it came from: what counts is
-    // how far the screen would be from this picture if the pixel stayed, so noise cannot add up.
+    // Mostly judged against the colour on screen: what counts is how far the screen would be from
+    // this picture if the pixel stayed, so noise cannot add up. A dithered pixel is meant to be
+    // off, though: it also stays while its picture's colour is close to the one it was dithered
+    // from (exactly, at quality 100), so that its pattern does not shimmer.
+    const int dithered = tolerance_.Unchanged / 2;
     const uint8_t* now = picture.Rgb.data();
-    for (size_t i = 0; i < keep.size(); ++i, now += 3) {
+    const uint8_t* was = encodedFrom.data();
+    for (size_t i = 0; i < keep.size(); ++i, now += 3, was += 3) {
         const TPaletteEntry& colour = palette[shown[i]];
-        const int squared = TQualityTolerance::SquaredDistance(now[0] - colour.peRed, now[1] - colour.peGreen, now[2] - colour.peBlue);
-        keep[i] = TQualityTolerance::Within(squared, tolerance_.Unchanged) || remapper.Nearest(now[0], now[1], now[2]) == shown[i];
+        const int onScreen = TQualityTolerance::SquaredDistance(now[0] - colour.peRed, now[1] - colour.peGreen, now[2] - colour.peBlue);
+        const int moved = TQualityTolerance::SquaredDistance(now[0] - was[0], now[1] - was[1], now[2] - was[2]);
+        keep[i] = TQualityTolerance::Within(onScreen, tolerance_.Unchanged) || TQualityTolerance::Within(moved, dithered) ||
+                  remapper.Nearest(now[0], now[1], now[2]) == shown[i];
     }
 }
 

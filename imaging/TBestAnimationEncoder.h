@@ -16,10 +16,11 @@ class TGIFImage;
 // - pictures are grouped into scenes (same size, similar colours); the frames of a scene share
 //   one palette chosen from all of them, and a scene change starts a new one;
 // - within a scene, a pixel whose colour on screen is still within the quality's tolerance of the
-//   new picture's (or is the palette's nearest to it anyway) keeps its index, so nothing shimmers
-//   and the optimiser's merge pass can make it transparent;
+//   new picture's (or is the palette's nearest to it anyway, or was dithered from a colour close to
+//   it) keeps its index, so nothing shimmers and the optimiser's merge pass can make it transparent;
 // - a frame that repeats the one before it exactly is dropped, its delay added to that one.
-// Quality 100 keeps a pixel only when its colour on screen is exactly the picture's, or the nearest.
+// Quality 100 keeps a pixel only when its colour on screen is exactly the picture's or the nearest,
+// or its picture's colour has not changed at all.
 //
 // Pictures wait until their scene ends; a scene also ends when it holds MaxSceneFrames pictures
 // or MaxSceneBytes of them, which bounds the memory the encoder holds.
@@ -53,10 +54,10 @@ private:
     bool StartsNewScene(const TPicture& picture, const THistogram& histogram) const;
     void EncodeScene();
     std::vector<TPaletteEntry> ScenePalette() const;
-    // keep[i] := 1 where the colour shown at pixel i is within the tolerance of the picture's, or is
-    // the nearest the palette has anyway.
+    // keep[i] := 1 where the colour shown at pixel i is within the tolerance of the picture's, is
+    // the nearest the palette has anyway, or was dithered from a colour within half the tolerance.
     void MarkUnchanged(const TPicture& picture, const std::vector<TPaletteEntry>& palette, const std::vector<uint8_t>& shown,
-                       TBestRemapper& remapper, std::vector<uint8_t>& keep) const;
+                       const std::vector<uint8_t>& encodedFrom, TBestRemapper& remapper, std::vector<uint8_t>& keep) const;
     void AppendFrame(const std::vector<TPaletteEntry>& palette, const std::vector<uint8_t>& indices, const TPicture& picture);
 
     TQualityTolerance tolerance_;
