@@ -5,11 +5,11 @@
 namespace {
 
 // Tolerances in hundredths of a level per quality step below 100, steeper over the first ten steps
-// than beyond (90: 9 and 3 levels; 70: 19 and 6). Chosen on the benchmark's clips, where keeping
+// than beyond (90: 8 and 3 levels; 70: 19 and 6). Chosen on the benchmark's clips, where keeping
 // pixels costs less fidelity for the same size than substituting colours in the LZW strings.
 constexpr int FirstSteps = 10;
-constexpr int UnchangedFirst = 90;
-constexpr int UnchangedLater = 50;
+constexpr int UnchangedFirst = 80;
+constexpr int UnchangedLater = 55;
 constexpr int LossyFirst = 30;
 constexpr int LossyLater = 15;
 

@@ -169,9 +169,9 @@ void TBestAnimationEncoder::MarkUnchanged(const TPicture& picture, const std::ve
 {
     // Mostly judged against the colour on screen: what counts is how far the screen would be from
     // this picture if the pixel stayed, so noise cannot add up. A dithered pixel is meant to be
-    // off, though: it also stays while its picture's colour is close to the one it was dithered
-    // from (exactly, at quality 100), so that its pattern does not shimmer.
-    const int dithered = tolerance_.Unchanged / 2;
+    // off, though: it also stays while its picture's colour is within the tolerance of the one it
+    // was dithered from (exactly the same, at quality 100), so that its pattern does not shimmer.
+    const int dithered = tolerance_.Unchanged;
     const uint8_t* now = picture.Rgb.data();
     const uint8_t* was = encodedFrom.data();
     for (size_t i = 0; i < keep.size(); ++i, now += 3, was += 3) {

@@ -55,7 +55,7 @@ private:
     void EncodeScene();
     std::vector<TPaletteEntry> ScenePalette() const;
     // keep[i] := 1 where the colour shown at pixel i is within the tolerance of the picture's, is
-    // the nearest the palette has anyway, or was dithered from a colour within half the tolerance.
+    // the nearest the palette has anyway, or was dithered from a colour within the tolerance.
     void MarkUnchanged(const TPicture& picture, const std::vector<TPaletteEntry>& palette, const std::vector<uint8_t>& shown,
                        const std::vector<uint8_t>& encodedFrom, TBestRemapper& remapper, std::vector<uint8_t>& keep) const;
     void AppendFrame(const std::vector<TPaletteEntry>& palette, const std::vector<uint8_t>& indices, const TPicture& picture);
