@@ -364,6 +364,7 @@ public:
     QWidget* ImportWindow() override;
     void AppendImportedFrames(TGIFImage& frames, const std::string& sourceLabel) override;
     void ImportedFramesChanged() override;
+    int BestVideoQuality() const override { return Reduction == "BEST" ? Quality : 0; }
     void AviExportMenuClick();
     void ExportFramesMenuClick();
     // Writes one exported frame; false only when the user cancelled the overwrite question

@@ -18,6 +18,9 @@ public:
     // settings (the selection may have gone) and the commands (an animation that was empty can
     // now be played and saved).
     virtual void ImportedFramesChanged() = 0;
+    // The quality (1..100) video frames are encoded at with the "Best quality" reduction, or 0
+    // when the reduction setting is a classic one (the import then keeps its fixed colour cube).
+    virtual int BestVideoQuality() const = 0;
 
 protected:
     TFrameImportHost() = default;

@@ -49,8 +49,8 @@ void ImportVideo(TFrameImportHost& host, const std::string& fileName, const std:
     const TBusyCursor busy;
     TVideoImport video(fileName);
     // With the classic settings the import keeps its fixed colour cube.
-    if (form.Reduction == "BEST") {
-        video.UseBestQuality(form.Quality);
+    if (host.BestVideoQuality() > 0) {
+        video.UseBestQuality(host.BestVideoQuality());
     }
     // The window stays responsive while the pictures are decoded; Cancel comes with the
     // progress window of the insertion.
