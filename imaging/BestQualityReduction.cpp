@@ -1,5 +1,6 @@
 #include "imaging/BestQualityReduction.h"
 
+#include "imaging/PaletteRefinement.h"
 #include "imaging/TBestPalette.h"
 #include "imaging/TBestRemapper.h"
 #include "imaging/TDIBReader.h"
@@ -42,10 +43,13 @@ std::unique_ptr<TBitmap> ReduceToBestPalette(TBitmap& source, int maxColors, int
     }
     TBestPalette chooser(maxColors, maxExactColors);
     chooser.AddPicture(rgb.data(), width, height, importance.empty() ? nullptr : importance.data());
-    const std::vector<TPaletteEntry> palette = chooser.Build();
+    std::vector<TPaletteEntry> palette = chooser.Build();
     if (palette.empty()) {
         return result;
     }
+    TPaletteRefinement refinement(palette);
+    refinement.AddPixels(rgb.data(), rgb.size() / 3, importance.empty() ? nullptr : importance.data());
+    palette = refinement.Refined();
     std::vector<uint8_t> indices(static_cast<size_t>(width) * static_cast<size_t>(height));
     TBestRemapper(palette, width).Remap(rgb.data(), height, indices.data());
     TDIBWriter writer(*result, CreatePalette(palette), height, width, TPixelFormat::pf8bit);

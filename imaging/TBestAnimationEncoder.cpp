@@ -4,6 +4,7 @@
 #include "gif/TGIFImage.h"
 #include "gif/TGIFImageList.h"
 #include "gif/TGIFSubImage.h"
+#include "imaging/PaletteRefinement.h"
 #include "imaging/TBestPalette.h"
 #include "imaging/TBestRemapper.h"
 
@@ -94,6 +95,25 @@ std::unique_ptr<TGIFImage> TBestAnimationEncoder::Finish()
     return finished;
 }
 
+bool TBestAnimationEncoder::MarkChanged(size_t k, std::vector<uint8_t>& importance) const
+{
+    const TPicture& picture = scene_[k];
+    importance.resize(static_cast<size_t>(picture.Width) * static_cast<size_t>(picture.Height));
+    if (k == 0) {
+        std::fill(importance.begin(), importance.end(), Changed);
+        return true;
+    }
+    const uint8_t* before = scene_[k - 1].Rgb.data();
+    const uint8_t* now = picture.Rgb.data();
+    bool any = false;
+    for (size_t i = 0; i < importance.size(); ++i) {
+        const bool changed = std::memcmp(before + 3 * i, now + 3 * i, 3) != 0;
+        importance[i] = changed ? Changed : Unchanged;
+        any = any || changed;
+    }
+    return any;
+}
+
 std::vector<TPaletteEntry> TBestAnimationEncoder::ScenePalette() const
 {
     // Pixels that did not change since the picture before add nothing: they keep their index.
@@ -102,24 +122,18 @@ std::vector<TPaletteEntry> TBestAnimationEncoder::ScenePalette() const
     std::vector<uint8_t> importance;
     for (size_t k = 0; k < scene_.size(); ++k) {
         const TPicture& picture = scene_[k];
-        if (k == 0) {
-            chooser.AddPicture(picture.Rgb.data(), picture.Width, picture.Height);
-            continue;
-        }
-        const uint8_t* before = scene_[k - 1].Rgb.data();
-        const uint8_t* now = picture.Rgb.data();
-        importance.resize(static_cast<size_t>(picture.Width) * static_cast<size_t>(picture.Height));
-        bool any = false;
-        for (size_t i = 0; i < importance.size(); ++i) {
-            const bool changed = std::memcmp(before + 3 * i, now + 3 * i, 3) != 0;
-            importance[i] = changed ? Changed : Unchanged;
-            any = any || changed;
-        }
-        if (any) {
-            chooser.AddPicture(now, picture.Width, picture.Height, importance.data());
+        if (MarkChanged(k, importance)) {
+            chooser.AddPicture(picture.Rgb.data(), picture.Width, picture.Height, k == 0 ? nullptr : importance.data());
         }
     }
-    return chooser.Build();
+    TPaletteRefinement refinement(chooser.Build());
+    for (size_t k = 0; k < scene_.size(); ++k) {
+        const TPicture& picture = scene_[k];
+        if (MarkChanged(k, importance)) {
+            refinement.AddPixels(picture.Rgb.data(), importance.size(), importance.data());
+        }
+    }
+    return refinement.Refined();
 }
 
 void TBestAnimationEncoder::EncodeScene()

@@ -53,6 +53,9 @@ private:
     static THistogram CoarseHistogram(const TPicture& picture);
     bool StartsNewScene(const TPicture& picture, const THistogram& histogram) const;
     void EncodeScene();
+    // importance[i] := Changed where the scene's picture k differs from the one before (all of the
+    // first picture); false when nothing changed.
+    bool MarkChanged(size_t k, std::vector<uint8_t>& importance) const;
     std::vector<TPaletteEntry> ScenePalette() const;
     // keep[i] := 1 where the colour shown at pixel i is within the tolerance of the picture's, is
     // the nearest the palette has anyway, or was dithered from a colour within the tolerance.

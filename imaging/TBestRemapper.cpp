@@ -5,10 +5,13 @@
 
 namespace {
 
-// A pixel whose nearest colour is within this squared distance is taken as it is.
-constexpr int32_t CloseEnough = 3 * 2 * 2;
-// Share of the error passed on, in sixteenths.
-constexpr int32_t Damping = 13;
+// A pixel whose nearest colour is within this squared distance (3 levels on every channel) is taken
+// as it is: dithering so small an error only adds noise the eye does not miss.
+constexpr int32_t CloseEnough = 3 * 3 * 3;
+// Share of the error passed on, in sixteenths. Passing on less than all of it keeps the grain of
+// dithering down where the palette is close anyway; on photographs 10 came closest to the source
+// (13 and 16 made every picture measurably noisier).
+constexpr int32_t Damping = 10;
 // The most error per channel a pixel passes on, in levels.
 constexpr int32_t MaxError = 24;
 // Errors are carried in sixteenths of a level: Floyd-Steinberg's weights are sixteenths.

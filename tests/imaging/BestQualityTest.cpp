@@ -7,6 +7,7 @@
 #include "imaging/BestAnimationOptimization.h"
 #include "imaging/BestQualityReduction.h"
 #include "imaging/FrameFacts.h"
+#include "imaging/PaletteRefinement.h"
 #include "imaging/ReduceToPalette.h"
 #include "imaging/TBestAnimationEncoder.h"
 #include "imaging/TBestRemapper.h"
@@ -172,6 +173,23 @@ TEST(BestRemapper, FlatAreasNearAPaletteColourStayUndithered)
     std::vector<uint8_t> indices(width * height, 9);
     TBestRemapper(palette, width).Remap(rgb.data(), height, indices.data());
     EXPECT_EQ(std::set<uint8_t>(indices.begin(), indices.end()), std::set<uint8_t>{0});
+}
+
+TEST(PaletteRefinement, EntriesMoveToTheMeanOfTheirPixelsAndExactColoursStay)
+{
+    // Entry 0 serves two colours around it; entry 1 is a colour of the picture; entry 2 serves no
+    // pixel; the last pixel lies near entry 1 but does not count (importance 0).
+    const std::vector<TPaletteEntry> palette = {{0, 0, 0, 0}, {200, 200, 200, 0}, {90, 90, 255, 0}};
+    const std::vector<uint8_t> rgb = {10, 20, 30, 30, 40, 50, 200, 200, 200, 200, 200, 200, 180, 180, 180};
+    const std::vector<uint8_t> importance = {255, 255, 255, 255, 0};
+    TPaletteRefinement refinement(palette);
+    refinement.AddPixels(rgb.data(), importance.size(), importance.data());
+    const std::vector<TPaletteEntry> refined = refinement.Refined();
+    ASSERT_EQ(refined.size(), palette.size());
+    const auto rgbOf = [](const TPaletteEntry& e) { return std::vector<int>{e.peRed, e.peGreen, e.peBlue}; };
+    EXPECT_EQ(rgbOf(refined[0]), (std::vector<int>{20, 30, 40}));
+    EXPECT_EQ(rgbOf(refined[1]), (std::vector<int>{200, 200, 200}));
+    EXPECT_EQ(rgbOf(refined[2]), (std::vector<int>{90, 90, 255}));
 }
 
 namespace {

@@ -1,0 +1,42 @@
+#include "imaging/PaletteRefinement.h"
+
+#include "platform/PaletteSearch.h"
+
+TPaletteRefinement::TPaletteRefinement(const std::vector<TPaletteEntry>& palette) : palette_(palette), sums_(palette.size())
+{
+}
+
+void TPaletteRefinement::AddPixels(const uint8_t* rgb, size_t count, const uint8_t* importance)
+{
+    if (palette_.empty()) {
+        return;
+    }
+    TPaletteSearch search(palette_);
+    for (size_t i = 0; i < count; ++i, rgb += 3) {
+        if (importance != nullptr && importance[i] == 0) {
+            continue;
+        }
+        TSum& sum = sums_[static_cast<size_t>(search.Nearest(rgb[0], rgb[1], rgb[2]))];
+        sum.Red += rgb[0];
+        sum.Green += rgb[1];
+        sum.Blue += rgb[2];
+        ++sum.Count;
+    }
+}
+
+std::vector<TPaletteEntry> TPaletteRefinement::Refined() const
+{
+    std::vector<TPaletteEntry> refined = palette_;
+    for (size_t i = 0; i < refined.size(); ++i) {
+        const TSum& sum = sums_[i];
+        if (sum.Count == 0) {
+            continue;
+        }
+        // Rounded to the nearest level.
+        const uint64_t half = sum.Count / 2;
+        refined[i].peRed = static_cast<uint8_t>((sum.Red + half) / sum.Count);
+        refined[i].peGreen = static_cast<uint8_t>((sum.Green + half) / sum.Count);
+        refined[i].peBlue = static_cast<uint8_t>((sum.Blue + half) / sum.Count);
+    }
+    return refined;
+}
