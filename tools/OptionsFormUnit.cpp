@@ -160,9 +160,13 @@ QGroupBox* TOptionsForm::CreateReductionGroup()
     QualityValue->setObjectName("QualityValue");
     QualityValue->setMinimumWidth(QualityValue->fontMetrics().horizontalAdvance("100") + 2);
     connect(QualitySlider, &QSlider::valueChanged, QualityValue, [this](int value) { QualityValue->setNum(value); });
-    auto* qualityLabel = new QLabel("Quality", ReductionGroup);
+    // Caption, slider and value sit in one row that greys as a whole.
+    QualityRow = new QWidget(ReductionGroup);
+    QualityRow->setObjectName("QualityRow");
+    auto* qualityLabel = new QLabel("Quality", QualityRow);
     qualityLabel->setBuddy(QualitySlider);
-    auto* qualityRow = new QHBoxLayout;
+    auto* qualityRow = new QHBoxLayout(QualityRow);
+    qualityRow->setContentsMargins(0, 0, 0, 0);
     qualityRow->addWidget(qualityLabel);
     qualityRow->addWidget(QualitySlider, 1);
     qualityRow->addWidget(QualityValue);
@@ -173,7 +177,7 @@ QGroupBox* TOptionsForm::CreateReductionGroup()
     }
     layout->addSpacing(4);
     layout->addWidget(WinPaletteCheck);
-    layout->addLayout(qualityRow);
+    layout->addWidget(QualityRow);
     return ReductionGroup;
 }
 
@@ -274,7 +278,7 @@ bool TOptionsForm::Execute(TPreferences& settings)
 void TOptionsForm::ReductionClick(QRadioButton* button)
 {
     WinPaletteCheck->setEnabled(button == NearestRadio || button == FloydRadio || button == StuckyRadio);
-    QualitySlider->setEnabled(button == BestRadio);
+    QualityRow->setEnabled(button == BestRadio);
 }
 
 void TOptionsForm::ChooseStripColor()

@@ -76,6 +76,7 @@ public:
     QCheckBox* WinPaletteCheck = nullptr;
     QSlider* QualitySlider = nullptr;  // "Quality", 1..100
     QLabel* QualityValue = nullptr;    // the slider's value in figures
+    QWidget* QualityRow = nullptr;     // caption, slider and value
 
     QGroupBox* EnvironmentGroup = nullptr;  // "Environment"
     TShape* BgShape = nullptr;

@@ -117,7 +117,7 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const QWidget* order[] = {form.NearestRadio, form.FloydRadio, form.StuckyRadio, form.GreyscaleRadio,
-                                  form.NetscapeRadio, form.BestRadio, form.WinPaletteCheck, form.QualitySlider};
+                                  form.NetscapeRadio, form.BestRadio, form.WinPaletteCheck, form.QualityRow};
         for (size_t i = 1; i < std::size(order); ++i) {
             QVERIFY2(order[i - 1]->geometry().bottom() < order[i]->geometry().top(), qPrintable(order[i]->objectName()));
         }
@@ -298,6 +298,12 @@ private slots:
             form.ReductionClick(form.findChild<QRadioButton*>(radio));
             QCOMPARE(form.WinPaletteCheck->isEnabled(), enabled);
             QCOMPARE(form.QualitySlider->isEnabled(), qualityEnabled);
+            // The slider's caption and its value grey with it.
+            const QList<QLabel*> labels = form.ReductionGroup->findChildren<QLabel*>();
+            QCOMPARE(labels.size(), 2);
+            for (const QLabel* label : labels) {
+                QCOMPARE(label->isEnabled(), qualityEnabled);
+            }
         }
     }
 
