@@ -59,17 +59,20 @@ TOptimizeForm::TOptimizeForm(QWidget* parent)
     QualitySlider->setRange(1, TQualityTolerance::LosslessQuality);
     QualitySlider->setPageStep(10);
     QualitySlider->setValue(TQualityTolerance::DefaultQuality);
-    QualitySlider->setEnabled(false);
     QualitySlider->setToolTip("Lower values allow colours further from the pixels' own");
     QualityValue = new QLabel(this);
     QualityValue->setObjectName("QualityValue");
     QualityValue->setMinimumWidth(QualityValue->fontMetrics().horizontalAdvance("100") + 2);
     QualityValue->setNum(QualitySlider->value());
     connect(QualitySlider, &QSlider::valueChanged, QualityValue, [this](int value) { QualityValue->setNum(value); });
-    connect(LossyCheck, &QCheckBox::toggled, QualitySlider, &QSlider::setEnabled);
-    auto* qualityLabel = new QLabel("Quality", this);
+    // Caption, slider and value sit in one row, open only while lossy compression is asked for.
+    QualityRow = new QWidget(this);
+    QualityRow->setObjectName("QualityRow");
+    QualityRow->setEnabled(false);
+    connect(LossyCheck, &QCheckBox::toggled, QualityRow, &QWidget::setEnabled);
+    auto* qualityLabel = new QLabel("Quality", QualityRow);
     qualityLabel->setBuddy(QualitySlider);
-    auto* qualityRow = new QHBoxLayout;
+    auto* qualityRow = new QHBoxLayout(QualityRow);
     qualityRow->setContentsMargins(20, 0, 0, 0);
     qualityRow->addWidget(qualityLabel);
     qualityRow->addWidget(QualitySlider, 1);
@@ -84,7 +87,7 @@ TOptimizeForm::TOptimizeForm(QWidget* parent)
     for (QCheckBox* check : {ColorCheck, CropCheck, MergeCheck, LossyCheck}) {
         checks->addWidget(check);
     }
-    checks->addLayout(qualityRow);
+    checks->addWidget(QualityRow);
     checks->addStretch(1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

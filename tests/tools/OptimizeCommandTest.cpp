@@ -12,9 +12,11 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -177,6 +179,24 @@ private slots:
         QCOMPARE(int(form.FrameOptions()), options);
         form.ColorCheck->setChecked(true);
         QCOMPARE(int(form.FrameOptions()), options);
+    }
+
+    void lossyBoxOpensTheQualityRow()
+    {
+        TOptimizeForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QList<QLabel*> labels = form.findChildren<QLabel*>();
+        QCOMPARE(labels.size(), 2);  // the slider's caption and its value
+        form.QualitySlider->setValue(70);
+        for (const bool lossy : {false, true, false}) {
+            form.LossyCheck->setChecked(lossy);
+            QCOMPARE(form.QualitySlider->isEnabled(), lossy);
+            for (const QLabel* label : labels) {
+                QCOMPARE(label->isEnabled(), lossy);
+            }
+            QCOMPARE(form.Quality(), lossy ? 70 : 100);
+        }
     }
 
     void helpButtonOpensTheOptimizationPageAndTheDialogStays()
