@@ -2,25 +2,27 @@
 
 #include "gif/TGIFColorMap.h"
 
-#include <algorithm>
-
 TLossyLZWEncoder::TLossyLZWEncoder(const TGIFColor* colors, int count, int tolerance, int exactIndex)
-    : similar_(256 * 256, 0)
 {
+    // Per wanted index, the indices that may stand for it: itself first, so the search tries the
+    // exact string before the others. The exact index has no stand-ins and stands for nothing.
     const int limit = tolerance * tolerance;
-    for (int a = 0; a < 256; ++a) {
-        similar_[static_cast<size_t>(a) * 256 + static_cast<size_t>(a)] = 1;
-        if (a >= count || a == exactIndex) {
+    for (int wanted = 0; wanted < 256; ++wanted) {
+        std::vector<uint8_t>& standIns = standIns_[static_cast<size_t>(wanted)];
+        standIns.push_back(static_cast<uint8_t>(wanted));
+        if (wanted >= count || wanted == exactIndex) {
             continue;
         }
-        for (int b = 0; b < count; ++b) {
-            if (b == a || b == exactIndex) {
+        for (int stored = 0; stored < count; ++stored) {
+            if (stored == wanted || stored == exactIndex) {
                 continue;
             }
-            const int dr = colors[a].Red - colors[b].Red;
-            const int dg = colors[a].Green - colors[b].Green;
-            const int db = colors[a].Blue - colors[b].Blue;
-            similar_[static_cast<size_t>(a) * 256 + static_cast<size_t>(b)] = dr * dr + dg * dg + db * db <= limit ? 1 : 0;
+            const int dr = colors[stored].Red - colors[wanted].Red;
+            const int dg = colors[stored].Green - colors[wanted].Green;
+            const int db = colors[stored].Blue - colors[wanted].Blue;
+            if (dr * dr + dg * dg + db * db <= limit) {
+                standIns.push_back(static_cast<uint8_t>(stored));
+            }
         }
     }
 }
@@ -31,15 +33,12 @@ void TLossyLZWEncoder::EmitClearCode()
 {
     TGIFEncoder::EmitClearCode();
     nextFreeCode_ = clearCode_ + 2;
-    firstChild_.fill(NoNode);
+    strings_.ClearTableKeys();
 }
 
 void TLossyLZWEncoder::AddString(int prefix, uint8_t pixel)
 {
-    const int code = nextFreeCode_++;
-    suffix_[static_cast<size_t>(code)] = pixel;
-    nextSibling_[static_cast<size_t>(code)] = firstChild_[static_cast<size_t>(prefix)];
-    firstChild_[static_cast<size_t>(prefix)] = static_cast<int16_t>(code);
+    strings_.InsertKey(StringKey(prefix, pixel), nextFreeCode_++);
 }
 
 TLossyLZWEncoder::TStringMatch TLossyLZWEncoder::ExactMatch(const std::vector<uint8_t>& input, size_t position)
@@ -48,11 +47,8 @@ TLossyLZWEncoder::TStringMatch TLossyLZWEncoder::ExactMatch(const std::vector<ui
     bestPath_.assign(1, input[position]);
     while (position + static_cast<size_t>(match.Length) < input.size()) {
         const uint8_t wanted = input[position + static_cast<size_t>(match.Length)];
-        int child = firstChild_[static_cast<size_t>(match.Code)];
-        while (child != NoNode && suffix_[static_cast<size_t>(child)] != wanted) {
-            child = nextSibling_[static_cast<size_t>(child)];
-        }
-        if (child == NoNode) {
+        const int child = strings_.LookupKey(StringKey(match.Code, wanted));
+        if (child < 0) {
             break;
         }
         match = TStringMatch{child, match.Length + 1};
@@ -64,30 +60,34 @@ TLossyLZWEncoder::TStringMatch TLossyLZWEncoder::ExactMatch(const std::vector<ui
 TLossyLZWEncoder::TStringMatch TLossyLZWEncoder::LongestMatch(const std::vector<uint8_t>& input, size_t position)
 {
     TStringMatch best = ExactMatch(input, position);
-    // Depth first through every string that matches within the tolerance.
+    // Depth first through the strings that match within the tolerance: at each step, the table's
+    // continuations of the string so far by the colours that may stand for the next pixel.
     const size_t available = input.size() - position;
-    std::vector<int16_t>& next = nextChild_;
-    next.assign(1, firstChild_[input[position]]);
+    nodes_.assign(1, input[position]);
+    nextStandIn_.assign(1, 0);
     path_.assign(1, input[position]);
     int budget = SearchBudget;
-    while (!next.empty() && budget > 0) {
-        const size_t depth = next.size();
-        int16_t& child = next.back();
-        if (depth >= available || child == NoNode) {
-            next.pop_back();
+    while (!nodes_.empty() && budget > 0) {
+        const size_t depth = nodes_.size();
+        const std::vector<uint8_t>* standIns = depth < available ? &standIns_[input[position + depth]] : nullptr;
+        size_t& next = nextStandIn_.back();
+        if (standIns == nullptr || next >= standIns->size()) {
+            nodes_.pop_back();
+            nextStandIn_.pop_back();
             path_.pop_back();
             continue;
         }
-        const int node = child;
-        child = nextSibling_[static_cast<size_t>(node)];
+        const uint8_t colour = (*standIns)[next++];
         --budget;
-        if (!Similar(suffix_[static_cast<size_t>(node)], input[position + depth])) {
+        const int child = strings_.LookupKey(StringKey(nodes_.back(), colour));
+        if (child < 0) {
             continue;
         }
-        path_.push_back(suffix_[static_cast<size_t>(node)]);
-        next.push_back(firstChild_[static_cast<size_t>(node)]);
+        nodes_.push_back(child);
+        nextStandIn_.push_back(0);
+        path_.push_back(colour);
         if (static_cast<int>(path_.size()) > best.Length) {
-            best = TStringMatch{node, static_cast<int>(path_.size())};
+            best = TStringMatch{child, static_cast<int>(path_.size())};
             bestPath_ = path_;
         }
     }

@@ -14,10 +14,10 @@ struct TGIFColor;
 // tolerance from the colour it stands for. One index can be kept exact (the transparent one): it
 // neither stands for nor is replaced by another.
 //
-// The string table is kept as a tree whose nodes list their children, so that the search can try
-// every string the table holds that matches within the tolerance. It first follows the exact
-// pixels (the string classic LZW would take), then looks for a longer inexact one within a fixed
-// number of steps, so each string is at least as long as the exact one.
+// The search first follows the exact pixels (the string classic LZW would take), then goes depth
+// first through the strings the table holds that match within the tolerance, asking the table for
+// each colour that may stand for the next pixel, within a fixed number of look-ups; so each string
+// is at least as long as the exact one.
 //
 // After EncodeImage, DecodedPixels holds what a decoder makes of the image (rows from the top):
 // what the frame shows from now on.
@@ -35,11 +35,9 @@ protected:
     void EncodePixels() override;
 
 private:
-    // Children the search for one string may look at beyond the exact path: enough to find the
-    // long strings, few enough that a noisy image does not take long.
+    // Look-ups the search for one string may make beyond the exact path: enough to find the long
+    // strings, few enough that a noisy image does not take long.
     static constexpr int SearchBudget = 512;
-    static constexpr int16_t NoNode = -1;
-    static constexpr int CodeCount = 4096;
 
     struct TStringMatch {
         int Code = 0;
@@ -48,18 +46,17 @@ private:
     TStringMatch ExactMatch(const std::vector<uint8_t>& input, size_t position);
     TStringMatch LongestMatch(const std::vector<uint8_t>& input, size_t position);
     void AddString(int prefix, uint8_t pixel);
-    bool Similar(uint8_t stored, uint8_t wanted) const { return similar_[static_cast<size_t>(stored) << 8 | wanted] != 0; }
+    static uint32_t StringKey(int prefix, uint8_t pixel) { return static_cast<uint32_t>(prefix) << 8 | pixel; }
 
-    // similar_[a * 256 + b]: index a may stand for index b.
-    std::vector<uint8_t> similar_;
-    // The string tree: a node's first child, its next sibling, and the pixel it adds to its parent.
-    std::array<int16_t, CodeCount> firstChild_{};
-    std::array<int16_t, CodeCount> nextSibling_{};
-    std::array<uint8_t, CodeCount> suffix_{};
+    // standIns_[b]: b, then every other index that may stand for it.
+    std::array<std::vector<uint8_t>, 256> standIns_;
+    // The string table, by prefix code and pixel.
+    THashTable strings_;
     std::vector<uint8_t> decoded_;
     // The pixels of the longest match found so far and of the path being searched.
     std::vector<uint8_t> bestPath_;
     std::vector<uint8_t> path_;
-    // Per depth of the search, the next child still to try.
-    std::vector<int16_t> nextChild_;
+    // Per depth of the search, the string's code and the next stand-in still to try.
+    std::vector<int> nodes_;
+    std::vector<size_t> nextStandIn_;
 };
