@@ -32,6 +32,7 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 #include <QWindowStateChangeEvent>
 
 #include <algorithm>
@@ -129,6 +130,8 @@ void TMainForm::FormCreate()
 
     TempFilesTimer->start();
     ClipboardTimer->start();
+    // The keys of the strip work from the start.
+    ImagesScrollBox->setFocus();
 }
 
 void TMainForm::FormDestroy()
@@ -228,7 +231,7 @@ void TMainForm::LoadSettings()
     ShowSplash = config.ShowSplash;
     FeedbackUrl = config.FeedbackUrl;
     ForumsUrl = config.ForumsUrl;
-    StripZoom = config.StripZoom;
+    SetStripZoom(config.StripZoom);
     RecentFiles = config.RecentFiles;
     FillRecentFilesMenu();
     ApplyPreviewHeight();
@@ -413,6 +416,14 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
             RunGuarded([&] { (this->*keyDown)(key); });
             return true;
         }
+        if (watched == ImagesScrollBox) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            bool handled = false;
+            RunGuarded([&] { handled = StripKeyDown(key->key(), key->modifiers()); });
+            if (handled) {
+                return true;
+            }
+        }
     } else if (event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (watched == PreviewImage) {
@@ -423,6 +434,12 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
             RunGuarded([&] { PreviewScrollBoxMouseDown(mouse->button()); });
         } else if (watched == ImagesScrollBox->viewport()) {
             RunGuarded([&] { ImagesScrollBoxMouseDown(mouse->button()); });
+        }
+    } else if (event->type() == QEvent::Wheel && watched == ImagesScrollBox->viewport()) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->modifiers().testFlag(Qt::ControlModifier)) {
+            RunGuarded([&] { StripZoomWheel(wheel->angleDelta().y() / QWheelEvent::DefaultDeltasPerStep); });
+            return true;
         }
     } else if (event->type() == QEvent::Resize && watched == ImagesScrollBox->viewport()) {
         RunGuarded([&] { ImagesScrollBoxResize(); });

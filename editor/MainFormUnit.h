@@ -23,6 +23,7 @@ class QLineEdit;
 class QMenu;
 class QPainter;
 class QScrollArea;
+class QSlider;
 class QSplitter;
 class QTimer;
 class QToolBar;
@@ -137,6 +138,8 @@ public:
     QAction* FeedbackMenu = nullptr;
     QAction* ForumsMenu = nullptr;
     QAction* AboutMenu = nullptr;
+    // F2: to the delay box (a key of the window, in no menu).
+    QAction* FocusDelayAction = nullptr;
     QMenu* RecentFilesMenu = nullptr;
     QMenu* PanelContextMenu = nullptr;
 
@@ -179,6 +182,11 @@ public:
     QGroupBox* GroupBox3 = nullptr;  // "Frames"
     QScrollArea* ImagesScrollBox = nullptr;
     TDropMark* DropMark = nullptr;  // where dragged panels will go
+    // The strip's zoom: a slider from 25 to 200 %, a button that fits the pictures to the strip's
+    // width, and the percentage shown.
+    QSlider* StripZoomSlider = nullptr;
+    QToolButton* StripFitButton = nullptr;
+    QLabel* StripZoomLabel = nullptr;
 
     // ---- Status bar: size, frame count, spare ----
     QLabel* StatusPanels[3] = {nullptr, nullptr, nullptr};
@@ -261,6 +269,27 @@ public:
     void ImagesScrollBoxResize();
     // The strip and every frame panel take the current ListBgColor at once.
     void ListColorChanged();
+    // The scale the panels show their pictures at: the zoom in percent, or for "Fit" the one
+    // that makes the animation as wide as the strip (never enlarged).
+    double StripScale() const;
+    // Takes a zoom (TConfiguration::StripZoomFit or a percentage), shows it on the controls and
+    // applies it to every panel (UpdatePanelWidths).
+    void SetStripZoom(int32_t zoom);
+    // Ctrl and the mouse wheel: each notch one step of 25 % in or out.
+    void StripZoomWheel(int notches);
+
+    // ---- The keyboard in the strip ----
+    // Left and Right (and Up and Down) move to the frame before or after, Home and End to the
+    // first and last, with Shift extending the selection; Space plays and stops; Enter goes to
+    // the delay box. False for any other key.
+    bool StripKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // Makes the frame at index the current one (the only one selected), or with extend selects
+    // every frame from the anchor of the selection to it.
+    void MoveStripCursor(int index, bool extend);
+    // Plays when stopped, stops when playing.
+    void PlayOrStop();
+    // Puts the keyboard in the delay box of the current frame, its number selected.
+    void FocusDelayEdit();
 
     // ---- Frame and animation settings ----
     void ShowFrameSettings();
@@ -335,8 +364,15 @@ public:
     // ---- Preview ----
     void PreviewButtonClick();  // Play
     void StopButtonClick();     // Stop
-    // The refresh after a change of the document: a playing preview restarts with a new copy.
+    // The refresh after a change of the document: a playing preview restarts with a new copy;
+    // a stopped one shows the current frame again.
     void RefreshPreview();
+    // While stopped, the preview shows the frame the strip points at (StillFrameIndex) as it
+    // appears in the animation: the frames before it drawn under it, transparent pixels over a
+    // checkerboard of the preview colour. Nothing when the animation is empty.
+    void ShowStillFrame();
+    // The current frame; else the first selected one; else the first frame.
+    int StillFrameIndex() const;
     void SelectPreviewColor(int index);
     void BgColorClick(TPaintBox* swatch);
     void BgColorDblClick(TPaintBox* swatch);
@@ -447,6 +483,9 @@ private:
     TKeyDownHandler KeyDownHandler(const QObject* edit) const;
     // A key press is being delivered to a number edit; its DocumentChanged follows it.
     bool deliveringKey_ = false;
+    // The frame the keyboard moves from, and the one a Shift selection stretches from.
+    int stripCursor_ = -1;
+    int selectionAnchor_ = -1;
     bool destroyed_ = false;
     bool shownOnce_ = false;
     int32_t previewHeightSetting_ = 93;

@@ -35,6 +35,9 @@ void TMainForm::ShowFrameSettings()
     CurrentFrame = -1;
     if (SelectedPanelCount() != 1) {
         EnableFrameSettings(false);
+        if (!Playing) {
+            ShowStillFrame();
+        }
         return;
     }
     EnableFrameSettings(true);
@@ -61,6 +64,9 @@ void TMainForm::ShowFrameSettings()
     PrevCheck->setChecked(RestoresBackground(panel->GetDisposal()));
 
     ShowFramePalette(frame);
+    if (!Playing) {
+        ShowStillFrame();
+    }
 }
 
 void TMainForm::EnableFrameSettings(bool enable)

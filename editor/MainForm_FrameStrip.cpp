@@ -15,10 +15,12 @@
 #include "platform/ui/WidgetColors.h"
 
 #include <QCursor>
+#include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 
 #include <algorithm>
+#include <cmath>
 
 int TMainForm::PanelCount() const { return Panels ? Panels->Count() : 0; }
 
@@ -46,6 +48,7 @@ TImagePanel* TMainForm::AddFramePanel(TGIFSubImage* frame, const std::string& so
     panel->resize(ImagesScrollBox->viewport()->width(), panel->height());
     panel->move(0, panel->y());
     panel->SetSourceName(sourceName);
+    panel->SetZoom(StripScale());
     panel->Frame = frame;
     panel->DrawHeight = frame->FrameHeight();
     panel->DrawWidth = frame->FrameWidth();
@@ -100,17 +103,24 @@ TImagePanel* TMainForm::AddFramePanel(TGIFSubImage* frame, const std::string& so
 // is wider (the strip then scrolls sideways).
 void TMainForm::UpdatePanelWidths()
 {
+    // The pictures are as wide as the animation at the strip's zoom ("Fit" follows the strip).
+    const double scale = StripScale();
+    StripZoomLabel->setText(QStringLiteral("%1 %").arg(qRound(scale * 100)));
     if (!Panels) {
         return;
     }
-    const int width = std::max(ImagesScrollBox->viewport()->width(), AnimationWidth + 12);
+    const int pictureWidth = static_cast<int>(std::lround(AnimationWidth * scale));
+    const int width = std::max(ImagesScrollBox->viewport()->width(), pictureWidth + 12);
     for (TImagePanel* panel : Panels->Items()) {
+        panel->SetZoom(scale);
         if (panel->width() == width) {
             panel->update();
         } else {
             panel->resize(width, panel->height());
         }
     }
+    // A new zoom changes the panels' heights.
+    Panels->Arrange();
     Panels->UpdateExtent();
 }
 
@@ -152,6 +162,10 @@ void TMainForm::PanelMouseUp(TImagePanel* panel, Qt::MouseButton button, Qt::Key
         ClearSelection();
     }
     panel->SetSelected(true);
+    // The keyboard goes on from the frame clicked.
+    stripCursor_ = Panels->IndexOf(panel);
+    selectionAnchor_ = stripCursor_;
+    ImagesScrollBox->setFocus(Qt::MouseFocusReason);
     ShowFrameSettings();
     UpdateCommands();
 }

@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -42,6 +43,8 @@ constexpr int Spacer = 5;
 constexpr int SwatchWidth = 25;
 constexpr int SwatchHeight = 16;
 constexpr int StatusPanelWidths[3] = {120, 120, 50};
+// One step of the strip's zoom slider, in percent.
+constexpr int StripZoomStep = 25;
 
 QIcon Icon(const char* name) { return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name))); }
 
@@ -146,11 +149,13 @@ QScrollArea* NewScrollBox(QWidget* parent, const char* name)
 
 void TMainForm::CreateActions()
 {
-    PlayAction = MakeAction(this, "PlayAction", "Play", "Play", "play");
-    StopAction = MakeAction(this, "StopAction", "Stop", "Stop animation", "stop");
+    // The keys of the strip (Space) and of the window are named in the hints.
+    PlayAction = MakeAction(this, "PlayAction", "Play", "Play (Space)", "play");
+    StopAction = MakeAction(this, "StopAction", "Stop", "Stop animation (Space)", "stop");
     AddAction = MakeAction(this, "AddAction", "Add frames", "Add frames", "add");
     DuplicateAction = MakeAction(this, "DuplicateAction", "Duplicate", "Duplicate", "duplicate");
-    DeleteAction = MakeAction(this, "DeleteAction", "Delete frames", "Delete frames", "delete");
+    DeleteAction =
+        MakeAction(this, "DeleteAction", "Delete frames", "Delete frames (Del)", "delete", QKeySequence(Qt::Key_Delete));
     CutAction = MakeAction(this, "CutAction", "Cut", "Cut", "cut", QKeySequence(Qt::CTRL | Qt::Key_X));
     CopyAction = MakeAction(this, "CopyAction", "Copy", "Copy", "copy", QKeySequence(Qt::CTRL | Qt::Key_C));
     PasteAction = MakeAction(this, "PasteAction", "Paste", "Paste", "paste", QKeySequence(Qt::CTRL | Qt::Key_V));
@@ -173,6 +178,8 @@ void TMainForm::CreateActions()
     FeedbackMenu = MakeAction(this, "FeedbackMenu", "Submit Feedback", {});
     ForumsMenu = MakeAction(this, "ForumsMenu", "Discussion Forums - Users Helping Users", {});
     AboutMenu = MakeAction(this, "AboutMenu", "About . . .", {});
+    FocusDelayAction = MakeAction(this, "FocusDelayAction", "Delay time", {}, nullptr, QKeySequence(Qt::Key_F2));
+    addAction(FocusDelayAction);
     // Until the clipboard watch and the selection say otherwise.
     for (QAction* action : {StopAction, PasteAction, MoveUpAction, MoveDownAction}) {
         action->setEnabled(false);
@@ -335,6 +342,7 @@ QGroupBox* TMainForm::CreateFrameSettingsGroup()
     TopEdit = NewEdit(GroupBox2, "TopEdit", 58);
     TopUpDown = NewUpDown(GroupBox2, "TopUpDown", 0, 100, 0);
     DelayEdit = NewEdit(GroupBox2, "DelayEdit", 58);
+    DelayEdit->setToolTip("Delay time in hundredths of a second (F2, or Enter in the frame strip)");
     DelayUpDown = NewUpDown(GroupBox2, "DelayUpDown", 0, 10000, 1, 10);
 
     ApplyDelayButton = new QToolButton(GroupBox2);
@@ -457,7 +465,34 @@ QGroupBox* TMainForm::CreateFramesGroup()
     ImagesScrollBox = NewScrollBox(GroupBox3, "ImagesScrollBox");
     ImagesScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ImagesScrollBox->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The strip takes the keyboard when a panel is clicked (StripKeyDown).
+    ImagesScrollBox->setFocusPolicy(Qt::StrongFocus);
     layout->addWidget(ImagesScrollBox);
+
+    StripFitButton = new QToolButton(GroupBox3);
+    StripFitButton->setObjectName("StripFitButton");
+    StripFitButton->setText("Fit");
+    StripFitButton->setCheckable(true);
+    StripFitButton->setAutoRaise(true);
+    StripFitButton->setToolTip("Fit the pictures to the width of the strip");
+    StripZoomSlider = new QSlider(Qt::Horizontal, GroupBox3);
+    StripZoomSlider->setObjectName("StripZoomSlider");
+    StripZoomSlider->setRange(TConfiguration::MinStripZoom, TConfiguration::MaxStripZoom);
+    StripZoomSlider->setSingleStep(StripZoomStep);
+    StripZoomSlider->setPageStep(StripZoomStep);
+    StripZoomSlider->setValue(TConfiguration::DefaultStripZoom);
+    StripZoomSlider->setToolTip("Size of the pictures in the strip (Ctrl+mouse wheel)");
+    StripZoomLabel = new QLabel(GroupBox3);
+    StripZoomLabel->setObjectName("StripZoomLabel");
+    StripZoomLabel->setMinimumWidth(StripZoomLabel->fontMetrics().horizontalAdvance("200 %"));
+    StripZoomLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* zoom = new QHBoxLayout;
+    zoom->setSpacing(Spacer);
+    zoom->addWidget(NewLabel(GroupBox3, "Zoom", StripZoomSlider));
+    zoom->addWidget(StripZoomSlider, 1);
+    zoom->addWidget(StripZoomLabel);
+    zoom->addWidget(StripFitButton);
+    layout->addLayout(zoom);
     return GroupBox3;
 }
 
@@ -517,6 +552,7 @@ void TMainForm::WireControls()
     OnTriggered(FeedbackMenu, [this] { FeedbackMenuClick(); });
     OnTriggered(ForumsMenu, [this] { ForumsMenuClick(); });
     OnTriggered(AboutMenu, [this] { AboutMenuClick(); });
+    OnTriggered(FocusDelayAction, [this] { FocusDelayEdit(); });
 
     auto clicked = [this](QToolButton* button, void (TMainForm::*handler)()) {
         connect(button, &QToolButton::clicked, this, [this, handler] { RunGuarded([&] { (this->*handler)(); }); });
@@ -587,9 +623,15 @@ void TMainForm::WireControls()
     // arrive through the window's event filter.
     for (QObject* watched : std::initializer_list<QObject*>{LoopsEdit, LeftEdit, TopEdit, DelayEdit,
                                                             PreviewScrollBox->viewport(), PreviewImage, StopImage,
-                                                            ImagesScrollBox->viewport()}) {
+                                                            ImagesScrollBox->viewport(), ImagesScrollBox}) {
         watched->installEventFilter(this);
     }
+
+    connect(StripZoomSlider, &QSlider::valueChanged, this,
+            [this](int value) { RunGuarded([&] { SetStripZoom(value); }); });
+    connect(StripFitButton, &QToolButton::toggled, this, [this](bool fit) {
+        RunGuarded([&] { SetStripZoom(fit ? TConfiguration::StripZoomFit : StripZoomSlider->value()); });
+    });
 
     connect(TempFilesTimer, &QTimer::timeout, this, [this] { RunGuarded([this] { TempFilesTimerTimer(); }); });
     connect(ClipboardTimer, &QTimer::timeout, this, [this] { RunGuarded([this] { ClipboardTimerTimer(); }); });

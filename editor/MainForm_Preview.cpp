@@ -6,9 +6,13 @@
 
 #include "editor/MainFormUnit.h"
 
+#include "editor/TImagePanel.h"
+#include "editor/TImagePanelList.h"
 #include "editor/TPaintBox.h"
 #include "gif/TGIFImage.h"
 #include "gif/TGIFSubImage.h"
+#include "imaging/ScreenAtFrame.h"
+#include "platform/Checkerboard.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 #include "platform/ui/Dialogs.h"
@@ -53,14 +57,53 @@ void TMainForm::AssignPreviewCopy()
     FitClient(PreviewScrollBox, PreviewImage);
 }
 
-// While stopped, only the hidden copy goes; the still picture stays until the next Stop that
-// finds a copy. A playing preview stays empty while there is nothing to play.
+// A playing preview stays empty while there is nothing to play. A stopped one shows the current
+// frame as it now is, so that the preview never shows an animation that is no longer there.
 void TMainForm::RefreshPreview()
 {
     PreviewImage->Clear();
     if (Playing && Document->FrameList().ItemCount() > 0) {
         AssignPreviewCopy();
     }
+    if (!Playing) {
+        ShowStillFrame();
+    }
+}
+
+void TMainForm::ShowStillFrame()
+{
+    const int width = Document->Width();
+    const int height = Document->Height();
+    if (Document->FrameList().ItemCount() == 0 || width <= 0 || height <= 0) {
+        StopImage->Clear();
+        FitClient(PreviewScrollBox, StopImage);
+        return;
+    }
+    auto still = std::make_unique<TBitmap>();
+    still->SetPixelFormat(TPixelFormat::pf24bit);
+    still->SetSize(width, height);
+    const TColor background = PreviewColors[static_cast<size_t>(PreviewColorIndex)];
+    FillCheckerboard(still->Canvas(), TRect{0, 0, width, height}, background, CheckerboardPartner(background));
+    try {
+        DrawScreenAtFrame(*Document, StillFrameIndex(), still->Canvas());
+    } catch (...) {
+        // A frame that cannot be drawn leaves the checkerboard; the editor stays usable.
+    }
+    StopImage->SetGraphic(std::move(still));
+    FitClient(PreviewScrollBox, StopImage);
+}
+
+int TMainForm::StillFrameIndex() const
+{
+    if (CurrentFrame >= 0) {
+        return CurrentFrame;
+    }
+    for (int i = 0; i < PanelCount(); ++i) {
+        if (Panels->PanelAt(i)->Selected()) {
+            return i;
+        }
+    }
+    return 0;
 }
 
 void TMainForm::StopButtonClick()

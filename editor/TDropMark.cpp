@@ -1,10 +1,17 @@
 #include "editor/TDropMark.h"
 
+#include "editor/ListBgColor.h"
+#include "platform/ui/WidgetColors.h"
+
 #include <QPainter>
 
+#include <cstdlib>
+
 namespace {
-// Red 128, green 128, blue 255: the strip's own light blue, so the mark reads as part of it.
-const QColor MarkColor(128, 128, 255);
+int Difference(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
 // The ticks reach one pixel above and below the line.
 constexpr int TickReach = 1;
 constexpr int Margin = TickReach + TDropMark::PenWidth;
@@ -17,6 +24,16 @@ TDropMark::TDropMark(QWidget* stripWindow) : QWidget(stripWindow)
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
     hide();
+}
+
+QColor TDropMark::MarkColorOn(const QColor& strip, const QColor& highlight)
+{
+    if (Difference(strip, highlight) >= MinimumContrast) {
+        return highlight;
+    }
+    const QColor black(Qt::black);
+    const QColor white(Qt::white);
+    return Difference(strip, black) >= Difference(strip, white) ? black : white;
 }
 
 void TDropMark::ShowAt(int y)
@@ -33,11 +50,13 @@ void TDropMark::ShowAt(int y)
 // b; a 2-pixel pen covers the row above each point as well.
 void TDropMark::paintEvent(QPaintEvent*)
 {
+    // Drawn over the strip's colour, which the user chooses: the mark must show on any of them.
+    const QColor markColor = MarkColorOn(ToQColor(ListBgColor), palette().color(QPalette::Highlight));
     QPainter painter(this);
     const int y = Margin;
     const int ax = EndInset;
     const int bx = width() - EndInset;
-    painter.fillRect(QRect(QPoint(ax - 1, y - TickReach - 1), QPoint(ax, y + TickReach)), MarkColor);
-    painter.fillRect(QRect(QPoint(ax + 2, y - 1), QPoint(bx - 2, y)), MarkColor);
-    painter.fillRect(QRect(QPoint(bx - 1, y - TickReach - 1), QPoint(bx, y + TickReach)), MarkColor);
+    painter.fillRect(QRect(QPoint(ax - 1, y - TickReach - 1), QPoint(ax, y + TickReach)), markColor);
+    painter.fillRect(QRect(QPoint(ax + 2, y - 1), QPoint(bx - 2, y)), markColor);
+    painter.fillRect(QRect(QPoint(bx - 1, y - TickReach - 1), QPoint(bx, y + TickReach)), markColor);
 }

@@ -19,6 +19,12 @@ public:
     // The y the mark is shown at (meaningful while it is visible).
     int MarkY() const { return markY_; }
 
+    // The colour of the mark on a strip of the given colour: the highlight colour, unless the
+    // strip is too close to it to tell them apart; then black or white, whichever stands out.
+    static QColor MarkColorOn(const QColor& strip, const QColor& highlight);
+    // How far apart (red, green and blue differences added) the mark and the strip always are.
+    static constexpr int MinimumContrast = 160;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

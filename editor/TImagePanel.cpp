@@ -7,6 +7,7 @@
 #include "gif/TGIFColorMap.h"
 #include "gif/TGIFGraphicControlExtension.h"
 #include "gif/TGIFSubImage.h"
+#include "platform/Checkerboard.h"
 #include "platform/TCanvas.h"
 #include "platform/ui/WidgetColors.h"
 
@@ -56,6 +57,7 @@ TImagePanel::TImagePanel(QWidget* parent) : QWidget(parent)
     PictureImage = new TPanelPicture(this);
     PictureImage->setObjectName("PictureImage");
     PictureImage->OnDraw = [this](TCanvas& canvas) { DrawPicture(canvas); };
+    PictureImage->OnDrawShown = [this](TCanvas& canvas) { DrawShownPicture(canvas); };
     PictureImage->installEventFilter(this);
 
     UpdateTitleColors();
@@ -81,6 +83,7 @@ TImagePanel::~TImagePanel()
         QApplication::restoreOverrideCursor();
     }
     PictureImage->OnDraw = nullptr;
+    PictureImage->OnDrawShown = nullptr;
 }
 
 // ---- Properties ----
@@ -88,6 +91,8 @@ TImagePanel::~TImagePanel()
 void TImagePanel::SetNumber(int number)
 {
     number_ = number;
+    // A longer number moves the title to the right, so that no digit is hidden under it.
+    PlaceTitle();
     update();
 }
 
@@ -142,9 +147,21 @@ void TImagePanel::SetPictureWidth(int width)
 void TImagePanel::SetPictureHeight(int height)
 {
     pictureHeight_ = height;
-    resize(this->width(), TitleHeight() + height + ExtraHeight);
     PictureImage->SetPictureSize(pictureWidth_, height);
+    FitHeight();
     RedrawPicture();
+}
+
+void TImagePanel::SetZoom(double scale)
+{
+    PictureImage->SetScale(scale);
+    FitHeight();
+}
+
+// The panel is as tall as its title and its picture as shown, plus its margins.
+void TImagePanel::FitHeight()
+{
+    resize(width(), TitleHeight() + PictureImage->height() + ExtraHeight);
 }
 
 int TImagePanel::TitleHeight() const
@@ -167,13 +184,34 @@ void TImagePanel::DrawPicture(TCanvas& canvas)
         return;
     }
     // The frame at its offset, as large as it was when the panel was made, without its
-    // transparency: the strip shows every pixel the frame holds.
-    const TRect area{Frame->FrameLeft(), Frame->FrameTop(), Frame->FrameLeft() + DrawWidth,
-                     Frame->FrameTop() + DrawHeight};
+    // transparency: the bitmap holds every pixel the frame holds, and a colour pick reads it.
     try {
-        Frame->DrawFrame(canvas, area, false);
+        Frame->DrawFrame(canvas, FrameArea(), false);
     } catch (...) {
         // Painting cannot report; the face stays.
+    }
+}
+
+TRect TImagePanel::FrameArea() const
+{
+    return TRect{Frame->FrameLeft(), Frame->FrameTop(), Frame->FrameLeft() + DrawWidth, Frame->FrameTop() + DrawHeight};
+}
+
+// What the strip shows: the same frame through its transparency, over a light checkerboard, so
+// that transparent pixels are seen as such rather than in whatever colour they hold.
+void TImagePanel::DrawShownPicture(TCanvas& canvas)
+{
+    canvas.Brush.Color = clBtnFace;
+    canvas.Brush.Style = TBrushStyle::bsSolid;
+    canvas.FillRect(canvas.ClipRect());
+    if (Frame == nullptr) {
+        return;
+    }
+    FillCheckerboard(canvas, FrameArea(), CheckerboardLight, CheckerboardDark);
+    try {
+        Frame->DrawFrame(canvas, FrameArea(), true);
+    } catch (...) {
+        // Painting cannot report; the checkerboard stays.
     }
 }
 
@@ -181,7 +219,9 @@ void TImagePanel::DrawPicture(TCanvas& canvas)
 
 void TImagePanel::PlaceTitle()
 {
-    const int left = fontMetrics().horizontalAdvance(QStringLiteral("00")) + TitleGapAfterNumber;
+    const int numberWidth = std::max(fontMetrics().horizontalAdvance(QStringLiteral("00")),
+                                     fontMetrics().horizontalAdvance(QString::number(number_)));
+    const int left = numberWidth + TitleGapAfterNumber;
     TitleLabel->setGeometry(left, TitleTop, std::max(0, width() - left - TitleRightMargin), TitleHeight());
     PictureImage->move(PictureLeft, TitleHeight() + 8);
 }
@@ -391,7 +431,7 @@ bool TImagePanel::PictureEvent(QEvent* event)
 
 void TImagePanel::PictureMouseDown(const QMouseEvent& event)
 {
-    const QPoint at = event.position().toPoint();
+    const QPoint at = PictureImage->ToPicture(event.position());
     const bool left = event.button() == Qt::LeftButton;
     if (pickMode_) {
         if (!left) {
@@ -425,7 +465,7 @@ void TImagePanel::PictureMouseMove(const QMouseEvent& event)
     if (!OffsetDragging || !event.buttons().testFlag(Qt::LeftButton) || Frame == nullptr) {
         return;
     }
-    const QPoint at = event.position().toPoint();
+    const QPoint at = PictureImage->ToPicture(event.position());
     const int left = Frame->FrameLeft() + at.x() - LastMouse.x();
     const int top = Frame->FrameTop() + at.y() - LastMouse.y();
     // The frame may not leave the top or left edge; nor may it pass the largest position a GIF

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Color.h"
+#include "platform/Geometry.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -53,6 +54,8 @@ public:
     void SetPictureHeight(int height);
     // Height of the title strip (one line of its font).
     int TitleHeight() const;
+    // The strip's zoom: the picture is shown at this scale (1 = every pixel as one pixel).
+    void SetZoom(double scale);
     // The picture is drawn again (when next shown).
     void RedrawPicture();
     // The strip's colour changed: the margin is painted again.
@@ -113,6 +116,10 @@ protected:
 
 private:
     void DrawPicture(TCanvas& canvas);
+    void DrawShownPicture(TCanvas& canvas);
+    // The rectangle of the picture the frame is drawn into.
+    TRect FrameArea() const;
+    void FitHeight();
     void PlaceTitle();
     void UpdateTitleColors();
     bool TitleEvent(QEvent* event);

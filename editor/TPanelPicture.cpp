@@ -6,10 +6,11 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 TPanelPicture::TPanelPicture(QWidget* parent) : QWidget(parent)
 {
-    // Every pixel is painted from the bitmap: nothing behind it needs drawing first.
+    // Every pixel is painted from the picture: nothing behind it needs drawing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -17,20 +18,49 @@ TPanelPicture::~TPanelPicture() = default;
 
 void TPanelPicture::SetPictureSize(int width, int height)
 {
-    width = std::max(0, width);
-    height = std::max(0, height);
-    resize(width, height);
-    if (bitmap_.width() != width || bitmap_.height() != height) {
+    pictureSize_ = QSize(std::max(0, width), std::max(0, height));
+    resize(ScaledSize());
+    if (bitmap_.size() != pictureSize_) {
         // The old pixels are dropped at once; the new ones are made when first drawn.
         canvas_.reset();
         bitmap_ = QImage();
+        shown_ = QImage();
     }
     Invalidate();
+}
+
+void TPanelPicture::SetScale(double scale)
+{
+    if (scale <= 0 || scale == scale_) {
+        return;
+    }
+    scale_ = scale;
+    resize(ScaledSize());
+    // The bitmap stays; only the shown picture is made again at the new size.
+    shown_ = QImage();
+    shownStale_ = true;
+    update();
+}
+
+QSize TPanelPicture::ScaledSize() const
+{
+    if (pictureSize_.isEmpty()) {
+        return pictureSize_;
+    }
+    // At least one pixel, so that a tiny frame at a small zoom can still be clicked.
+    return QSize(std::max(1, static_cast<int>(std::lround(pictureSize_.width() * scale_))),
+                 std::max(1, static_cast<int>(std::lround(pictureSize_.height() * scale_))));
+}
+
+QPoint TPanelPicture::ToPicture(const QPointF& point) const
+{
+    return QPoint(static_cast<int>(std::floor(point.x() / scale_)), static_cast<int>(std::floor(point.y() / scale_)));
 }
 
 void TPanelPicture::Invalidate()
 {
     stale_ = true;
+    shownStale_ = true;
     update();
 }
 
@@ -42,17 +72,25 @@ const QImage& TPanelPicture::Bitmap()
     return bitmap_;
 }
 
+const QImage& TPanelPicture::Shown()
+{
+    if (shownStale_) {
+        RenderShown();
+    }
+    return shown_;
+}
+
 void TPanelPicture::Render()
 {
     stale_ = false;
-    if (width() <= 0 || height() <= 0) {
+    if (pictureSize_.isEmpty()) {
         canvas_.reset();
         bitmap_ = QImage();
         return;
     }
-    if (bitmap_.size() != size()) {
+    if (bitmap_.size() != pictureSize_) {
         canvas_.reset();
-        bitmap_ = QImage(size(), QImage::Format_RGB32);
+        bitmap_ = QImage(pictureSize_, QImage::Format_RGB32);
     }
     if (!canvas_) {
         canvas_ = std::make_unique<TCanvas>(bitmap_);
@@ -62,13 +100,38 @@ void TPanelPicture::Render()
     }
 }
 
-void TPanelPicture::paintEvent(QPaintEvent* event)
+void TPanelPicture::RenderShown()
 {
-    const QImage& bitmap = Bitmap();
-    QPainter painter(this);
-    if (bitmap.isNull()) {
+    shownStale_ = false;
+    if (pictureSize_.isEmpty()) {
+        shown_ = QImage();
         return;
     }
-    const QRect area = event->rect() & bitmap.rect();
-    painter.drawImage(area.topLeft(), bitmap, area);
+    QImage full;
+    if (OnDrawShown) {
+        full = QImage(pictureSize_, QImage::Format_RGB32);
+        TCanvas canvas(full);
+        OnDrawShown(canvas);
+    } else {
+        full = Bitmap();
+    }
+    const QSize size = ScaledSize();
+    if (size == full.size()) {
+        shown_ = full;
+        return;
+    }
+    // Shrinking averages the pixels so a thumbnail keeps its look; enlarging keeps them square,
+    // as pixels of a GIF are.
+    shown_ = full.scaled(size, Qt::IgnoreAspectRatio, scale_ < 1 ? Qt::SmoothTransformation : Qt::FastTransformation);
+}
+
+void TPanelPicture::paintEvent(QPaintEvent* event)
+{
+    const QImage& shown = Shown();
+    QPainter painter(this);
+    if (shown.isNull()) {
+        return;
+    }
+    const QRect area = event->rect() & shown.rect();
+    painter.drawImage(area.topLeft(), shown, area);
 }

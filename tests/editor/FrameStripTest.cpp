@@ -6,12 +6,16 @@
 
 #include "editor/ListBgColor.h"
 #include "editor/TDropMark.h"
+#include "platform/Checkerboard.h"
 #include "platform/ui/WidgetColors.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSlider>
+#include <QToolButton>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -187,6 +191,148 @@ private slots:
         QCOMPARE(QColor(image.pixel(picture.left() + 2, picture.top() + 7)), ToQColor(clBtnFace));
         QCOMPARE(panel->PictureImage->Bitmap().size(), QSize(16, 8));
         QCOMPARE(QColor(panel->PictureImage->Bitmap().pixel(12, 2)), ToQColor(clBtnFace));
+    }
+
+    // Transparent pixels show as a checkerboard; the bitmap colour picks read keeps the frame's
+    // own colours.
+    void transparentPixelsShowAsACheckerboard()
+    {
+        ScriptedDialogs dialogs;
+        std::vector<FrameRecipe> frames(1);
+        frames[0].colors = {0x00FF00, 0x0000FF};  // green (transparent), red
+        frames[0].pixel = [](int x, int) { return x < 12 ? 0 : 1; };
+        frames[0].transparent = true;
+        frames[0].transparentIndex = 0;
+        auto form = ShownFormWith(dialogs, frames);
+        QVERIFY(form);
+        TImagePanel* panel = PanelAt(*form, 0);
+        const QImage shown = panel->PictureImage->grab().toImage();
+
+        QCOMPARE(QColor(shown.pixel(1, 1)), ToQColor(CheckerboardLight));
+        QCOMPARE(QColor(shown.pixel(CheckerboardCell + 1, 1)), ToQColor(CheckerboardDark));
+        QCOMPARE(QColor(shown.pixel(13, 1)), QColor(255, 0, 0));
+        QCOMPARE(QColor(panel->PictureImage->Bitmap().pixel(1, 1)), QColor(0, 255, 0));
+    }
+
+    void frameNumbersAreNotClipped_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::newRow("one digit") << 7;
+        QTest::newRow("three digits") << 123;
+        QTest::newRow("four digits") << 1234;
+    }
+
+    void frameNumbersAreNotClipped()
+    {
+        QFETCH(int, number);
+        TImagePanel panel;
+        panel.resize(200, 60);
+        panel.SetNumber(number);
+        // The number is written from x = 5 (the face's left + 2); the title must start past it.
+        const int numberRight = 5 + panel.fontMetrics().horizontalAdvance(QString::number(number));
+        QVERIFY2(panel.TitleLabel->x() > numberRight, qPrintable(QString::number(panel.TitleLabel->x())));
+    }
+
+    // ---- Zoom ----
+
+    void theZoomScalesThePictures_data()
+    {
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("25 %") << 25 << QSize(4, 2) << "25 %";
+        QTest::newRow("50 %") << 50 << QSize(8, 4) << "50 %";
+        QTest::newRow("100 %") << 100 << QSize(16, 8) << "100 %";
+        QTest::newRow("200 %") << 200 << QSize(32, 16) << "200 %";
+        QTest::newRow("below 25 % is 25 %") << 10 << QSize(4, 2) << "25 %";
+    }
+
+    void theZoomScalesThePictures()
+    {
+        QFETCH(int, zoom);
+        QFETCH(QSize, picture);
+        QFETCH(QString, label);
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, NumberedFrames(3));
+        QVERIFY(form);
+
+        form->StripZoomSlider->setValue(zoom);
+
+        for (int i = 0; i < 3; ++i) {
+            TImagePanel* panel = PanelAt(*form, i);
+            QCOMPARE(panel->PictureImage->size(), picture);
+            QCOMPARE(panel->height(), panel->TitleHeight() + picture.height() + TImagePanel::ExtraHeight);
+            QCOMPARE(panel->y(), i == 0 ? 0 : PanelAt(*form, i - 1)->y() + PanelAt(*form, i - 1)->height());
+            // Picks and frame moves still work in the animation's pixels.
+            QCOMPARE(panel->PictureImage->Bitmap().size(), QSize(16, 8));
+        }
+        QCOMPARE(form->StripZoomLabel->text(), label);
+        // A point of the picture on the screen maps to the pixel of the animation under it.
+        TPanelPicture* shown = PanelAt(*form, 0)->PictureImage;
+        QCOMPARE(shown->ToPicture(QPointF(picture.width() / 2, picture.height() / 2)), QPoint(8, 4));
+        QVERIFY(QRect(0, 0, 16, 8).contains(shown->ToPicture(QPointF(picture.width() - 1, picture.height() - 1))));
+    }
+
+    void fitShrinksAWideAnimationToTheStrip()
+    {
+        ScriptedDialogs dialogs;
+        std::vector<FrameRecipe> frames(2);
+        frames[0].width = 2000;
+        frames[0].pixel = [](int, int) { return 0; };
+        auto form = ShownFormWith(dialogs, frames);
+        QVERIFY(form);
+
+        form->StripFitButton->click();
+
+        QCOMPARE(form->StripZoom, TConfiguration::StripZoomFit);
+        const int room = form->ImagesScrollBox->viewport()->width();
+        TImagePanel* panel = PanelAt(*form, 0);
+        QVERIFY(panel->PictureImage->width() <= room - 12);
+        QVERIFY(panel->PictureImage->width() > room / 2);
+        QVERIFY(panel->width() <= room);
+    }
+
+    void ctrlAndTheWheelZoom()
+    {
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, NumberedFrames(2));
+        QVERIFY(form);
+        QWidget* viewport = form->ImagesScrollBox->viewport();
+        auto wheel = [&](int notches) {
+            QWheelEvent event(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), QPoint(),
+                              QPoint(0, notches * QWheelEvent::DefaultDeltasPerStep), Qt::NoButton,
+                              Qt::ControlModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewport, &event);
+        };
+        wheel(1);
+        QCOMPARE(form->StripZoom, 125);
+        wheel(-3);
+        QCOMPARE(form->StripZoom, 50);
+        QCOMPARE(form->StripZoomSlider->value(), 50);
+        QCOMPARE(PanelAt(*form, 0)->PictureImage->size(), QSize(8, 4));
+    }
+
+    void theZoomIsKeptInTheSettingsFile_data()
+    {
+        QTest::addColumn<bool>("fit");
+        QTest::newRow("a percentage") << false;
+        QTest::newRow("fit") << true;
+    }
+
+    void theZoomIsKeptInTheSettingsFile()
+    {
+        QFETCH(bool, fit);
+        {
+            TMainForm form;
+            form.StripZoomSlider->setValue(75);
+            form.StripFitButton->setChecked(fit);
+        }  // written when the window goes
+        TMainForm again;
+        QCOMPARE(again.StripZoom, fit ? TConfiguration::StripZoomFit : 75);
+        QCOMPARE(again.StripFitButton->isChecked(), fit);
+        if (!fit) {
+            QCOMPARE(again.StripZoomSlider->value(), 75);
+        }
     }
 
     // A new strip colour (from the preferences) shows at once: the strip and the margin of every
@@ -397,9 +543,12 @@ private slots:
         QCOMPARE(form->DropMarkY, top);
         QVERIFY(form->DropMark->isVisible());
         QCOMPARE(form->DropMark->MarkY(), top);
+        // Two pixels high, in a colour that stands out from the strip's own light blue.
         const QImage shown = window->grab().toImage();
-        QCOMPARE(QColor(shown.pixel(window->width() / 2, top)), QColor(128, 128, 255));
-        QCOMPARE(QColor(shown.pixel(window->width() / 2, top - 1)), QColor(128, 128, 255));
+        const QColor mark = TDropMark::MarkColorOn(QColor(128, 128, 255), form->palette().color(QPalette::Highlight));
+        QVERIFY(mark != QColor(128, 128, 255));
+        QCOMPARE(QColor(shown.pixel(window->width() / 2, top)), mark);
+        QCOMPARE(QColor(shown.pixel(window->width() / 2, top - 1)), mark);
 
         QTest::mouseMove(source->TitleLabel, InTitleOf(source, target, QPoint(30, target->height() - 2)));
         QCOMPARE(form->DropMarkY, top + target->height());
@@ -418,6 +567,28 @@ private slots:
         QCOMPARE(StripDelays(*form), std::vector<int>({10, 20, 30, 40}));
         QTest::mouseRelease(source->TitleLabel, Qt::LeftButton, {}, QPoint(3, 3));
         QCOMPARE(StripDelays(*form), std::vector<int>({10, 20, 30, 40}));
+    }
+
+    void theDropMarkStandsOutOnEveryStripColour_data()
+    {
+        QTest::addColumn<QColor>("strip");
+        QTest::addColumn<QColor>("highlight");
+        QTest::newRow("the built-in light blue") << QColor(128, 128, 255) << QColor(48, 140, 198);
+        QTest::newRow("the highlight colour itself") << QColor(48, 140, 198) << QColor(48, 140, 198);
+        QTest::newRow("near the highlight colour") << QColor(60, 130, 200) << QColor(48, 140, 198);
+        QTest::newRow("black") << QColor(0, 0, 0) << QColor(0, 0, 128);
+        QTest::newRow("white") << QColor(255, 255, 255) << QColor(230, 230, 255);
+        QTest::newRow("mid grey") << QColor(128, 128, 128) << QColor(120, 120, 140);
+    }
+
+    void theDropMarkStandsOutOnEveryStripColour()
+    {
+        QFETCH(QColor, strip);
+        QFETCH(QColor, highlight);
+        const QColor mark = TDropMark::MarkColorOn(strip, highlight);
+        const int difference = std::abs(mark.red() - strip.red()) + std::abs(mark.green() - strip.green()) +
+                               std::abs(mark.blue() - strip.blue());
+        QVERIFY2(difference >= TDropMark::MinimumContrast, qPrintable(mark.name()));
     }
 
     void droppingOnTheEmptyStripChangesNothing()

@@ -125,7 +125,7 @@ private slots:
                                              "-", "Preferences . . .", "-", "Exit"};
         QTest::newRow("Animation") << "AnimationMenu" << QStringList{"Play", "Stop", "-", "Optimize"};
         QTest::newRow("Image") << "ImageMenu"
-                               << QStringList{"Add frames", "Duplicate", "Delete frames", "-", "Select All\tCtrl+A",
+                               << QStringList{"Add frames", "Duplicate", "Delete frames\tDel", "-", "Select All\tCtrl+A",
                                               "-", "Cut\tCtrl+X", "Copy\tCtrl+C", "Paste\tCtrl+V", "-",
                                               "Move frame up\tCtrl+U", "Move frame down\tCtrl+D"};
         QTest::newRow("Help") << "HelpMenu"
@@ -156,8 +156,8 @@ private slots:
         QCOMPARE(animation->actions().value(0), form.PlayAction);
         QCOMPARE(animation->actions().value(1), form.StopAction);
         QCOMPARE(form.PlayAction->objectName(), QString("PlayAction"));
-        QCOMPARE(form.PlayAction->toolTip(), QString("Play"));
-        QCOMPARE(form.StopAction->toolTip(), QString("Stop animation"));
+        QCOMPARE(form.PlayAction->toolTip(), QString("Play (Space)"));
+        QCOMPARE(form.StopAction->toolTip(), QString("Stop animation (Space)"));
     }
 
     void toolBarButtonsInOrder()
@@ -187,9 +187,9 @@ private slots:
         QTest::newRow("Paste") << "PasteButton" << "Paste" << "PasteAction";
         QTest::newRow("Add") << "InsertImageButton" << "Add frames" << "AddAction";
         QTest::newRow("Duplicate") << "DuplicateButton" << "Duplicate" << "DuplicateAction";
-        QTest::newRow("Delete") << "DelButton" << "Delete frames" << "DeleteAction";
-        QTest::newRow("Play") << "PreviewButton" << "Play" << "PlayAction";
-        QTest::newRow("Stop") << "StopButton" << "Stop animation" << "StopAction";
+        QTest::newRow("Delete") << "DelButton" << "Delete frames (Del)" << "DeleteAction";
+        QTest::newRow("Play") << "PreviewButton" << "Play (Space)" << "PlayAction";
+        QTest::newRow("Stop") << "StopButton" << "Stop animation (Space)" << "StopAction";
         QTest::newRow("Pick") << "PickButton" << "Pick transparent color" << "";
         QTest::newRow("Optimize") << "OptimizeButton" << "Optimize GIF" << "";
     }

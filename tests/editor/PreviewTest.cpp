@@ -6,6 +6,7 @@
 
 #include "editor/ListBgColor.h"
 #include "editor/TPaintBox.h"
+#include "platform/Checkerboard.h"
 #include "platform/TBitmap.h"
 #include "platform/ui/TImage.h"
 #include "platform/ui/WidgetColors.h"
@@ -232,13 +233,13 @@ private slots:
         QVERIFY(form);
         form->PreviewButtonClick();
         form->StopButtonClick();
-        TGraphic* snapshot = form->StopImage->Graphic();
-        // An edit while stopped drops the hidden copy; the snapshot stays until the next Stop
-        // that finds a copy.
+        // An edit while stopped drops the hidden copy (and shows the current frame); a Stop that
+        // finds no copy takes no new picture.
         form->DocumentChanged();
         QVERIFY(form->PreviewImage->Graphic() == nullptr);
+        TGraphic* still = form->StopImage->Graphic();
         form->StopButtonClick();
-        QCOMPARE(form->StopImage->Graphic(), snapshot);
+        QCOMPARE(form->StopImage->Graphic(), still);
         ExpectStopped(*form);
     }
 
@@ -268,21 +269,86 @@ private slots:
         QCOMPARE(PixelOf(*Still(*form), 5, 3), Red);
     }
 
-    void editsWhileStoppedKeepTheSnapshotAndPlayShowsThem()
+    // While stopped the still picture follows the selection and the edits (the snapshot Stop took
+    // gives way to the frame the user picks).
+    void editsWhileStoppedShowInTheStillPictureAndPlayShowsThem()
     {
         ScriptedDialogs dialogs;
         auto form = ShownFormWith(dialogs, TwoFrames(20));
         QVERIFY(form);
         form->PreviewButtonClick();
         form->StopButtonClick();
-        TGraphic* snapshot = form->StopImage->Graphic();
+        ClickTitle(PanelAt(*form, 1));
+        QCOMPARE(PixelOf(*Still(*form), 5, 3), Blue);
         ClickTitle(PanelAt(*form, 0));
         QTest::mouseClick(form->DelayUpDown, Qt::LeftButton, {}, QPoint(form->DelayUpDown->width() / 2, 2));
 
-        QCOMPARE(form->StopImage->Graphic(), snapshot);
-        QVERIFY(form->StopImage->isVisible());
+        QCOMPARE(PixelOf(*Still(*form), 5, 3), Red);
+        ExpectStopped(*form);
         form->PreviewButtonClick();
         QCOMPARE(PlayingCopy(*form)->FrameList().FrameAt(0)->ControlExtension()->DelayTime(), 30);
+    }
+
+    // The preview never shows an animation that is gone: Open shows the new first frame, New an
+    // empty preview.
+    void openAndNewRefreshTheStoppedPreview()
+    {
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, TwoFrames(20));
+        QVERIFY(form);
+        ExpectStopped(*form);
+        QVERIFY(Still(*form) != nullptr);
+        QCOMPARE(PixelOf(*Still(*form), 5, 3), Red);
+
+        dialogs.AnswerMessage(TModalResult::mrNo);  // New: do not save
+        form->NewButtonClick();
+
+        QVERIFY(form->StopImage->Graphic() == nullptr || form->StopImage->Graphic()->Empty());
+        ExpectStopped(*form);
+    }
+
+    void theStillPictureShowsTheFrameComposed_data()
+    {
+        QTest::addColumn<int>("disposal");  // of the first frame
+        QTest::addColumn<TColor>("besideTheSecond");
+        QTest::newRow("the first frame stays under the second") << 1 << Red;
+        // Restored to the background: the checkerboard of the preview colour (white) shows.
+        QTest::newRow("the first frame is cleared") << 2 << CheckerboardPartner(White);
+    }
+
+    // A small second frame in the corner, drawn over what the first one left.
+    void theStillPictureShowsTheFrameComposed()
+    {
+        QFETCH(int, disposal);
+        QFETCH(TColor, besideTheSecond);
+        std::vector<FrameRecipe> frames = TwoFrames(20);
+        frames[0].transparent = false;
+        frames[0].disposal = disposal;
+        frames[1].width = 4;
+        frames[1].height = 4;
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, frames);
+        QVERIFY(form);
+
+        ClickTitle(PanelAt(*form, 1));
+
+        QCOMPARE(PixelOf(*Still(*form), 1, 1), Blue);
+        QCOMPARE(PixelOf(*Still(*form), CheckerboardCell + 1, 1), besideTheSecond);
+    }
+
+    void transparentPixelsOfTheStillShowTheCheckerboard()
+    {
+        std::vector<FrameRecipe> frames = TwoFrames(20);
+        frames[0].pixel = [](int x, int) { return x < 12 ? 0 : 1; };
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, frames);
+        QVERIFY(form);
+
+        ClickTitle(PanelAt(*form, 0));
+
+        QCOMPARE(PixelOf(*Still(*form), 1, 3), White);
+        QCOMPARE(PixelOf(*Still(*form), CheckerboardCell + 1, 3), CheckerboardPartner(White));
+        QCOMPARE(PixelOf(*Still(*form), 13, 3), Red);
     }
 
     void anEmptiedAnimationKeepsPlayingWithAnEmptyPreview()
