@@ -29,6 +29,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class QWidget;
+class TBitmap;
 class TDragObject;
 class TDocumentSizeMeter;
 class TDropMark;
@@ -373,6 +374,11 @@ public:
     void ShowStillFrame();
     // The current frame; else the first selected one; else the first frame.
     int StillFrameIndex() const;
+    // The screen while frame index shows, over a checkerboard of the two colours.
+    std::unique_ptr<TBitmap> ComposedFrame(int index, TColor first, TColor second);
+    // The colour a pick on the still picture takes: the checkerboard stands for the preview
+    // colour, which is what shows there when the animation plays.
+    TColor StillFrameColorAt(QPoint position);
     void SelectPreviewColor(int index);
     void BgColorClick(TPaintBox* swatch);
     void BgColorDblClick(TPaintBox* swatch);
@@ -486,6 +492,9 @@ private:
     // The frame the keyboard moves from, and the one a Shift selection stretches from.
     int stripCursor_ = -1;
     int selectionAnchor_ = -1;
+    // The frame the still picture was composed for; -1 when it holds what Stop took from the
+    // playing preview, or nothing.
+    int stillFrameShown_ = -1;
     bool destroyed_ = false;
     bool shownOnce_ = false;
     int32_t previewHeightSetting_ = 93;

@@ -199,7 +199,8 @@ void TMainForm::PickFromPreview(QWidget* image, Qt::MouseButton button, QPoint p
     if (position.x() < 0 || position.y() < 0 || position.x() > image->width() || position.y() > image->height()) {
         return;
     }
-    FinishPick(nullptr, DisplayedColor(image, position), false);
+    const bool composed = image == StopImage && stillFrameShown_ >= 0;
+    FinishPick(nullptr, composed ? StillFrameColorAt(position) : DisplayedColor(image, position), false);
 }
 
 void TMainForm::PreviewScrollBoxMouseDown(Qt::MouseButton button)

@@ -72,25 +72,40 @@ void TMainForm::RefreshPreview()
 
 void TMainForm::ShowStillFrame()
 {
-    const int width = Document->Width();
-    const int height = Document->Height();
-    if (Document->FrameList().ItemCount() == 0 || width <= 0 || height <= 0) {
+    stillFrameShown_ = -1;
+    if (Document->FrameList().ItemCount() == 0 || Document->Width() <= 0 || Document->Height() <= 0) {
         StopImage->Clear();
         FitClient(PreviewScrollBox, StopImage);
         return;
     }
+    const TColor background = PreviewColors[static_cast<size_t>(PreviewColorIndex)];
+    stillFrameShown_ = StillFrameIndex();
+    StopImage->SetGraphic(ComposedFrame(stillFrameShown_, background, CheckerboardPartner(background)));
+    FitClient(PreviewScrollBox, StopImage);
+}
+
+std::unique_ptr<TBitmap> TMainForm::ComposedFrame(int index, TColor first, TColor second)
+{
     auto still = std::make_unique<TBitmap>();
     still->SetPixelFormat(TPixelFormat::pf24bit);
-    still->SetSize(width, height);
-    const TColor background = PreviewColors[static_cast<size_t>(PreviewColorIndex)];
-    FillCheckerboard(still->Canvas(), TRect{0, 0, width, height}, background, CheckerboardPartner(background));
+    still->SetSize(Document->Width(), Document->Height());
+    FillCheckerboard(still->Canvas(), TRect{0, 0, still->Width(), still->Height()}, first, second);
     try {
-        DrawScreenAtFrame(*Document, StillFrameIndex(), still->Canvas());
+        DrawScreenAtFrame(*Document, index, still->Canvas());
     } catch (...) {
-        // A frame that cannot be drawn leaves the checkerboard; the editor stays usable.
+        // A frame that cannot be drawn leaves the background; the editor stays usable.
     }
-    StopImage->SetGraphic(std::move(still));
-    FitClient(PreviewScrollBox, StopImage);
+    return still;
+}
+
+TColor TMainForm::StillFrameColorAt(QPoint position)
+{
+    const TColor background = PreviewColors[static_cast<size_t>(PreviewColorIndex)];
+    const std::unique_ptr<TBitmap> plain = ComposedFrame(stillFrameShown_, background, background);
+    if (position.x() >= plain->Width() || position.y() >= plain->Height()) {
+        return background;
+    }
+    return plain->PixelColor(position.x(), position.y());
 }
 
 int TMainForm::StillFrameIndex() const
@@ -129,6 +144,7 @@ void TMainForm::StopButtonClick()
         }
         copy->StopDrawing();
         StopImage->SetGraphic(std::move(still));
+        stillFrameShown_ = -1;
     }
     FitClient(PreviewScrollBox, StopImage);
     PreviewImage->hide();

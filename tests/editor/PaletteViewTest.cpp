@@ -10,6 +10,7 @@
 #include "editor/PickPaletteFormUnit.h"
 #include "editor/TFlipvaneApplication.h"
 #include "gif/TGIFGlobalColorMap.h"
+#include "platform/Checkerboard.h"
 #include "platform/ui/TImage.h"
 #include "platform/ui/TShape.h"
 #include "platform/ui/WidgetColors.h"
@@ -478,6 +479,8 @@ private slots:
         form->PreviewImage->SetGraphic(std::make_unique<TGIFImage>());
         form->PreviewImage->resize(20, 20);
         form->PreviewImage->show();
+        // As while playing: the still picture of the stopped preview is not over it.
+        form->StopImage->hide();
         QTest::mouseClick(form->PickButton, Qt::LeftButton);
         QVERIFY(form->PickMode);
         const TColor before = PanelAt(*form, 0)->GetTransparentColor();
@@ -578,6 +581,36 @@ private slots:
         QVERIFY(!form->StopImage->testAttribute(Qt::WA_SetCursor));
     }
 
+    void pickingOnTheCheckerboardOfTheStillTakesThePreviewColour_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("a square of the preview colour") << QPoint(3, 3);
+        QTest::newRow("a square of its partner") << QPoint(CheckerboardCell + 1, 3);
+    }
+
+    // The still picture of the stopped preview shows the empty screen as a checkerboard; a pick
+    // there takes the preview colour, which is what the screen shows when the animation plays.
+    void pickingOnTheCheckerboardOfTheStillTakesThePreviewColour()
+    {
+        QFETCH(QPoint, at);
+        FrameRecipe frame;
+        frame.transparent = true;
+        frame.transparentIndex = 0;
+        frame.pixel = [](int x, int) { return x < 12 ? 0 : 1; };
+        ScriptedDialogs dialogs;
+        auto form = FormWithFirstSelected(dialogs, {frame});
+        QVERIFY(form);
+        form->SelectPreviewColor(2);
+        QVERIFY(form->StopImage->isVisible());
+
+        QTest::mouseClick(form->PickButton, Qt::LeftButton);
+        QTest::mouseClick(form->StopImage, Qt::LeftButton, {}, at);
+
+        QVERIFY(!form->PickMode);
+        QCOMPARE(PanelAt(*form, 0)->GetTransparentColor(), form->PreviewColors[2]);
+        QCOMPARE(dialogs.unexpected, 0);
+    }
+
     void pickingOnAnyFramePictureGoesToTheCurrentFrame()
     {
         ScriptedDialogs dialogs;
@@ -627,6 +660,8 @@ private slots:
         form->PreviewImage->SetGraphic(std::make_unique<TGIFImage>());
         form->PreviewImage->resize(20, 20);
         form->PreviewImage->show();
+        // As while playing: the still picture of the stopped preview is not over it.
+        form->StopImage->hide();
         form->PreviewColors[3] = 0x0A0B0C;  // in no table
         form->SelectPreviewColor(3);
         QTest::mouseClick(form->PickButton, Qt::LeftButton);
