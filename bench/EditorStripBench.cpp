@@ -7,6 +7,10 @@
 //   ImageMagickRead            convert FILE null: (the peer: a whole decode of every frame)
 //   EditorSelectFrame          a click on a frame's title: settings panel and commands refreshed
 //   EditorScrollStrip          the strip scrolled by one window and painted
+//   EditorScrollStripZoomed    the same at a zoom of 25 %: four times the panels in a window, each
+//                              painted from the scaled picture it keeps
+//   ScaleEveryPaint            the peer of the zoomed scroll: the pictures of one window of panels
+//                              drawn and scaled anew, as each paint would without kept pictures
 //   EditorSizeInSteps          after Open, the size for the status bar, measured between events
 //   EditorDocumentChanged      the common refresh after an edit (size of the written document)
 //
@@ -15,6 +19,7 @@
 #include "editor/MainFormUnit.h"
 #include "editor/TImagePanel.h"
 #include "editor/TImagePanelList.h"
+#include "editor/TPanelPicture.h"
 #include "gif/TGIFGraphicControlExtension.h"
 #include "gif/TGIFImage.h"
 #include "gif/TGIFLocalColorMap.h"
@@ -30,6 +35,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -44,6 +50,7 @@ namespace {
 constexpr int FrameCount = 300;
 constexpr int Width = 640;
 constexpr int Height = 480;
+constexpr int QuarterZoom = 25;
 
 // Answers the Open dialog with one file and every question with No.
 class OneFileDialogs : public TDialogProvider {
@@ -193,6 +200,49 @@ void EditorScrollStrip(benchmark::State& state)
     SetDialogProvider(nullptr);
 }
 
+// A window holding the animation with its strip at a quarter of the size.
+std::unique_ptr<TMainForm> ZoomedOutForm(OneFileDialogs& dialogs)
+{
+    auto form = OpenedForm(dialogs);
+    form->StripZoomSlider->setValue(QuarterZoom);
+    QApplication::processEvents();
+    return form;
+}
+
+void EditorScrollStripZoomed(benchmark::State& state)
+{
+    OneFileDialogs dialogs;
+    SetDialogProvider(&dialogs);
+    auto form = ZoomedOutForm(dialogs);
+    QScrollBar* bar = form->ImagesScrollBox->verticalScrollBar();
+    const int page = form->ImagesScrollBox->viewport()->height();
+    for (auto _ : state) {
+        bar->setValue(bar->value() + page >= bar->maximum() ? 0 : bar->value() + page);
+        form->ImagesScrollBox->viewport()->repaint();
+    }
+    form.reset();
+    SetDialogProvider(nullptr);
+}
+
+void ScaleEveryPaint(benchmark::State& state)
+{
+    OneFileDialogs dialogs;
+    SetDialogProvider(&dialogs);
+    auto form = ZoomedOutForm(dialogs);
+    const int perWindow = form->ImagesScrollBox->viewport()->height() / form->Panels->PanelAt(0)->height() + 1;
+    int first = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < perWindow; ++i) {
+            TPanelPicture* picture = form->Panels->PanelAt((first + i) % FrameCount)->PictureImage;
+            picture->Invalidate();
+            benchmark::DoNotOptimize(picture->Shown().constBits());
+        }
+        first = (first + perWindow) % FrameCount;
+    }
+    form.reset();
+    SetDialogProvider(nullptr);
+}
+
 // Lets the window finish measuring the animation's size between events, as it does while the user
 // looks at it; returns the time that took.
 double FinishSizeMeasurement(TMainForm& form)
@@ -238,6 +288,8 @@ BENCHMARK(ImageMagickRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRea
 BENCHMARK(EditorSizeInSteps)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
 BENCHMARK(EditorSelectFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(EditorScrollStrip)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EditorScrollStripZoomed)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ScaleEveryPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(EditorDocumentChanged)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char** argv)
