@@ -4,6 +4,7 @@
 #   share/flipvane/help/html01/...            (found by platform/ui/HelpLocation from bin/../share)
 #   share/applications/flipvane.desktop
 #   share/icons/hicolor/scalable/apps/flipvane.svg
+#   share/doc/flipvane/copyright                (the licence, where Debian looks for it)
 include(GNUInstallDirs)
 
 install(TARGETS flipvane flipvane-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -14,3 +15,4 @@ install(FILES ${CMAKE_SOURCE_DIR}/resources/flipvane.desktop
 # OPTIONAL: the logo is drawn separately; an install without it still gives a working menu entry.
 install(FILES ${CMAKE_SOURCE_DIR}/resources/flipvane.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps OPTIONAL)
+install(FILES ${CMAKE_SOURCE_DIR}/resources/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/flipvane)
