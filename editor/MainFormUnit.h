@@ -347,8 +347,9 @@ public:
     // Replaces the animation by the frames of a file, once the file has been read; false, after
     // saying so, when it cannot be read, and the animation stays as it was.
     bool ReplaceWithFile(const std::string& fileName);
-    // The picture in a file, or nullptr after telling the user it cannot be loaded.
-    static std::unique_ptr<TGraphic> LoadPictureOrSay(const std::string& fileName);
+    // The picture in a file, or nullptr after telling the user it cannot be loaded; EAbort when
+    // the user cancelled a long read.
+    std::unique_ptr<TGraphic> LoadPictureOrSay(const std::string& fileName);
     // Tells the user that a file cannot be loaded.
     static void CannotLoad(const std::string& fileName);
     // Appends the frames of a picture read from fileName.

@@ -15,6 +15,7 @@
 #include "platform/Stream.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TImage.h"
+#include "tools/TOperationProgress.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -165,19 +166,26 @@ void TMainForm::WriteAnimation(const std::string& fileName)
     if (PanelCount() == 0) {
         throw Exception("The animation does not contain any frames");
     }
-    auto copy = std::make_unique<TGIFImage>();
-    copy->Assign(Document.get());
-    AddLoopExtension(*copy);
-    const std::string comment = CommentEdit->text().toStdString();
-    if (!comment.empty() && copy->FrameList().ItemCount() > 0) {
-        TGIFSubImage* first = copy->FrameList().FrameAt(0);
-        auto extension = std::make_unique<TGIFCommentExtension>(first);
-        extension->CommentLines().push_back(comment);
-        first->ExtensionItems().AppendItem(extension.release());
-    }
+    // The file is written only after the whole stream is made, so Cancel can stop the work at
+    // any report and leave the file as it was.
+    TOperationProgress progress(this, "Saving...", fileName, true);
     TMemoryStream stream;
-    copy->SaveToStream(stream);
-    copy.reset();
+    {
+        // The copy reports through the document while it is made, through itself afterwards.
+        const TProgressWatch copying(*Document, progress.Handler());
+        TGIFImage copy;
+        copy.Assign(Document.get());
+        const TProgressWatch saving(copy, progress.Handler());
+        AddLoopExtension(copy);
+        const std::string comment = CommentEdit->text().toStdString();
+        if (!comment.empty() && copy.FrameList().ItemCount() > 0) {
+            TGIFSubImage* first = copy.FrameList().FrameAt(0);
+            auto extension = std::make_unique<TGIFCommentExtension>(first);
+            extension->CommentLines().push_back(comment);
+            first->ExtensionItems().AppendItem(extension.release());
+        }
+        copy.SaveToStream(stream);
+    }
     ReplaceFileContents(fileName, stream.Memory(), static_cast<size_t>(stream.Size()));
 }
 

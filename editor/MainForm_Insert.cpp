@@ -9,11 +9,13 @@
 #include "gif/TGIFLocalColorMap.h"
 #include "gif/TGIFSubImage.h"
 #include "imaging/ReductionSettings.h"
+#include "platform/Exceptions.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 #include "platform/TPicture.h"
 #include "platform/ui/Dialogs.h"
 #include "tools/ProgressFormUnit.h"
+#include "tools/TOperationProgress.h"
 #include "tools/VideoImportCommand.h"
 
 #include <QRadioButton>
@@ -74,13 +76,18 @@ std::string PictureOpenFilter()
 // A picture read by the class the picture loader registers for the file's extension; nullptr
 // when no format claims it. GIF files are read by the document class even before its format is
 // registered (tools and tests that skip the program's start-up).
-std::unique_ptr<TGraphic> LoadPicture(const std::string& fileName)
+//
+// A long read (a GIF of many frames) shows the progress window; Cancel there ends the command
+// with EAbort before anything of the file went into the animation.
+std::unique_ptr<TGraphic> LoadPicture(QWidget* owner, const std::string& fileName)
 {
     std::unique_ptr<TGraphic> picture = TPicture::CreateForFileName(fileName);
     if (!picture && TPicture::ExtensionOf(fileName) == "gif") {
         picture = std::make_unique<TGIFImage>();
     }
     if (picture) {
+        TOperationProgress progress(owner, "Loading...", fileName, true);
+        const TProgressWatch watch(*picture, progress.Handler());
         picture->LoadFromFile(fileName);
     }
     return picture;
@@ -154,7 +161,9 @@ std::unique_ptr<TGraphic> TMainForm::LoadPictureOrSay(const std::string& fileNam
 {
     std::unique_ptr<TGraphic> picture;
     try {
-        picture = LoadPicture(fileName);
+        picture = LoadPicture(this, fileName);
+    } catch (const EAbort&) {
+        throw;
     } catch (...) {
         picture.reset();
     }

@@ -16,6 +16,7 @@
 #include "tools/FrameExport.h"
 #include "tools/OptimizeFormUnit.h"
 #include "tools/OptionsFormUnit.h"
+#include "tools/TOperationProgress.h"
 #include "tools/VideoImportCommand.h"
 #include "tools/ViewerLauncher.h"
 
@@ -43,8 +44,13 @@ void TMainForm::OptimizeButtonClick()
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
-    const TOptimizeResult result = OptimizeIfSmaller(*Document, dialog.ColorCheck->isChecked(), dialog.FrameOptions(),
-                                                      dialog.Quality());
+    TOptimizeResult result;
+    {
+        // The optimiser works on a copy until it is done: Cancel leaves the animation as it was.
+        TOperationProgress progress(this, "Optimizing...", DocumentFileName, true);
+        const TProgressWatch watch(*Document, progress.Handler());
+        result = OptimizeIfSmaller(*Document, dialog.ColorCheck->isChecked(), dialog.FrameOptions(), dialog.Quality());
+    }
     if (result.Reduced()) {
         ShowOptimizedFrames();
     }
@@ -102,8 +108,11 @@ void TMainForm::AviExportMenuClick()
     }
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     try {
-        // The export works on a copy of its own, so commands run between frames cannot disturb it.
-        ExportAvi(*Document, chosen.Files.front(), [](int) { QCoreApplication::processEvents(); });
+        // The export works on a copy of its own and replaces the file only when complete: Cancel
+        // leaves no file behind.
+        TOperationProgress progress(this, "Exporting AVI...", chosen.Files.front(), true);
+        const int count = std::max(1, Document->FrameList().ItemCount());
+        ExportAvi(*Document, chosen.Files.front(), [&](int frame) { progress.Report(frame * 100 / count); });
     } catch (...) {
         QGuiApplication::restoreOverrideCursor();
         throw;
@@ -140,11 +149,15 @@ void TMainForm::ExportFramesMenuClick()
     }
     const std::string extension = std::filesystem::path(fileName).extension().string();
     const std::string stem = fileName.substr(0, fileName.size() - extension.size());
+    // Each file is whole once written: Cancel stops before the next one.
+    TOperationProgress progress(this, "Exporting frames...", fileName, true);
+    const int selected = SelectedPanelCount();
     int n = 0;
     for (TImagePanel* panel : Panels->Items()) {
         if (!panel->Selected()) {
             continue;
         }
+        progress.Report(n * 100 / std::max(1, selected));
         if (!WriteFrame(panel->Frame, stem + std::to_string(n) + extension, true)) {
             break;
         }

@@ -21,6 +21,9 @@ TOptimizeResult OptimizeIfSmaller(TGIFImage& image, bool colorTables, TOptimizeF
     result.SizeBefore = StreamSize(image);
     TGIFImage optimized;
     optimized.Assign(&image);
+    // The passes report to whoever listens to the image, who may stop them by raising an error:
+    // the image is not touched until they are done.
+    optimized.OnProgress = image.OnProgress;
     if (colorTables) {
         optimized.OptimizeColorTables();
     }
@@ -28,6 +31,8 @@ TOptimizeResult OptimizeIfSmaller(TGIFImage& image, bool colorTables, TOptimizeF
     CompressLossy(optimized, quality);
     result.SizeOptimized = StreamSize(optimized);
     if (result.Reduced()) {
+        // Taking the result over reports nothing, so that nobody can stop it half way.
+        optimized.OnProgress = nullptr;
         image.Assign(&optimized);
     }
     return result;

@@ -15,6 +15,7 @@ namespace {
 
 constexpr int ClientWidth = 256;
 constexpr int ClientHeight = 104;
+const char* const ImportingFramesText = "Importing frames from file";
 
 std::string WithoutFolder(const std::string& name)
 {
@@ -33,7 +34,7 @@ TProgressForm::TProgressForm(QWidget* owner)
     setObjectName("ProgressForm");
     setWindowTitle("Progress");
 
-    Label1 = new QLabel("Importing frames from file", this);
+    Label1 = new QLabel(ImportingFramesText, this);
     Label1->setObjectName("Label1");
     FileLabel = new QLabel(this);
     FileLabel->setObjectName("FileLabel");
@@ -100,6 +101,8 @@ TProgressForm& ProgressWindow(QWidget* owner)
 TProgressRun::TProgressRun(QWidget* owner, int count, const std::string& label)
     : form_(&ProgressWindow(owner))
 {
+    // The window also serves the editor's other long commands, which name their own work.
+    form_->Label1->setText(ImportingFramesText);
     form_->Progress->setMaximum(count);
     form_->Progress->setValue(0);
     form_->FileLabel->setText(QString::fromStdString(WithoutFolder(label)));
