@@ -185,17 +185,23 @@ void EditorSelectFrame(benchmark::State& state)
     SetDialogProvider(nullptr);
 }
 
+// Each iteration scrolls the strip by one window, back to the top after the end, and paints it.
+void ScrollByWindows(benchmark::State& state, TMainForm& form)
+{
+    QScrollBar* bar = form.ImagesScrollBox->verticalScrollBar();
+    const int page = form.ImagesScrollBox->viewport()->height();
+    for (auto _ : state) {
+        bar->setValue(bar->value() + page >= bar->maximum() ? 0 : bar->value() + page);
+        form.ImagesScrollBox->viewport()->repaint();
+    }
+}
+
 void EditorScrollStrip(benchmark::State& state)
 {
     OneFileDialogs dialogs;
     SetDialogProvider(&dialogs);
     auto form = OpenedForm(dialogs);
-    QScrollBar* bar = form->ImagesScrollBox->verticalScrollBar();
-    const int page = form->ImagesScrollBox->viewport()->height();
-    for (auto _ : state) {
-        bar->setValue(bar->value() + page >= bar->maximum() ? 0 : bar->value() + page);
-        form->ImagesScrollBox->viewport()->repaint();
-    }
+    ScrollByWindows(state, *form);
     form.reset();
     SetDialogProvider(nullptr);
 }
@@ -214,12 +220,7 @@ void EditorScrollStripZoomed(benchmark::State& state)
     OneFileDialogs dialogs;
     SetDialogProvider(&dialogs);
     auto form = ZoomedOutForm(dialogs);
-    QScrollBar* bar = form->ImagesScrollBox->verticalScrollBar();
-    const int page = form->ImagesScrollBox->viewport()->height();
-    for (auto _ : state) {
-        bar->setValue(bar->value() + page >= bar->maximum() ? 0 : bar->value() + page);
-        form->ImagesScrollBox->viewport()->repaint();
-    }
+    ScrollByWindows(state, *form);
     form.reset();
     SetDialogProvider(nullptr);
 }
