@@ -32,10 +32,12 @@ int PlayedDisposal(const TGIFSubImage& frame)
 int PlayedDelay(const TGIFSubImage& frame)
 {
     const TGIFGraphicControlExtension* control = frame.ControlExtension();
-    if (control == nullptr || control->DelayTime() <= 0) {
-        return DefaultFrameDelay;
-    }
-    return std::max(MinimumFrameDelay, control->DelayTime());
+    return PlayedDelayOf(control != nullptr ? control->DelayTime() : 0);
+}
+
+int PlayedDelayOf(int storedDelay)
+{
+    return storedDelay <= 0 ? DefaultFrameDelay : std::max(MinimumFrameDelay, storedDelay);
 }
 
 TRect OpaqueBounds(const TGIFSubImage& frame)

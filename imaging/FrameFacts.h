@@ -19,6 +19,8 @@ int PlayedDisposal(const TGIFSubImage& frame);
 // MinimumFrameDelay (so that an animation cannot eat the processor, as browsers do), or
 // DefaultFrameDelay when it has none.
 int PlayedDelay(const TGIFSubImage& frame);
+// The same for a stored delay (0 when the frame has no graphic control extension).
+int PlayedDelayOf(int storedDelay);
 constexpr int DefaultFrameDelay = 10;
 constexpr int MinimumFrameDelay = 3;
 

@@ -23,3 +23,4 @@ CliCommand MakeCommand();
 CliCommand OptimizeCommand();
 CliCommand ExportAviCommand();
 CliCommand FramesCommand();
+CliCommand EditCommand();

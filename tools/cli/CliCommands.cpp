@@ -10,6 +10,7 @@ const std::vector<CliCommand>& CliCommands()
         OptimizeCommand(),
         ExportAviCommand(),
         FramesCommand(),
+        EditCommand(),
     };
     return commands;
 }

@@ -1,0 +1,215 @@
+// Operations on the order and timing of frames. Those that reorder or drop frames describe the
+// screens the new animation shows and let PlaySchedule find frames that show them.
+
+#include "gif/GIFException.h"
+#include "imaging/AnimationOperations.h"
+#include "imaging/FrameFacts.h"
+#include "imaging/PlaybackScene.h"
+#include "imaging/ScreenSchedule.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The selected frames that have an image, ascending; every such frame for an empty selection.
+std::vector<int> SelectedFrames(const Animation& animation, const FrameSelection& selection)
+{
+    const int count = static_cast<int>(animation.Frames.size());
+    std::vector<int> frames;
+    if (selection.empty()) {
+        for (int i = 0; i < count; ++i) {
+            frames.push_back(i);
+        }
+    } else {
+        for (int i : selection) {
+            if (i < 0 || i >= count) {
+                throw GIFException("No such frame");
+            }
+            frames.push_back(i);
+        }
+        std::sort(frames.begin(), frames.end());
+        frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    }
+    frames.erase(std::remove_if(frames.begin(), frames.end(),
+                                [&](int i) { return animation.Frames[static_cast<size_t>(i)]->IsBlank(); }),
+                 frames.end());
+    return frames;
+}
+
+std::vector<ScheduledScreen> ScheduleAsPlayed(const Animation& animation)
+{
+    std::vector<ScheduledScreen> schedule;
+    for (int i = 0; i < animation.PlayedFrameCount(); ++i) {
+        schedule.push_back(ScheduledScreen::Of(animation, i));
+    }
+    return schedule;
+}
+
+std::vector<uint8_t> Concatenated(const SharedBytes& a, const SharedBytes& b)
+{
+    std::vector<uint8_t> bytes;
+    for (const SharedBytes& part : {a, b}) {
+        if (part) {
+            bytes.insert(bytes.end(), part->begin(), part->end());
+        }
+    }
+    return bytes;
+}
+
+// Frames first to end - 1 shown as one: the first frame's screen for their time together, with
+// the blocks of them all.
+ScheduledScreen MergedEntry(const Animation& animation, int first, int end)
+{
+    ScheduledScreen merged = ScheduledScreen::Of(animation, first);
+    if (end - first <= 1) {
+        return merged;
+    }
+    int hundredths = 0;
+    for (int i = first; i < end; ++i) {
+        const AnimationFrame& frame = *animation.Frames[static_cast<size_t>(i)];
+        hundredths += frame.PlayedDelay();
+        if (i > first && frame.Extensions) {
+            merged.Extensions = std::make_shared<const std::vector<uint8_t>>(Concatenated(merged.Extensions, frame.Extensions));
+            merged.StartsLoop = merged.StartsLoop || frame.StartsLoop;
+        }
+    }
+    merged.StoredDelay = std::min(hundredths, LongestStoredDelay);
+    return merged;
+}
+
+// The animation with frame i replaced by change(frame i) for each selected i; frames whose delay
+// comes back unchanged stay as they were, shared.
+template <typename Change>
+Animation WithFramesChanged(const Animation& animation, const std::vector<int>& frames, Change change)
+{
+    Animation result = animation;
+    for (int i : frames) {
+        FramePtr& frame = result.Frames[static_cast<size_t>(i)];
+        AnimationFrame changed = change(*frame);
+        if (changed.StoredDelay() != frame->StoredDelay()) {
+            frame = std::make_shared<const AnimationFrame>(std::move(changed));
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+Animation ReverseFrames(const Animation& animation, const FrameSelection& selection, const OperationFeedback& feedback)
+{
+    const int played = animation.PlayedFrameCount();
+    std::vector<int> frames = SelectedFrames(animation, selection);
+    frames.erase(std::remove_if(frames.begin(), frames.end(), [played](int i) { return i >= played; }), frames.end());
+    if (frames.size() < 2) {
+        return animation;
+    }
+    std::vector<ScheduledScreen> schedule = ScheduleAsPlayed(animation);
+    for (size_t k = 0; k < frames.size(); ++k) {
+        schedule[static_cast<size_t>(frames[k])] = ScheduledScreen::Of(animation, frames[frames.size() - 1 - k]);
+    }
+    return PlaySchedule(animation, schedule, feedback);
+}
+
+Animation YoyoFrames(const Animation& animation, const OperationFeedback& feedback)
+{
+    const int played = animation.PlayedFrameCount();
+    if (played < 3) {
+        return animation;
+    }
+    std::vector<ScheduledScreen> schedule = ScheduleAsPlayed(animation);
+    for (int i = played - 2; i >= 1; --i) {
+        schedule.push_back(ScheduledScreen::RepeatOf(animation, i));
+    }
+    return PlaySchedule(animation, schedule, feedback);
+}
+
+Animation TrimFrames(const Animation& animation, int first, int last, const OperationFeedback& feedback)
+{
+    const int played = animation.PlayedFrameCount();
+    if (first < 0 || first > last || first >= played) {
+        throw GIFException("No such frames");
+    }
+    last = std::min(last, played - 1);
+    if (first == 0 && last == played - 1) {
+        return animation;
+    }
+    std::vector<ScheduledScreen> schedule;
+    for (int i = first; i <= last; ++i) {
+        schedule.push_back(ScheduledScreen::Of(animation, i));
+    }
+    return PlaySchedule(animation, schedule, feedback);
+}
+
+Animation KeepEveryNthFrame(const Animation& animation, int n, const OperationFeedback& feedback)
+{
+    if (n < 1) {
+        throw GIFException("Frames are kept at intervals of 1 or more");
+    }
+    const int played = animation.PlayedFrameCount();
+    if (n == 1 || played < 2) {
+        return animation;
+    }
+    std::vector<ScheduledScreen> schedule;
+    for (int i = 0; i < played; i += n) {
+        schedule.push_back(MergedEntry(animation, i, std::min(i + n, played)));
+    }
+    return PlaySchedule(animation, schedule, feedback);
+}
+
+Animation RemoveDuplicateFrames(const Animation& animation, const OperationFeedback& feedback)
+{
+    const int played = animation.PlayedFrameCount();
+    std::vector<ScheduledScreen> schedule;
+    PlaybackScene scene(animation.Width, animation.Height, animation.KeepsScene());
+    ScreenPixels runScreen;
+    int runStart = 0;
+    for (int i = 0; i < played; ++i) {
+        feedback.Report(i, 2LL * played);
+        const AnimationFrame& frame = *animation.Frames[static_cast<size_t>(i)];
+        const ScreenPixels& shown = scene.Show(frame, animation.ColorsOf(frame));
+        if (i > 0 && shown != runScreen) {
+            schedule.push_back(MergedEntry(animation, runStart, i));
+            runStart = i;
+        }
+        if (i == runStart) {
+            runScreen = shown;
+        }
+    }
+    if (static_cast<int>(schedule.size()) + 1 >= played) {
+        return animation;
+    }
+    schedule.push_back(MergedEntry(animation, runStart, played));
+    OperationFeedback secondHalf = feedback;
+    if (feedback.Progress) {
+        secondHalf.Progress = [&feedback](int percent) { return feedback.Progress(50 + percent / 2); };
+    }
+    return PlaySchedule(animation, schedule, secondHalf);
+}
+
+Animation ChangeSpeed(const Animation& animation, double factor, const FrameSelection& selection)
+{
+    if (!(factor > 0) || !std::isfinite(factor)) {
+        throw GIFException("The speed factor must be a positive number");
+    }
+    // Each new delay is the rounded end of the frame's time less the rounded end of the time
+    // before it, so that rounding errors do not add up over many short frames.
+    double elapsed = 0;
+    long long roundedElapsed = 0;
+    return WithFramesChanged(animation, SelectedFrames(animation, selection), [&](const AnimationFrame& frame) {
+        elapsed += (frame.StoredDelay() > 0 ? frame.StoredDelay() : DefaultFrameDelay) / factor;
+        const long long end = std::llround(elapsed);
+        const long long delay = std::clamp<long long>(end - roundedElapsed, MinimumChangedDelay, LongestStoredDelay);
+        roundedElapsed = end;
+        return frame.WithDelay(static_cast<int>(delay));
+    });
+}
+
+Animation SetFrameDelay(const Animation& animation, int hundredths, const FrameSelection& selection)
+{
+    if (hundredths < 0 || hundredths > LongestStoredDelay) {
+        throw GIFException("Delays run from 0 to 65535 hundredths");
+    }
+    return WithFramesChanged(animation, SelectedFrames(animation, selection),
+                             [hundredths](const AnimationFrame& frame) { return frame.WithDelay(hundredths); });
+}

@@ -1,0 +1,58 @@
+#include "imaging/ComposedScreens.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+// Screens kept at once: about the square root of the frame count in states and as many in the
+// block, so that playing every screen backwards costs two plays of the animation.
+int BlockSizeFor(int count)
+{
+    return std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count)))));
+}
+
+}  // namespace
+
+ComposedScreens::ComposedScreens(const Animation& animation)
+    : animation_(animation), count_(animation.PlayedFrameCount()), blockSize_(BlockSizeFor(count_))
+{
+    blockStarts_.emplace_back(animation.Width, animation.Height, animation.KeepsScene());
+}
+
+const ScreenPixels& ComposedScreens::At(int frame)
+{
+    if (frame < 0 || frame >= count_) {
+        throw std::out_of_range("ComposedScreens: no such frame");
+    }
+    const int block = frame / blockSize_;
+    if (block != cachedBlock_) {
+        PlayBlock(block);
+    }
+    return cached_[static_cast<size_t>(frame - block * blockSize_)];
+}
+
+void ComposedScreens::PlayBlock(int block)
+{
+    // States before later blocks are learnt by playing the blocks in front of them once.
+    while (static_cast<int>(blockStarts_.size()) <= block) {
+        const int known = static_cast<int>(blockStarts_.size()) - 1;
+        PlaybackScene scene = blockStarts_.back();
+        for (int i = known * blockSize_; i < std::min(count_, (known + 1) * blockSize_); ++i) {
+            const AnimationFrame& frame = *animation_.Frames[static_cast<size_t>(i)];
+            scene.Show(frame, animation_.ColorsOf(frame));
+        }
+        blockStarts_.push_back(std::move(scene));
+    }
+    cachedBlock_ = -1;
+    cached_.clear();
+    PlaybackScene scene = blockStarts_[static_cast<size_t>(block)];
+    for (int i = block * blockSize_; i < std::min(count_, (block + 1) * blockSize_); ++i) {
+        const AnimationFrame& frame = *animation_.Frames[static_cast<size_t>(i)];
+        cached_.push_back(scene.Show(frame, animation_.ColorsOf(frame)));
+    }
+    cachedBlock_ = block;
+    if (static_cast<int>(blockStarts_.size()) == block + 1) {
+        blockStarts_.push_back(std::move(scene));
+    }
+}

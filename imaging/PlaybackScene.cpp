@@ -1,0 +1,86 @@
+#include "imaging/PlaybackScene.h"
+
+#include <algorithm>
+#include <array>
+
+PlaybackScene::PlaybackScene(int width, int height, bool keepsScene)
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
+      keepsScene_(keepsScene),
+      scene_(static_cast<size_t>(width_) * static_cast<size_t>(height_), NothingShown)
+{
+}
+
+const ScreenPixels& PlaybackScene::Show(const AnimationFrame& frame, const std::vector<TGIFColor>& colors)
+{
+    const int disposal = frame.Disposal();
+    const int previous = previousDisposal_;
+    previousDisposal_ = disposal;
+    if (frame.IsBlank()) {
+        return Shown();
+    }
+    if (!keepsScene_ || disposal <= 1) {
+        Draw(frame, colors, scene_);
+        shownIsScene_ = true;
+    } else if (disposal == 2) {
+        Draw(frame, colors, scene_);
+        ShowCopyOf(scene_);
+        ClearArea(frame, scene_);
+    } else if (disposal == 3 && previous <= 3) {
+        // After disposal 0 or 1 the painter draws straight onto the screen, which then shows the
+        // scene; after 2 or 3 onto a copy of the scene. Either way: the scene with the frame on it.
+        ShowCopyOf(scene_);
+        Draw(frame, colors, shown_);
+    }
+    // Disposal 3 after 4 to 7, and 4 to 7 themselves, draw nothing: the screen stays as it was.
+    return Shown();
+}
+
+bool PlaybackScene::SameAs(const PlaybackScene& other) const
+{
+    return scene_ == other.scene_ && Shown() == other.Shown() && previousDisposal_ == other.previousDisposal_;
+}
+
+void PlaybackScene::Draw(const AnimationFrame& frame, const std::vector<TGIFColor>& colors, ScreenPixels& onto) const
+{
+    // A colour per index; the transparent index draws nothing, which no colour word can mean.
+    std::array<uint32_t, 256> lookup;
+    lookup.fill(OpaqueAlpha);
+    for (size_t i = 0; i < std::min<size_t>(colors.size(), lookup.size()); ++i) {
+        lookup[i] = ScreenColor(colors[i]);
+    }
+    const int transparent = frame.TransparentIndex();
+    if (transparent >= 0) {
+        lookup[static_cast<size_t>(transparent)] = NothingShown;
+    }
+    const int left = std::max(frame.Left, 0);
+    const int right = std::min(frame.Left + frame.Width, width_);
+    const int bottom = std::min(frame.Top + frame.Height, height_);
+    for (int y = std::max(frame.Top, 0); y < bottom; ++y) {
+        const uint8_t* pixels = frame.Row(y - frame.Top) + (left - frame.Left);
+        uint32_t* row = onto.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
+        for (int x = left; x < right; ++x) {
+            const uint32_t color = lookup[*pixels++];
+            if (color != NothingShown) {
+                row[x] = color;
+            }
+        }
+    }
+}
+
+void PlaybackScene::ClearArea(const AnimationFrame& frame, ScreenPixels& screen) const
+{
+    const int left = std::max(frame.Left, 0);
+    const int right = std::min(frame.Left + frame.Width, width_);
+    const int bottom = std::min(frame.Top + frame.Height, height_);
+    for (int y = std::max(frame.Top, 0); y < bottom && left < right; ++y) {
+        uint32_t* row = screen.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
+        std::fill(row + left, row + right, NothingShown);
+    }
+}
+
+void PlaybackScene::ShowCopyOf(const ScreenPixels& screen)
+{
+    shown_ = screen;
+    shownIsScene_ = false;
+}
