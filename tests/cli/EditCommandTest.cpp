@@ -61,8 +61,9 @@ TEST_P(EditOperations, ReachTheirOperation)
 
 INSTANTIATE_TEST_SUITE_P(
     Options, EditOperations,
-    ::testing::Values(EditCase{"ResizeWidth", {"--resize", "3x"}, "3x2, 4 frames, 0.47 s"},
-                      EditCase{"ResizeHeight", {"--resize", "x8"}, "12x8, 4 frames, 0.47 s"},
+    // Resizing ends with the optimiser, which merges the repeated screen into the one before.
+    ::testing::Values(EditCase{"ResizeWidth", {"--resize", "3x"}, "3x2, 3 frames, 0.47 s"},
+                      EditCase{"ResizeHeight", {"--resize", "x8"}, "12x8, 3 frames, 0.47 s"},
                       EditCase{"Crop", {"--crop", "1,1,5,3"}, "5x3, 4 frames, 0.47 s"},
                       EditCase{"AutoCrop", {"--autocrop"}, "5x3, 4 frames, 0.47 s"},
                       EditCase{"Rotate", {"--rotate", "270"}, "4x6, 4 frames, 0.47 s"},
