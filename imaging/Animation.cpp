@@ -75,7 +75,8 @@ AnimationFrame FrameOf(const TGIFSubImage& frame, OtherBlocks& blocks)
     result.Width = frame.FrameWidth();
     result.Height = frame.FrameHeight();
     if (!frame.IsBlank()) {
-        const size_t count = std::min(frame.PixelBufferSize(), static_cast<size_t>(result.Width) * static_cast<size_t>(result.Height));
+        const size_t count =
+            std::min(frame.PixelBufferSize(), static_cast<size_t>(result.Width) * static_cast<size_t>(result.Height));
         result.Pixels = std::make_shared<const std::vector<uint8_t>>(frame.PixelBuffer(), frame.PixelBuffer() + count);
     }
     result.LocalColors = ColorsOfTable(frame.LocalTable());
@@ -124,7 +125,8 @@ void AddFrame(TGIFImage& document, const AnimationFrame& source, const SharedByt
     descriptor.PackedFields = source.Interlaced ? idInterlaced : 0;
     if (!source.IsBlank()) {
         frame->AllocatePixels();
-        std::memcpy(frame->PixelBuffer(), source.Pixels->data(), std::min(frame->PixelBufferSize(), source.Pixels->size()));
+        std::memcpy(frame->PixelBuffer(), source.Pixels->data(),
+                    std::min(frame->PixelBufferSize(), source.Pixels->size()));
     }
     if (source.LocalColors) {
         frame->LocalTable().TakeTriples(source.LocalColors->data(), static_cast<int>(source.LocalColors->size()));

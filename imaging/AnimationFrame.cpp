@@ -48,9 +48,3 @@ AnimationFrame AnimationFrame::WithTransparentIndex(int index) const
     changed.Control->TransparentColorIndex = static_cast<uint8_t>(index);
     return changed;
 }
-
-size_t AnimationFrame::ByteSize() const
-{
-    return (Pixels ? Pixels->size() : 0) + (LocalColors ? LocalColors->size() * sizeof(TGIFColor) : 0) +
-           (Extensions ? Extensions->size() : 0);
-}

@@ -56,9 +56,6 @@ struct AnimationFrame {
     AnimationFrame WithDisposal(int disposal) const;
     // The same frame drawing its pixels of index `index` as transparent.
     AnimationFrame WithTransparentIndex(int index) const;
-
-    // Bytes of pixels and tables this frame holds (shared ones counted in full).
-    size_t ByteSize() const;
 };
 
 using FramePtr = std::shared_ptr<const AnimationFrame>;

@@ -15,11 +15,6 @@ FramePtr Shared(AnimationFrame frame)
     return std::make_shared<const AnimationFrame>(std::move(frame));
 }
 
-TRect Intersection(const TRect& a, const TRect& b)
-{
-    return TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
-}
-
 // A frame that draws nothing: one transparent pixel in the corner. Playback stops at a frame
 // without pixels, so a frame whose area is cropped away keeps this much, and its time.
 AnimationFrame EmptiedFrame(const Animation& animation, const AnimationFrame& frame)
@@ -207,7 +202,9 @@ Animation RotateAnimation(const Animation& animation, int degreesClockwise)
     case 180:
         return Rearranged(
             animation, ScreenSize{width, height},
-            [width, height](const TRect& r) { return Bounds(width - r.Right, height - r.Bottom, r.Width(), r.Height()); },
+            [width, height](const TRect& r) {
+                return Bounds(width - r.Right, height - r.Bottom, r.Width(), r.Height());
+            },
             [](int x, int y, int w, int h) { return At(w - 1 - x, h - 1 - y, w); });
     case 270: {
         Animation result = Rearranged(

@@ -52,7 +52,8 @@ ScreenPixels ReducedScreen(const ScreenPixels& screen, int width, int height, co
             *out++ = static_cast<uint8_t>(pixel >> 16);
         }
     }
-    const std::unique_ptr<TBitmap> reduced = ReduceToPalette(bitmap, reduction.Method, reduction.Dither, reduction.Depth);
+    const std::unique_ptr<TBitmap> reduced =
+        ReduceToPalette(bitmap, reduction.Method, reduction.Dither, reduction.Depth);
     if (reduced->Empty()) {
         throw GIFException("Invalid image dimensions");
     }
@@ -143,8 +144,8 @@ Animation ResizeAnimation(const Animation& animation, int width, int height, con
         feedback.Report(i, played + 1);
         const AnimationFrame& source = *animation.Frames[static_cast<size_t>(i)];
         const ScreenPixels& shown = scene.Show(source, animation.ColorsOf(source));
-        const ScreenPixels reduced =
-            ReducedScreen(ScaledScreen(shown, animation.Width, animation.Height, size), size.Width, size.Height, reduction);
+        const ScreenPixels scaled = ScaledScreen(shown, animation.Width, animation.Height, size);
+        const ScreenPixels reduced = ReducedScreen(scaled, size.Width, size.Height, reduction);
         AnimationFrame frame =
             FrameForScreen(reduced, nullptr, size.Width, size.Height, Bounds(0, 0, size.Width, size.Height), nullptr);
         if (source.StoredDelay() != 0) {

@@ -70,7 +70,8 @@ ScheduledScreen MergedEntry(const Animation& animation, int first, int end)
         const AnimationFrame& frame = *animation.Frames[static_cast<size_t>(i)];
         hundredths += frame.PlayedDelay();
         if (i > first && frame.Extensions) {
-            merged.Extensions = std::make_shared<const std::vector<uint8_t>>(Concatenated(merged.Extensions, frame.Extensions));
+            merged.Extensions =
+                std::make_shared<const std::vector<uint8_t>>(Concatenated(merged.Extensions, frame.Extensions));
             merged.StartsLoop = merged.StartsLoop || frame.StartsLoop;
         }
     }

@@ -1,5 +1,6 @@
 #include "imaging/ComposedScreens.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 

@@ -10,22 +10,6 @@ constexpr size_t TableLimit = 256;
 
 using ColorIndex = std::unordered_map<uint32_t, uint8_t>;
 
-TRect Intersection(const TRect& a, const TRect& b)
-{
-    return TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
-}
-
-TRect Union(const TRect& a, const TRect& b)
-{
-    if (a.IsEmpty()) {
-        return b.IsEmpty() ? TRect{} : b;
-    }
-    if (b.IsEmpty()) {
-        return a;
-    }
-    return TRect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
-}
-
 // The area a frame covers and which of its pixels it leaves transparent.
 class ScreenChange {
 public:
@@ -56,15 +40,19 @@ private:
         TRect area{width_, height, 0, 0};
         for (int y = 0; y < height; ++y) {
             const size_t row = static_cast<size_t>(y) * static_cast<size_t>(width_);
+            const auto same = [&](int x) {
+                const size_t at = row + static_cast<size_t>(x);
+                return screen_[at] == Before(at);
+            };
             int left = 0;
-            while (left < width_ && screen_[row + static_cast<size_t>(left)] == Before(row + static_cast<size_t>(left))) {
+            while (left < width_ && same(left)) {
                 ++left;
             }
             if (left == width_) {
                 continue;
             }
             int right = width_;
-            while (screen_[row + static_cast<size_t>(right - 1)] == Before(row + static_cast<size_t>(right - 1))) {
+            while (same(right - 1)) {
                 --right;
             }
             area = TRect{std::min(area.Left, left), std::min(area.Top, y), std::max(area.Right, right), y + 1};

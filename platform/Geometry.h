@@ -28,3 +28,23 @@ inline TRect Bounds(int left, int top, int width, int height)
 {
     return TRect{left, top, left + width, top + height};
 }
+
+// The part both rectangles cover; empty (IsEmpty) when they do not overlap.
+inline TRect Intersection(const TRect& a, const TRect& b)
+{
+    return TRect{a.Left > b.Left ? a.Left : b.Left, a.Top > b.Top ? a.Top : b.Top,
+                 a.Right < b.Right ? a.Right : b.Right, a.Bottom < b.Bottom ? a.Bottom : b.Bottom};
+}
+
+// The smallest rectangle covering both; an empty one adds nothing.
+inline TRect Union(const TRect& a, const TRect& b)
+{
+    if (a.IsEmpty()) {
+        return b.IsEmpty() ? TRect{} : b;
+    }
+    if (b.IsEmpty()) {
+        return a;
+    }
+    return TRect{a.Left < b.Left ? a.Left : b.Left, a.Top < b.Top ? a.Top : b.Top,
+                 a.Right > b.Right ? a.Right : b.Right, a.Bottom > b.Bottom ? a.Bottom : b.Bottom};
+}

@@ -1,11 +1,30 @@
 #pragma once
 
 #include "gif/GIFImage.h"
+#include "platform/Stream.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+// The bytes a document saves.
+inline std::vector<uint8_t> Save(TGIFImage& image)
+{
+    TMemoryStream stream;
+    image.SaveToStream(stream);
+    return stream.Bytes();
+}
+
+// A new document loaded from bytes.
+inline std::unique_ptr<TGIFImage> Reload(const std::vector<uint8_t>& bytes)
+{
+    auto image = std::make_unique<TGIFImage>();
+    TReadOnlyMemoryStream stream(bytes.data(), static_cast<int64_t>(bytes.size()));
+    image->LoadFromStream(stream);
+    return image;
+}
 
 // Collects the warnings a document reports, in order.
 struct WarningLog {

@@ -9,21 +9,6 @@
 
 namespace {
 
-std::vector<uint8_t> Save(TGIFImage& image)
-{
-    TMemoryStream stream;
-    image.SaveToStream(stream);
-    return stream.Bytes();
-}
-
-std::unique_ptr<TGIFImage> Reload(const std::vector<uint8_t>& bytes)
-{
-    auto image = std::make_unique<TGIFImage>();
-    TReadOnlyMemoryStream stream(bytes.data(), static_cast<int64_t>(bytes.size()));
-    image->LoadFromStream(stream);
-    return image;
-}
-
 // A document with one w × h frame on a 2-colour local table.
 struct OneFrame {
     TGIFImage image;

@@ -33,7 +33,8 @@ std::vector<played::Screen> Mapped(const std::vector<played::Screen>& screens, i
             for (int x = 0; x < width; ++x) {
                 const TPoint to = mapping.Place(x, y, width, height);
                 if (to.X >= 0 && to.Y >= 0 && to.X < size.Width && to.Y < size.Height) {
-                    moved.Pixels[static_cast<size_t>(to.Y * size.Width + to.X)] = screen.Pixels[static_cast<size_t>(y * width + x)];
+                    moved.Pixels[static_cast<size_t>(to.Y * size.Width + to.X)] =
+                        screen.Pixels[static_cast<size_t>(y * width + x)];
                 }
             }
         }
@@ -205,7 +206,8 @@ TEST_P(AutoCrop, CropsToTheAreaThatEverShowsSomething)
 }
 
 INSTANTIATE_TEST_SUITE_P(Animations, AutoCrop,
-                         ::testing::Values(ChangingAreaCase{"MovingDotOnNothing", &MovingDotOnNothing, Bounds(1, 1, 3, 2)},
+                         ::testing::Values(ChangingAreaCase{"MovingDotOnNothing", &MovingDotOnNothing,
+                                                            Bounds(1, 1, 3, 2)},
                                            ChangingAreaCase{"MovingDotOnBackgroundColour", &MovingDotOnBackgroundColour,
                                                             Bounds(2, 3, 2, 1)}),
                          [](const auto& info) { return info.param.Name; });

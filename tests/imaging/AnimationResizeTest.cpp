@@ -40,7 +40,8 @@ TEST_P(ResizedScreenCases, FollowTheAspectRatioForAMissingSide)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ResizedScreenCases,
-                         ::testing::Values(SizeCase{"Both", 100, 50, {100, 50}}, SizeCase{"WidthOnly", 320, 0, {320, 240}},
+                         ::testing::Values(SizeCase{"Both", 100, 50, {100, 50}},
+                                           SizeCase{"WidthOnly", 320, 0, {320, 240}},
                                            SizeCase{"HeightOnly", 0, 240, {320, 240}},
                                            SizeCase{"RoundsToNearest", 0, 1, {1, 1}},
                                            SizeCase{"NeverBelowOnePixel", 1, 0, {1, 1}}),
@@ -146,7 +147,8 @@ TEST(ResizeAnimation, CancellingThrowsAbort)
 {
     OperationFeedback cancel;
     cancel.Progress = [](int percent) { return percent < 50; };
-    EXPECT_THROW(ResizeAnimation(Animation::FromDocument(*DeltaFrames()), 3, 2, MainDocumentReduction(), cancel), EAbort);
+    const Animation animation = Animation::FromDocument(*DeltaFrames());
+    EXPECT_THROW(ResizeAnimation(animation, 3, 2, MainDocumentReduction(), cancel), EAbort);
 }
 
 }  // namespace

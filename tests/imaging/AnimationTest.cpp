@@ -2,6 +2,7 @@
 // made from one another share what did not change.
 
 #include "EditFixtures.h"
+#include "tests/gif/GifTestHelpers.h"
 
 #include "gif/TGIFImage.h"
 #include "imaging/AnimationOperations.h"
@@ -15,23 +16,6 @@ namespace {
 
 using namespace editfix;
 
-std::vector<uint8_t> Saved(TGIFImage& document)
-{
-    TMemoryStream stream;
-    document.SaveToStream(stream);
-    return stream.Bytes();
-}
-
-std::unique_ptr<TGIFImage> Loaded(const std::vector<uint8_t>& bytes)
-{
-    auto document = std::make_unique<TGIFImage>();
-    TMemoryStream stream;
-    stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-    stream.SetPosition(0);
-    document->LoadFromStream(stream);
-    return document;
-}
-
 // A 2 × 1 image of indices 1, 0 as LZW codes of 3 bits: clear, 1, 0, end.
 const std::vector<std::pair<int, int>> TwoPixels = {{4, 3}, {1, 3}, {0, 3}, {5, 3}};
 
@@ -39,7 +23,7 @@ const std::vector<std::pair<int, int>> TwoPixels = {{4, 3}, {1, 3}, {0, 3}, {5, 
 // frame, a looping block in front of the second frame, a comment after the last image.
 std::unique_ptr<TGIFImage> UnusualBlocks()
 {
-    return Loaded(GifBytes()
+    return Reload(GifBytes()
                       .Header(2, 1, 0x80, 1, 49)
                       .Table(2)
                       .Control(5, 2, true, 0)
@@ -70,12 +54,12 @@ class AnimationRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 TEST_P(AnimationRoundTrip, SavesTheSameBytesAsTheDocument)
 {
     std::unique_ptr<TGIFImage> document = GetParam().Make();
-    const std::vector<uint8_t> original = Saved(*document);
+    const std::vector<uint8_t> original = Save(*document);
 
     TGIFImage copy;
     Animation::FromDocument(*document).CopyToDocument(copy);
 
-    EXPECT_EQ(Saved(copy), original);
+    EXPECT_EQ(Save(copy), original);
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, AnimationRoundTrip,
@@ -110,8 +94,9 @@ TEST_P(PlaybackSceneRules, ShowTheScreensAViewerSees)
         for (size_t p = 0; p < shown.size(); ++p) {
             // The tests' compositor keeps red in the low byte.
             const uint32_t argb = shown[p];
-            const uint32_t abgr = argb == NothingShown ? played::Background
-                                                       : (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFF) | ((argb & 0xFF) << 16);
+            const uint32_t abgr = argb == NothingShown
+                                      ? played::Background
+                                      : (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFF) | ((argb & 0xFF) << 16);
             ASSERT_EQ(abgr, expected[i].Pixels[p]) << "frame " << i << ", pixel " << p;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 CliArguments CliArguments::Parse(const std::vector<std::string>& args)
 {
@@ -49,4 +50,16 @@ bool CheckCliArguments(const std::string& command, const CliArguments& arguments
         return false;
     }
     return true;
+}
+
+std::optional<int> ParseCliNumber(const std::string& text, int low, int high)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    const int value = std::atoi(text.c_str());
+    if (value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
 }

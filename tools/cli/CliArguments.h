@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,3 +23,6 @@ int CliUsageError(const std::string& command, const std::string& message);
 // Prints the usage error and returns false otherwise.
 bool CheckCliArguments(const std::string& command, const CliArguments& arguments,
                        const std::vector<std::string>& knownOptions, size_t positionalCount);
+
+// The number text stands for, when it is made of decimal digits only and lies from low to high.
+std::optional<int> ParseCliNumber(const std::string& text, int low, int high);

@@ -48,18 +48,6 @@ const char* const EditUsage =
 
 using Operation = std::function<Animation(const Animation&, const OperationFeedback&)>;
 
-std::optional<int> Number(const std::string& text, int low, int high)
-{
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) {
-        return std::nullopt;
-    }
-    const int value = std::atoi(text.c_str());
-    if (value < low || value > high) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // "A<separator>B" as two numbers; an empty side is 0 when allowEmpty.
 std::optional<std::pair<int, int>> NumberPair(const std::string& text, char separator, bool allowEmpty)
 {
@@ -69,8 +57,11 @@ std::optional<std::pair<int, int>> NumberPair(const std::string& text, char sepa
     }
     const std::string first = text.substr(0, at);
     const std::string second = text.substr(at + 1);
-    const std::optional<int> a = allowEmpty && first.empty() ? std::optional<int>(0) : Number(first, 0, 65535);
-    const std::optional<int> b = allowEmpty && second.empty() ? std::optional<int>(0) : Number(second, 0, 65535);
+    const auto side = [allowEmpty](const std::string& part) {
+        return allowEmpty && part.empty() ? std::optional<int>(0) : ParseCliNumber(part, 0, 65535);
+    };
+    const std::optional<int> a = side(first);
+    const std::optional<int> b = side(second);
     if (!a || !b) {
         return std::nullopt;
     }
@@ -94,7 +85,8 @@ std::optional<Operation> CropOperation(const std::string& value)
     size_t start = 0;
     for (;;) {
         const size_t comma = value.find(',', start);
-        const std::optional<int> number = Number(value.substr(start, comma == std::string::npos ? comma : comma - start), 0, 65535);
+        const size_t length = comma == std::string::npos ? comma : comma - start;
+        const std::optional<int> number = ParseCliNumber(value.substr(start, length), 0, 65535);
         if (!number) {
             return std::nullopt;
         }
@@ -142,7 +134,7 @@ std::optional<Operation> OperationWithValue(const std::string& option, const std
         return CropOperation(value);
     }
     if (option == "--rotate") {
-        const std::optional<int> degrees = Number(value, 90, 270);
+        const std::optional<int> degrees = ParseCliNumber(value, 90, 270);
         if (!degrees || *degrees % 90 != 0) {
             return std::nullopt;
         }
@@ -159,18 +151,20 @@ std::optional<Operation> OperationWithValue(const std::string& option, const std
         return SpeedOperation(value);
     }
     if (option == "--delay") {
-        const std::optional<int> delay = Number(value, 0, 65535);
+        const std::optional<int> delay = ParseCliNumber(value, 0, 65535);
         if (!delay) {
             return std::nullopt;
         }
         return [delay](const Animation& a, const OperationFeedback&) { return SetFrameDelay(a, *delay); };
     }
     if (option == "--every") {
-        const std::optional<int> n = Number(value, 1, 65535);
+        const std::optional<int> n = ParseCliNumber(value, 1, 65535);
         if (!n) {
             return std::nullopt;
         }
-        return [n](const Animation& a, const OperationFeedback& feedback) { return KeepEveryNthFrame(a, *n, feedback); };
+        return [n](const Animation& a, const OperationFeedback& feedback) {
+            return KeepEveryNthFrame(a, *n, feedback);
+        };
     }
     return FramesOperation(value);
 }

@@ -82,18 +82,6 @@ struct MakeSettings {
     std::vector<std::string> Pictures;
 };
 
-std::optional<int> ParseNumber(const std::string& text, int low, int high)
-{
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) {
-        return std::nullopt;
-    }
-    const int value = std::atoi(text.c_str());
-    if (value < low || value > high) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 bool IsSameFile(const std::string& first, const std::string& second)
 {
     std::error_code error;
@@ -185,13 +173,13 @@ int ParseMake(const std::vector<std::string>& args, MakeSettings& settings)
             }
             settings.Dither = it->second;
         } else if (name == "--quality") {
-            const std::optional<int> number = ParseNumber(value, 1, TQualityTolerance::LosslessQuality);
+            const std::optional<int> number = ParseCliNumber(value, 1, TQualityTolerance::LosslessQuality);
             if (!number) {
                 return CliUsageError("make", "--quality needs a number from 1 to 100, not '" + value + "'");
             }
             settings.Quality = *number;
         } else if (name == "--delay" || name == "--loop") {
-            const std::optional<int> number = ParseNumber(value, 0, 65535);
+            const std::optional<int> number = ParseCliNumber(value, 0, 65535);
             if (!number) {
                 return CliUsageError("make", name + " needs a number from 0 to 65535, not '" + value + "'");
             }
