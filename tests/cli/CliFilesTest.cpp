@@ -135,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"OptimizeReportsOnStandardError", {"optimize", "-", "-"}, "in.gif", 0, "GIF89a", " bytes"},
         StreamCase{"ExportAviWritesStandardOutput", {"export-avi", "<dir>/in.gif", "-"}, "", 0, "RIFF",
                    "3 frames at 100/10 frames per second"},
-        StreamCase{"FramesReadsStandardInput", {"frames", "-", "<dir>/frames"}, "in.gif", 0, "", "" }),
+        StreamCase{"FramesReadsStandardInput", {"frames", "-", "<dir>/frames"}, "in.gif", 0, "", "" },
+        StreamCase{"EditFromInputToOutput", {"edit", "-", "-", "--reverse"}, "in.gif", 3, "", " frames, "}),
     [](const testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
 
 TEST(CliStandardStreams, FramesCannotWriteToStandardOutput)
@@ -264,6 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FullDiskCase{"OptimizeInPlace", {"optimize", "<dir>/in.gif", "<dir>/in.gif"}},
                     FullDiskCase{"ExportAvi", {"export-avi", "<dir>/in.gif", "<dir>/out.avi"}},
                     FullDiskCase{"Frames", {"frames", "<dir>/in.gif", "<dir>/frames"}},
+                    FullDiskCase{"EditInPlace", {"edit", "<dir>/in.gif", "<dir>/in.gif", "--reverse"}},
                     FullDiskCase{"FramesComposite", {"frames", "--composite", "<dir>/in.gif", "<dir>/frames"}}),
     [](const testing::TestParamInfo<FullDiskCase>& info) { return std::string(info.param.name); });
 

@@ -8,6 +8,7 @@
 #include "tools/cli/CliArguments.h"
 #include "tools/cli/CliCommand.h"
 #include "tools/cli/CliDocument.h"
+#include "tools/cli/CliFiles.h"
 
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,7 @@ const char* const EditUsage =
     "Usage: flipvane-cli edit [--help] IN OUT OPERATION...\n"
     "\n"
     "Loads the GIF file IN, applies the operations in the order given and saves the result as OUT.\n"
+    "IN - reads standard input, OUT - writes standard output.\n"
     "\n"
     "  --resize WxH         scale to W x H pixels; 320x or x240 keeps the aspect ratio. Every\n"
     "                       screen is scaled as it plays (averaging when shrinking), reduced to 256\n"
@@ -42,9 +44,10 @@ const char* const EditUsage =
     "Apart from --resize and the timing operations, what plays stays exact: the same pictures,\n"
     "pixel for pixel, for the same time in all. Frames that depend on the ones before them are\n"
     "rebuilt from what plays where an operation changes their order.\n"
-    "Prints the size, the frame count and the playing time of the result. Reader warnings are\n"
-    "printed on standard error. On an error the message is printed on standard error, OUT is left\n"
-    "untouched and the exit status is 1; a wrong command line gives exit status 2.\n";
+    "Prints the size, the frame count and the playing time of the result (on standard error when\n"
+    "OUT is -). Reader warnings are printed on standard error. On an error the message is printed\n"
+    "on standard error, OUT is left untouched and the exit status is 1; a wrong command line gives\n"
+    "exit status 2.\n";
 
 using Operation = std::function<Animation(const Animation&, const OperationFeedback&)>;
 
@@ -284,13 +287,12 @@ int RunEdit(const std::vector<std::string>& args)
             animation = operation(animation, feedback);
         }
         animation.CopyToDocument(document.Image);
-        // Encode in memory first, so that a failing save leaves no half-written file behind.
         TMemoryStream encoded;
         document.Image.SaveToStream(encoded);
-        encoded.SaveToFile(line.Files[1]);
+        WriteCliOutput(line.Files[1], encoded);
         const int hundredths = PlayingHundredths(animation);
-        std::printf("%dx%d, %d frames, %d.%02d s\n", animation.Width, animation.Height, animation.PlayedFrameCount(),
-                    hundredths / 100, hundredths % 100);
+        std::fprintf(CliReportStream(line.Files[1]), "%dx%d, %d frames, %d.%02d s\n", animation.Width,
+                     animation.Height, animation.PlayedFrameCount(), hundredths / 100, hundredths % 100);
     } catch (const Exception& e) {
         std::fprintf(stderr, "flipvane-cli edit: %s\n", e.Message().c_str());
         return 1;
