@@ -160,6 +160,11 @@ Animation KeepEveryNthFrame(const Animation& animation, int n, const OperationFe
 
 Animation RemoveDuplicateFrames(const Animation& animation, const OperationFeedback& feedback)
 {
+    if (animation.Width <= 0 || animation.Height <= 0) {
+        // Every screen of no pixels looks the same, yet viewers that widen such a screen to its
+        // frames show them all: merging would lose them.
+        return animation;
+    }
     const int played = animation.PlayedFrameCount();
     std::vector<ScheduledScreen> schedule;
     PlaybackScene scene(animation.Width, animation.Height, animation.KeepsScene());

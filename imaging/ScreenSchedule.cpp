@@ -222,9 +222,6 @@ ScheduledScreen ScheduledScreen::RepeatOf(const Animation& source, int frame)
 Animation PlaySchedule(const Animation& source, const std::vector<ScheduledScreen>& schedule,
                        const OperationFeedback& feedback)
 {
-    if (source.Width <= 0 || source.Height <= 0) {
-        return source;  // nothing plays on an empty screen
-    }
     ScheduleBuilder builder(source, feedback);
     for (size_t i = 0; i < schedule.size(); ++i) {
         feedback.Report(static_cast<long long>(i), static_cast<long long>(schedule.size()) + 1);

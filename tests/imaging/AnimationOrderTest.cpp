@@ -149,6 +149,20 @@ TEST(ReorderedAnimation, FramesWithoutAnImageStayAtTheEnd)
     EXPECT_EQ(reversed.Frames[3], source.Frames[3]);
 }
 
+TEST(ReorderedAnimation, OnAnEmptyScreenFramesMoveAsTheyAre)
+{
+    // A file may declare a screen of 0 x 0 pixels; viewers that widen it to the frames show them.
+    Animation source = Animation::FromDocument(*WholeScreens());
+    source.Width = 0;
+    source.Height = 0;
+
+    EXPECT_EQ(RemoveDuplicateFrames(source).Frames, source.Frames) << "no frame merges away";
+    const Animation reversed = ReverseFrames(source);
+    ASSERT_EQ(reversed.Frames.size(), 3u);
+    EXPECT_EQ(reversed.Frames[0]->Pixels, source.Frames[2]->Pixels);
+    EXPECT_EQ(reversed.Frames[2]->Pixels, source.Frames[0]->Pixels);
+}
+
 TEST(ReorderedAnimation, CancellingThrowsAbort)
 {
     const Animation source = Animation::FromDocument(*DeltaFrames());
