@@ -41,6 +41,7 @@ class TImage;
 class TImagePanel;
 class TImagePanelList;
 class TPaintBox;
+class TScreenStepper;
 class TShape;
 
 // How a picture larger than the animation gets in: the animation grows, or the picture shrinks.
@@ -375,8 +376,10 @@ public:
     void ShowStillFrame();
     // The current frame; else the first selected one; else the first frame.
     int StillFrameIndex() const;
-    // The screen while frame index shows, over a checkerboard of the two colours.
-    std::unique_ptr<TBitmap> ComposedFrame(int index, TColor first, TColor second);
+    // A new kept screen for the still picture, a checkerboard of the two colours, and its stepper.
+    void StartStillScreen(TColor first, TColor second);
+    // The kept screen goes: the document changed, or is about to go.
+    void DropStillScreen();
     // The colour a pick on the still picture takes: the checkerboard stands for the preview
     // colour, which is what shows there when the animation plays.
     TColor StillFrameColorAt(QPoint position);
@@ -496,6 +499,11 @@ private:
     // The frame the still picture was composed for; -1 when it holds what Stop took from the
     // playing preview, or nothing.
     int stillFrameShown_ = -1;
+    // The screen composed for the still picture up to the frame its stepper last drew, over a
+    // checkerboard of stillBackground_ (see ShowStillFrame).
+    std::unique_ptr<TBitmap> stillScreen_;
+    std::unique_ptr<TScreenStepper> stillStepper_;
+    TColor stillBackground_ = 0;
     bool destroyed_ = false;
     bool shownOnce_ = false;
     int32_t previewHeightSetting_ = 93;

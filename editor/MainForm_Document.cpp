@@ -81,6 +81,8 @@ void TMainForm::ClearDocument()
 {
     Panels->Clear();
     CommentEdit->setText(QString::fromStdString(Comment));
+    // Nothing may keep drawing the document that goes.
+    DropStillScreen();
     Document = NewDocument();
     AnimationWidth = 0;
     AnimationHeight = 0;

@@ -11,7 +11,7 @@
 #include "editor/TPaintBox.h"
 #include "gif/TGIFImage.h"
 #include "gif/TGIFSubImage.h"
-#include "imaging/ScreenAtFrame.h"
+#include "imaging/TScreenStepper.h"
 #include "platform/Checkerboard.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
@@ -61,6 +61,7 @@ void TMainForm::AssignPreviewCopy()
 // frame as it now is, so that the preview never shows an animation that is no longer there.
 void TMainForm::RefreshPreview()
 {
+    DropStillScreen();
     PreviewImage->Clear();
     if (Playing && Document->FrameList().ItemCount() > 0) {
         AssignPreviewCopy();
@@ -70,42 +71,72 @@ void TMainForm::RefreshPreview()
     }
 }
 
+// The screen is composed on a bitmap that is kept with the stepper that drew it: walking on to a
+// later frame (Right, End, a click further down) draws only the frames in between, so the still
+// picture follows the keyboard through hundreds of frames.
 void TMainForm::ShowStillFrame()
 {
     stillFrameShown_ = -1;
     if (Document->FrameList().ItemCount() == 0 || Document->Width() <= 0 || Document->Height() <= 0) {
+        DropStillScreen();
         StopImage->Clear();
         FitClient(PreviewScrollBox, StopImage);
         return;
     }
     const TColor background = PreviewColors[static_cast<size_t>(PreviewColorIndex)];
-    stillFrameShown_ = StillFrameIndex();
-    StopImage->SetGraphic(ComposedFrame(stillFrameShown_, background, CheckerboardPartner(background)));
+    const int index = StillFrameIndex();
+    try {
+        if (!stillStepper_ || stillBackground_ != background || !stillStepper_->StepTo(index)) {
+            StartStillScreen(background, CheckerboardPartner(background));
+            stillStepper_->StepTo(index);
+        }
+    } catch (...) {
+        // A frame that cannot be drawn leaves what was drawn before it; the editor stays usable,
+        // and the next still picture starts anew.
+        stillStepper_.reset();
+    }
+    stillFrameShown_ = index;
+    auto still = std::make_unique<TBitmap>();
+    still->Assign(stillScreen_.get());
+    StopImage->SetGraphic(std::move(still));
     FitClient(PreviewScrollBox, StopImage);
 }
 
-std::unique_ptr<TBitmap> TMainForm::ComposedFrame(int index, TColor first, TColor second)
+void TMainForm::StartStillScreen(TColor first, TColor second)
 {
-    auto still = std::make_unique<TBitmap>();
-    still->SetPixelFormat(TPixelFormat::pf24bit);
-    still->SetSize(Document->Width(), Document->Height());
-    FillCheckerboard(still->Canvas(), TRect{0, 0, still->Width(), still->Height()}, first, second);
-    try {
-        DrawScreenAtFrame(*Document, index, still->Canvas());
-    } catch (...) {
-        // A frame that cannot be drawn leaves the background; the editor stays usable.
-    }
-    return still;
+    stillStepper_.reset();
+    stillScreen_ = std::make_unique<TBitmap>();
+    stillScreen_->SetPixelFormat(TPixelFormat::pf24bit);
+    stillScreen_->SetSize(Document->Width(), Document->Height());
+    FillCheckerboard(stillScreen_->Canvas(), TRect{0, 0, stillScreen_->Width(), stillScreen_->Height()}, first, second);
+    stillBackground_ = first;
+    stillStepper_ = std::make_unique<TScreenStepper>(*Document, stillScreen_->Canvas());
+}
+
+void TMainForm::DropStillScreen()
+{
+    stillStepper_.reset();
+    stillScreen_.reset();
 }
 
 TColor TMainForm::StillFrameColorAt(QPoint position)
 {
     const TColor background = PreviewColors[static_cast<size_t>(PreviewColorIndex)];
-    const std::unique_ptr<TBitmap> plain = ComposedFrame(stillFrameShown_, background, background);
-    if (position.x() >= plain->Width() || position.y() >= plain->Height()) {
+    if (position.x() >= Document->Width() || position.y() >= Document->Height()) {
         return background;
     }
-    return plain->PixelColor(position.x(), position.y());
+    // Composed once more over the plain colour; the kept screen starts anew at the next still.
+    StartStillScreen(background, background);
+    TColor color = background;
+    try {
+        stillStepper_->StepTo(stillFrameShown_);
+        color = stillScreen_->PixelColor(position.x(), position.y());
+    } catch (...) {
+        // What was drawn before the failing frame decides.
+        color = stillScreen_->PixelColor(position.x(), position.y());
+    }
+    DropStillScreen();
+    return color;
 }
 
 int TMainForm::StillFrameIndex() const

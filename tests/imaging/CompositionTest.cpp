@@ -1,11 +1,13 @@
 #include "AnimationBuilder.h"
 
 #include "imaging/TGIFPainter.h"
+#include "imaging/TScreenStepper.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,46 @@ TEST_P(Composition, ScreenAfterEachFrame)
         painter.ShowFrame(static_cast<int>(i));
         EXPECT_EQ(ScreenOf(target), c.screens[i]) << "after frame " << i;
     }
+}
+
+// The still picture of a frame: a stepper made for it shows the screen a player shows, and so does
+// one that walked there from earlier frames (one at a time, or leaping), which cannot walk back.
+TEST_P(Composition, StepperShowsTheSameScreens)
+{
+    const CompositionCase& c = GetParam();
+    if (!c.useTransparency) {
+        GTEST_SKIP() << "the stepper always draws through transparency";
+    }
+    auto doc = MakeDocument(3, 2);
+    for (const FrameRecipe& frame : c.frames) {
+        AddFrame(*doc, frame);
+    }
+    auto target = [] {
+        auto bitmap = std::make_unique<TBitmap>();
+        bitmap->SetPixelFormat(TPixelFormat::pf24bit);
+        bitmap->SetSize(3, 2);
+        return bitmap;
+    };
+    auto walked = target();
+    TScreenStepper walker(*doc, walked->Canvas());
+    auto leapt = target();
+    TScreenStepper leaper(*doc, leapt->Canvas());
+    for (size_t i = 0; i < c.frames.size(); ++i) {
+        const int index = static_cast<int>(i);
+        auto fresh = target();
+        TScreenStepper(*doc, fresh->Canvas()).StepTo(index);
+        EXPECT_EQ(ScreenOf(*fresh), c.screens[i]) << "frame " << i << " at once";
+        ASSERT_TRUE(walker.StepTo(index));
+        EXPECT_EQ(ScreenOf(*walked), c.screens[i]) << "frame " << i << " walked to";
+        if (i % 2 == 1 || i + 1 == c.frames.size()) {
+            ASSERT_TRUE(leaper.StepTo(index));
+            EXPECT_EQ(ScreenOf(*leapt), c.screens[i]) << "frame " << i << " leapt to";
+        }
+    }
+    const std::string last = ScreenOf(*walked);
+    EXPECT_FALSE(walker.StepTo(0) && c.frames.size() > 1);
+    EXPECT_EQ(ScreenOf(*walked), last);
+    EXPECT_EQ(walker.ShownFrame(), static_cast<int>(c.frames.size()) - 1);
 }
 
 // Pixels: 0 black, 1 red, 2 green, 3 blue. FrameRecipe: left, top, width, height, pixels,

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+
+class TCanvas;
+class TGIFImage;
+class TGIFPainter;
+
+// The logical screen as a player shows it while a frame is on screen, drawn on a canvas the caller
+// keeps: frames 0 to the frame in turn, each after the disposal of the one before it, with their
+// transparency. Where no frame has drawn, and where a frame's disposal restored the background,
+// the canvas keeps what it held when the stepper was made, so the caller decides what "nothing
+// here" looks like. The canvas covers the screen from (0, 0). Runs on the calling thread without
+// timing.
+//
+// The stepper remembers where it stopped: going on to a later frame draws only the frames in
+// between, so walking through a long animation frame by frame costs one frame a step. It must not
+// outlive the image or the canvas, nor see the image change.
+class TScreenStepper {
+public:
+    TScreenStepper(TGIFImage& image, TCanvas& canvas);
+    ~TScreenStepper();
+    TScreenStepper(const TScreenStepper&) = delete;
+    TScreenStepper& operator=(const TScreenStepper&) = delete;
+
+    // Draws the frames after the last one drawn up to index (at most the last frame). False,
+    // drawing nothing, when index lies before the frame already drawn: that needs a new stepper.
+    bool StepTo(int index);
+    // The last frame drawn; -1 before the first step.
+    int ShownFrame() const { return shown_; }
+
+private:
+    TGIFImage& image_;
+    std::unique_ptr<TGIFPainter> painter_;
+    int shown_ = -1;
+};
