@@ -76,7 +76,7 @@ const std::string& AnimationFile()
                                                       static_cast<uint8_t>(255 - i)));
             }
             for (int y = 0; y < Height; ++y) {
-                uint8_t* row = frame->PixelRow(y);
+                uint8_t* row = frame->WritablePixelRow(y);
                 for (int x = 0; x < Width; ++x) {
                     // Soft diagonal bands that drift from frame to frame, as in a video.
                     row[x] = static_cast<uint8_t>(((x + y) / 3 + f * 2 + ((x / 40) ^ (y / 40))) & 255);

@@ -52,7 +52,7 @@ void TGIFGlobalColorMap::RemapPixels(const TColorMapping& map)
             continue;
         }
         if (frame->PixelBuffer() != nullptr) {
-            MapPixelValues(frame->PixelBuffer(), frame->PixelBufferSize(), map);
+            MapPixelValues(frame->WritablePixelBuffer(), frame->PixelBufferSize(), map);
         }
         if (frame->HasTransparency() && frame->ControlExtension() != nullptr) {
             TGIFGraphicControlExtension* control = frame->ControlExtension();

@@ -29,7 +29,7 @@ void TGIFLocalColorMap::RemapPixels(const TColorMapping& map)
         return;
     }
     if (ownerFrame_->PixelBuffer() != nullptr) {
-        MapPixelValues(ownerFrame_->PixelBuffer(), ownerFrame_->PixelBufferSize(), map);
+        MapPixelValues(ownerFrame_->WritablePixelBuffer(), ownerFrame_->PixelBufferSize(), map);
     }
     // A frame can be transparent through a second control extension while its first carries no
     // flag; only the first one's index is the frame's transparent colour.

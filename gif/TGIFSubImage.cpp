@@ -7,8 +7,6 @@
 #include "platform/TBitmap.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <new>
 
 TGIFSubImage::TGIFSubImage(TGIFImage* ownerImage)
     : TGIFItem(ownerImage),
@@ -139,7 +137,7 @@ void TGIFSubImage::PreparePackedFields()
 
 bool TGIFSubImage::IsBlank() const
 {
-    return !pixels_ || pixelBufferSize_ == 0 || FrameWidth() == 0 || FrameHeight() == 0;
+    return !pixels_ || pixels_->empty() || FrameWidth() == 0 || FrameHeight() == 0;
 }
 
 void TGIFSubImage::AllocatePixels()
@@ -147,24 +145,15 @@ void TGIFSubImage::AllocatePixels()
     FreePixels();
     const size_t size = static_cast<size_t>(FrameWidth()) * static_cast<size_t>(FrameHeight());
     if (size != 0) {
-        auto* buffer = static_cast<uint8_t*>(std::calloc(size, 1));
-        if (buffer == nullptr) {
-            throw std::bad_alloc();
-        }
-        pixels_.reset(buffer);
+        pixels_ = std::make_shared<TPixels>(size);
+        pixelsOwned_ = true;
     }
-    pixelBufferSize_ = size;
-}
-
-void TGIFSubImage::FreeDeleter::operator()(uint8_t* p) const
-{
-    std::free(p);
 }
 
 void TGIFSubImage::FreePixels()
 {
     pixels_.reset();
-    pixelBufferSize_ = 0;
+    pixelsOwned_ = false;
 }
 
 void TGIFSubImage::EnsurePixels()
@@ -172,21 +161,60 @@ void TGIFSubImage::EnsurePixels()
     if (!pixels_) {
         AllocatePixels();
     }
-    if (pixelBufferSize_ == 0) {
+    if (PixelBufferSize() == 0) {
         throw GIFException("Image is empty");
     }
 }
 
-uint8_t* TGIFSubImage::PixelRow(int y)
+// use_count is exact here: buffers change hands only on the main thread (painters play copies
+// made there and stopped before the copies go).
+uint8_t* TGIFSubImage::WritablePixelBuffer()
+{
+    if (pixels_ && (!pixelsOwned_ || pixels_.use_count() > 1)) {
+        pixels_ = std::make_shared<TPixels>(*pixels_);
+        pixelsOwned_ = true;
+    }
+    // Only buffers this frame made as changeable vectors get here, so writing is allowed.
+    return pixels_ ? const_cast<uint8_t*>(pixels_->data()) : nullptr;
+}
+
+void TGIFSubImage::SharePixels(const TSharedPixels& pixels)
+{
+    const size_t size = static_cast<size_t>(FrameWidth()) * static_cast<size_t>(FrameHeight());
+    if (pixels && pixels->size() == size && size != 0) {
+        pixels_ = pixels;
+        pixelsOwned_ = false;
+        return;
+    }
+    AllocatePixels();
+    if (pixels && pixels_) {
+        std::copy_n(pixels->data(), std::min(size, pixels->size()), WritablePixelBuffer());
+    }
+}
+
+// A frame of some size without a buffer gets one of zeroes on the first read, as on the first
+// write: from then on it is no longer blank. (Frames are always made changeable, by their lists.)
+const uint8_t* TGIFSubImage::PixelRow(int y) const
+{
+    if (y < 0 || y >= FrameHeight()) {
+        throw GIFException("Invalid pixel coordinates");
+    }
+    if (!pixels_) {
+        const_cast<TGIFSubImage*>(this)->EnsurePixels();
+    }
+    return pixels_->data() + static_cast<size_t>(y) * static_cast<size_t>(FrameWidth());
+}
+
+uint8_t* TGIFSubImage::WritablePixelRow(int y)
 {
     if (y < 0 || y >= FrameHeight()) {
         throw GIFException("Invalid pixel coordinates");
     }
     EnsurePixels();
-    return pixels_.get() + static_cast<size_t>(y) * static_cast<size_t>(FrameWidth());
+    return WritablePixelBuffer() + static_cast<size_t>(y) * static_cast<size_t>(FrameWidth());
 }
 
-uint8_t TGIFSubImage::PixelAt(int x, int y)
+uint8_t TGIFSubImage::PixelAt(int x, int y) const
 {
     if (x < 0 || x >= FrameWidth()) {
         throw GIFException("Invalid pixel coordinates");

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class TBitmap;
 class TCanvas;
@@ -78,15 +79,29 @@ public:
     bool HasTransparency() const { return hasTransparency_; }
     void SetHasTransparency(bool value) { hasTransparency_ = value; }
 
-    // Pixels.
+    // Pixels. The buffer is shared, not copied, by copies of the frame and by snapshots of the
+    // document (the editor's undo history, the whole-animation operations); the frame copies it
+    // before its first write while anyone else holds it, so a snapshot never changes behind its
+    // holder's back. Reading goes through the const accessors, writing through the Writable ones.
+    using TPixels = std::vector<uint8_t>;
+    using TSharedPixels = std::shared_ptr<const TPixels>;
     bool IsBlank() const;
-    uint8_t* PixelBuffer() const { return pixels_.get(); }
-    size_t PixelBufferSize() const { return pixelBufferSize_; }
+    const uint8_t* PixelBuffer() const { return pixels_ ? pixels_->data() : nullptr; }
+    size_t PixelBufferSize() const { return pixels_ ? pixels_->size() : 0; }
+    uint8_t* WritablePixelBuffer();
+    // Zeroes, one per pixel of the frame's size, in a buffer of the frame's own.
     void AllocatePixels();
     void FreePixels();
     void EnsurePixels();
-    uint8_t* PixelRow(int y);
-    uint8_t PixelAt(int x, int y);
+    // A row of the frame; a frame of some size without a buffer gets one of zeroes first.
+    const uint8_t* PixelRow(int y) const;
+    uint8_t* WritablePixelRow(int y);
+    uint8_t PixelAt(int x, int y) const;
+    // The buffer itself, to be shared by a snapshot; nullptr when the frame has none.
+    const TSharedPixels& SharedPixels() const { return pixels_; }
+    // Takes a buffer of FrameWidth x FrameHeight indices to share (it is copied on the frame's
+    // first write); a buffer of another size is copied into one of the right size instead.
+    void SharePixels(const TSharedPixels& pixels);
 
     void ClearFrame();
 
@@ -140,12 +155,10 @@ private:
     std::unique_ptr<TBitmap> transparencyMask_;  // 1 bit per pixel
     bool maskStale_ = true;
     HPALETTE framePaletteHandle_;
-    // calloc'd: large buffers come as untouched zero pages, so a decoder writes each page once.
-    struct FreeDeleter {
-        void operator()(uint8_t* p) const;
-    };
-    std::unique_ptr<uint8_t[], FreeDeleter> pixels_;
-    size_t pixelBufferSize_ = 0;
+    TSharedPixels pixels_;
+    // The buffer was made by this frame (as a changeable vector), so it may be written in place
+    // once nobody else holds it; a buffer taken from elsewhere is always copied before a write.
+    bool pixelsOwned_ = false;
     std::unique_ptr<TGIFLocalColorMap> localTable_;
     TGIFImageDescriptor descriptor_;
     std::unique_ptr<TGIFExtensionList> extensions_;

@@ -8,8 +8,6 @@
 #include "platform/TBitmap.h"
 #include "platform/TPicture.h"
 
-#include <algorithm>
-#include <cstring>
 
 void TGIFSubImage::Assign(const TPersistent* source)
 {
@@ -47,8 +45,8 @@ void TGIFSubImage::CopyFrame(const TGIFSubImage& source)
     }
     descriptor_ = source.descriptor_;
     hasTransparency_ = source.hasTransparency_;
-    AllocatePixels();
-    std::memcpy(pixels_.get(), source.pixels_.get(), std::min(pixelBufferSize_, source.pixelBufferSize_));
+    // The copy shares the pixels until one of the two frames writes.
+    SharePixels(source.pixels_);
     localTable_->Assign(source.localTable_.get());
 
     // Extensions are copied through their stream form, which every extension class has.

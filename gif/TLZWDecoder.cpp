@@ -340,7 +340,7 @@ void TLZWDecoder::Decode()
     const int height = frame_.FrameHeight();
     const bool interlaced = frame_.IsInterlaced();
     frame_.AllocatePixels();
-    uint8_t* pixels = frame_.PixelBuffer();
+    uint8_t* pixels = frame_.WritablePixelBuffer();
 
     // Pixels the data never reaches keep the transparent colour, so a cut-off frame shows what is
     // behind it instead of a block of colour 0.

@@ -274,7 +274,7 @@ void ShrinkToOnePixel(TGIFSubImage& frame)
     }
     const int transparent = TransparentIndexOf(frame);
     frame.SetFrameBounds(frame.FrameLeft(), frame.FrameTop(), 1, 1);
-    frame.PixelBuffer()[0] = static_cast<uint8_t>(transparent);
+    frame.WritablePixelBuffer()[0] = static_cast<uint8_t>(transparent);
 }
 
 void CropFrame(TGIFImage& image, int i, bool bordersCoverOnlyBackground, bool undefinedDisposals)

@@ -131,7 +131,7 @@ void TGIFSubImage::ConvertBitmap(const TBitmap& source)
                 Report(image, this, TProgressStage::psRunning, MulDiv(y, 100, height));
             }
             const uint8_t* in = reader.DIBRow(y);
-            uint8_t* out = PixelRow(y);
+            uint8_t* out = WritablePixelRow(y);
             if (bits == 8) {
                 std::memcpy(out, in, static_cast<size_t>(width));
             } else if (bits == 4) {
@@ -208,7 +208,7 @@ void TGIFSubImage::ApplyMask(TBitmap& mask)
     bool used = false;
     for (int y = 0; y < height; ++y) {
         const uint8_t* marks = reader.DIBRow(y);
-        uint8_t* pixels = PixelRow(y);
+        uint8_t* pixels = WritablePixelRow(y);
         for (int x = 0; x < width; ++x) {
             if (marks[x] != 0) {
                 pixels[x] = static_cast<uint8_t>(transparent);

@@ -70,7 +70,7 @@ void TGIFSubImage::TrimTransparentEdges()
                     static_cast<size_t>(kept.Width()));
     }
     SetFrameBounds(FrameLeft() + kept.Left, FrameTop() + kept.Top, kept.Width(), kept.Height());
-    std::memcpy(PixelBuffer(), pixels.data(), pixels.size());
+    std::memcpy(WritablePixelBuffer(), pixels.data(), pixels.size());
     FreeFrameBitmap();
     FreeTransparencyMask();
 }
@@ -121,7 +121,7 @@ void TGIFSubImage::BlankUnchangedPixels(TGIFSubImage* reference)
     }
 
     for (int y = overlap.Top; y < overlap.Bottom; ++y) {
-        uint8_t* row = PixelBuffer() + static_cast<size_t>(y - FrameTop()) * static_cast<size_t>(FrameWidth()) +
+        uint8_t* row = WritablePixelBuffer() + static_cast<size_t>(y - FrameTop()) * static_cast<size_t>(FrameWidth()) +
                        (overlap.Left - FrameLeft());
         const uint8_t* below = reference->PixelBuffer() +
                                static_cast<size_t>(y - reference->FrameTop()) * static_cast<size_t>(reference->FrameWidth()) +

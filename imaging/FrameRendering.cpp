@@ -231,7 +231,7 @@ void TGIFSubImage::Render(bool dithered)
     // A mask that exists is still right: what drops the bitmap (another palette, dithering, sorted
     // tables) leaves the transparent pixels where they are, and what moves them drops the mask.
     MaskBuilder mask(width, height, maskStale_ && hasTransparency_ && !transparencyMask_ && controlExtension_ != nullptr);
-    const RowSource source{pixels_.get(), width, height,
+    const RowSource source{PixelBuffer(), width, height,
                            mask.Wanted() ? static_cast<uint8_t>(controlExtension_->TransparentColorIndex()) : uint8_t{0},
                            [this](int row) { ReportRenderingRow(row); }};
     TDIBWriter writer(*bitmap, palette, height, width, TPixelFormat::pf8bit);

@@ -24,8 +24,8 @@ THistogram::THistogram(TGIFColorMap& table) : table_(table), usageBins_(static_c
 bool THistogram::CountFrame(TGIFSubImage& frame)
 {
     countedFrames_.push_back(&frame);
-    uint8_t* pixels = frame.PixelBuffer();
-    const size_t size = pixels != nullptr ? frame.PixelBufferSize() : 0;
+    const uint8_t* pixels = frame.PixelBuffer();
+    const size_t size = frame.PixelBufferSize();
     TPixelValueCounts counts = CountPixelValues(pixels, size);
 
     const int transparent = TransparentIndexOf(frame);
@@ -42,9 +42,10 @@ bool THistogram::CountFrame(TGIFSubImage& frame)
         counts[static_cast<size_t>(v)] = 0;
     }
     if (outside > 0) {
+        uint8_t* writable = frame.WritablePixelBuffer();
         for (size_t i = 0; i < size; ++i) {
-            if (pixels[i] >= entries && pixels[i] != transparent) {
-                pixels[i] = 0;
+            if (writable[i] >= entries && writable[i] != transparent) {
+                writable[i] = 0;
             }
         }
         frame.ReportWarning(1, "Color not in color table");
@@ -94,8 +95,8 @@ void THistogram::ApplyMapping(bool usesTransparency, int newTransparentIndex)
             frameMap[static_cast<size_t>(transparent)] = static_cast<uint8_t>(newTransparentIndex);
             frame->ControlExtension()->SetTransparentColorIndex(newTransparentIndex);
         }
-        uint8_t* pixels = frame->PixelBuffer();
-        const size_t size = pixels != nullptr ? frame->PixelBufferSize() : 0;
+        uint8_t* pixels = frame->WritablePixelBuffer();
+        const size_t size = frame->PixelBufferSize();
         MapPixelValues(pixels, size, frameMap);
     }
 }

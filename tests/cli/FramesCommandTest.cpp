@@ -35,7 +35,7 @@ void AddFrame(TGIFImage& doc, int left, int top, int width, int height, const ch
     auto* frame = new TGIFSubImage(&doc);
     frame->SetFrameBounds(left, top, width, height);
     for (int i = 0; pixels[i] != 0; ++i) {
-        frame->PixelBuffer()[i] = static_cast<uint8_t>(pixels[i] - '0');
+        frame->WritablePixelBuffer()[i] = static_cast<uint8_t>(pixels[i] - '0');
     }
     auto* control = new TGIFGraphicControlExtension(frame);
     frame->ExtensionItems().AppendItem(control);

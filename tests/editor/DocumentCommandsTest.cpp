@@ -550,7 +550,7 @@ private slots:
         // The last frame now holds a pixel its colour table does not have: the writer stops there,
         // after the first frames were already written.
         TGIFSubImage* last = form->Document->FrameList().FrameAt(2);
-        last->PixelRow(0)[0] = 200;
+        last->WritablePixelRow(0)[0] = 200;
         form->DocumentChanged();
         form->SaveMenu->trigger();
 
@@ -648,7 +648,7 @@ private slots:
         expectSize();
 
         for (int x = 0; x < frame->FrameWidth(); ++x) {
-            frame->PixelRow(3)[x] = static_cast<uint8_t>((x * 7) % 4);
+            frame->WritablePixelRow(3)[x] = static_cast<uint8_t>((x * 7) % 4);
         }
         form->DocumentChanged();
         expectSize();

@@ -70,7 +70,7 @@ inline TGIFSubImage* AddFrame(TGIFImage& image, const FrameRecipe& recipe)
         frame->LocalTable().AddColor(color);
     }
     for (int y = 0; y < recipe.height; ++y) {
-        uint8_t* row = frame->PixelRow(y);
+        uint8_t* row = frame->WritablePixelRow(y);
         for (int x = 0; x < recipe.width; ++x) {
             row[x] = static_cast<uint8_t>(recipe.pixel(x, y));
         }

@@ -1,5 +1,7 @@
 #include "GifTestHelpers.h"
 
+#include <functional>
+
 namespace {
 
 TEST(Copy, DocumentCopiesFramesExtensionsAndSettings)
@@ -69,6 +71,67 @@ TEST(Copy, FrameFromBlankFrameKeepsNothing)
     EXPECT_TRUE(frame->IsBlank());
     EXPECT_EQ(frame->ExtensionItems().ItemCount(), 0);
     EXPECT_EQ(frame->LocalTable().EntryCount(), 0);
+}
+
+// Copies of a frame and snapshots of its pixels share one buffer; whichever way a frame changes its
+// pixels, what the others hold stays as it was.
+struct PixelWriter {
+    const char* Name;
+    std::function<void(TGIFImage&, TGIFSubImage&)> Write;
+};
+
+void PrintTo(const PixelWriter& writer, std::ostream* out) { *out << writer.Name; }
+
+class SharedPixels : public testing::TestWithParam<PixelWriter> {};
+
+TEST_P(SharedPixels, AWriteLeavesCopiesAndSnapshotsAsTheyWere)
+{
+    TGIFImage image;
+    AddColors(image.GlobalTable(), {clRed, clBlue, clLime});
+    // Colour 1 is used most, so sorting a table by use moves it and remaps the pixels.
+    const std::vector<uint8_t> pixels = {0, 1, 1, 1, 2, 1};
+    TGIFSubImage* frame = AddFrame(image, 0, 0, 3, 2, pixels);
+    TGIFImage copy;
+    copy.Assign(&image);
+    const TGIFSubImage* copied = copy.FrameList().FrameAt(0);
+    const TGIFSubImage::TSharedPixels snapshot = frame->SharedPixels();
+    ASSERT_EQ(copied->PixelBuffer(), frame->PixelBuffer()) << "a copy shares the buffer";
+
+    GetParam().Write(image, *frame);
+
+    EXPECT_NE(frame->PixelBuffer(), snapshot->data());
+    EXPECT_NE(std::vector<uint8_t>(frame->PixelBuffer(), frame->PixelBuffer() + frame->PixelBufferSize()), pixels);
+    EXPECT_EQ(*snapshot, pixels);
+    EXPECT_EQ(std::vector<uint8_t>(copied->PixelBuffer(), copied->PixelBuffer() + copied->PixelBufferSize()), pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, SharedPixels,
+    testing::Values(PixelWriter{"Row", [](TGIFImage&, TGIFSubImage& f) { f.WritablePixelRow(1)[2] = 0; }},
+                    PixelWriter{"Buffer", [](TGIFImage&, TGIFSubImage& f) { f.WritablePixelBuffer()[0] = 2; }},
+                    PixelWriter{"GlobalTableSorted", [](TGIFImage& i, TGIFSubImage&) { i.GlobalTable().SortByUsage(); }},
+                    PixelWriter{"LocalTableSorted",
+                                [](TGIFImage&, TGIFSubImage& f) {
+                                    AddColors(f.LocalTable(), {clRed, clBlue, clLime});
+                                    f.LocalTable().SortByUsage();
+                                }}),
+    [](const testing::TestParamInfo<PixelWriter>& info) { return std::string(info.param.Name); });
+
+TEST(SharedPixelsTaken, FrameCopiesATakenBufferBeforeWriting)
+{
+    TGIFImage image;
+    TGIFSubImage* frame = AddFrame(image, 0, 0, 2, 1);
+    const auto held = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{1, 2});
+    frame->SharePixels(held);
+    EXPECT_EQ(frame->PixelBuffer(), held->data());
+    frame->WritablePixelRow(0)[0] = 3;
+    EXPECT_EQ(*held, (std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ(frame->PixelAt(0, 0), 3);
+    EXPECT_EQ(frame->PixelAt(1, 0), 2);
+
+    frame->SharePixels(std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{7}));
+    EXPECT_EQ(frame->PixelBufferSize(), 2u) << "a buffer of another size is copied into one of the frame's size";
+    EXPECT_EQ(frame->PixelAt(0, 0), 7);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ inline TGIFSubImage* AddFrame(TGIFImage& image, int left, int top, int width, in
     image.FrameList().AppendItem(frame);
     frame->SetFrameBounds(left, top, width, height);
     for (size_t i = 0; i < values.size() && i < frame->PixelBufferSize(); ++i) {
-        frame->PixelBuffer()[i] = values[i];
+        frame->WritablePixelBuffer()[i] = values[i];
     }
     return frame;
 }

@@ -231,7 +231,7 @@ std::vector<uint8_t> DamagedData(std::mt19937& random, int width, int height, in
     frame->SetFrameBounds(0, 0, width, height);
     const int colors = 1 << bits;
     for (size_t i = 0; i < frame->PixelBufferSize(); ++i) {
-        frame->PixelBuffer()[i] = static_cast<uint8_t>(random() % 4 == 0 ? random() % colors : (i / 3) % colors);
+        frame->WritablePixelBuffer()[i] = static_cast<uint8_t>(random() % 4 == 0 ? random() % colors : (i / 3) % colors);
     }
     for (int i = 0; i < colors; ++i) {
         frame->LocalTable().AddColor(RGBColor(static_cast<uint8_t>(i), 0, 0));

@@ -23,8 +23,8 @@ struct OneFrame {
 TEST(Writer, ExactBytesOfSmallImage)
 {
     OneFrame doc;
-    doc.frame->PixelBuffer()[1] = 1;
-    doc.frame->PixelBuffer()[2] = 1;
+    doc.frame->WritablePixelBuffer()[1] = 1;
+    doc.frame->WritablePixelBuffer()[2] = 1;
     const std::vector<uint8_t> expected = GifBytes()
                                               .Header(2, 2, 0x00, 0, 0, "GIF87a")
                                               .Descriptor(0, 0, 2, 2, 0x80)
@@ -244,11 +244,11 @@ TEST(Writer, ColorNotInTable)
 {
     OneFrame doc(3, 1);
     doc.frame->LocalTable().AddColor(clRed);  // 3 colours: value 3 is out although 4 are written
-    doc.frame->PixelBuffer()[1] = 3;
+    doc.frame->WritablePixelBuffer()[1] = 3;
     TMemoryStream stream;
     EXPECT_EQ(GifErrorOf([&] { doc.image.SaveToStream(stream); }), "Color not in color table");
     EXPECT_GT(stream.Size(), 13) << "what was written stays";
-    doc.frame->PixelBuffer()[1] = 2;
+    doc.frame->WritablePixelBuffer()[1] = 2;
     EXPECT_NO_THROW(Save(doc.image));
 }
 

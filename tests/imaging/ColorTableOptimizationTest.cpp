@@ -44,7 +44,7 @@ TEST(ColorTableOptimization, SameColoursInManyLocalTablesBecomeOneSortedGlobalTa
     std::unique_ptr<TGIFImage> doc = Document(200, 1, {}, frames);
     for (int f = 0; f < 4; ++f) {
         const std::vector<uint8_t>& row = pixels[static_cast<size_t>(f)];
-        std::copy(row.begin(), row.end(), doc->FrameList().FrameAt(f)->PixelBuffer());
+        std::copy(row.begin(), row.end(), doc->FrameList().FrameAt(f)->WritablePixelBuffer());
     }
     const std::vector<played::Screen> before = played::Timeline(*doc);
 
@@ -173,7 +173,7 @@ std::unique_ptr<TGIFImage> Strips(const std::vector<TColor>& global, const std::
     for (int f = 0; f < doc->FrameList().ItemCount(); ++f) {
         TGIFSubImage* frame = doc->FrameList().FrameAt(f);
         for (size_t i = 0; i < frame->PixelBufferSize(); ++i) {
-            frame->PixelBuffer()[i] = static_cast<uint8_t>(i);
+            frame->WritablePixelBuffer()[i] = static_cast<uint8_t>(i);
         }
     }
     return doc;

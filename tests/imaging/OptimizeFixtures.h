@@ -95,7 +95,7 @@ inline TGIFSubImage* AddFrame(TGIFImage& doc, const FrameRecipe& recipe)
     frame->SetFrameBounds(recipe.Left, recipe.Top, recipe.Width, recipe.Height);
     EXPECT_EQ(recipe.Pixels.size(), static_cast<size_t>(recipe.Width * recipe.Height)) << "pixel string of the wrong size";
     for (size_t i = 0; i < recipe.Pixels.size() && i < frame->PixelBufferSize(); ++i) {
-        frame->PixelBuffer()[i] = static_cast<uint8_t>(IndexOf(recipe.Pixels[i]));
+        frame->WritablePixelBuffer()[i] = static_cast<uint8_t>(IndexOf(recipe.Pixels[i]));
     }
     for (TColor c : recipe.LocalColors) {
         frame->LocalTable().AddColor(c);

@@ -261,7 +261,7 @@ std::unique_ptr<TGIFImage> PalettePerFrame()
                 if (f >= 3 && !changes && (x + y) % 3 != 0) {
                     index = Entries;  // transparent: the frame before shows through
                 }
-                frame->PixelBuffer()[y * Width + x] = static_cast<uint8_t>(index);
+                frame->WritablePixelBuffer()[y * Width + x] = static_cast<uint8_t>(index);
             }
         }
     }

@@ -97,7 +97,7 @@ TEST_P(WrittenByUs, GiflibReadsTheSame)
         Fill(frame->LocalTable(), locals.back());
         const int colors = c.LocalColors > 0 ? c.LocalColors : c.GlobalColors;
         const std::vector<uint8_t> pixels = TestPixels(c.Width, c.Height, colors, 100 + f);
-        std::copy(pixels.begin(), pixels.end(), frame->PixelBuffer());
+        std::copy(pixels.begin(), pixels.end(), frame->WritablePixelBuffer());
         if (c.Interlaced) {
             frame->ImageDescriptor().PackedFields |= idInterlaced;
         }

@@ -66,7 +66,7 @@ std::unique_ptr<TGIFImage> RedThenGreen()
     for (const auto& recipe : frames) {
         auto* frame = new TGIFSubImage(doc.get());
         frame->SetFrameBounds(recipe.left, 0, 4 - recipe.left, 2);
-        std::fill(frame->PixelBuffer(), frame->PixelBuffer() + frame->PixelBufferSize(), recipe.index);
+        std::fill_n(frame->WritablePixelBuffer(), frame->PixelBufferSize(), recipe.index);
         auto* control = new TGIFGraphicControlExtension(frame);
         control->SetDelayTime(5);
         control->SetDisposalMethod(recipe.left == 0 ? 1 : 2);
