@@ -155,8 +155,8 @@ inline std::unique_ptr<TGIFImage> NoiseThatOptimizingEnlarges()
         seed = seed * 1664525u + 1013904223u;
         return seed >> 16;
     };
-    uint8_t* first = doc->FrameList().FrameAt(0)->PixelBuffer();
-    uint8_t* second = doc->FrameList().FrameAt(1)->PixelBuffer();
+    uint8_t* first = doc->FrameList().FrameAt(0)->WritablePixelBuffer();
+    uint8_t* second = doc->FrameList().FrameAt(1)->WritablePixelBuffer();
     for (size_t i = 0; i < Side * Side; ++i) {
         first[i] = static_cast<uint8_t>(next() % 128);
         second[i] = next() % 2 == 0 ? first[i] : static_cast<uint8_t>(next() % 128);

@@ -288,7 +288,7 @@ std::unique_ptr<TGIFImage> FullPalettes()
     for (int f = 0; f < 4; ++f) {
         TGIFSubImage* frame = doc->FrameList().FrameAt(f);
         for (int i = 0; i < 256; ++i) {
-            frame->PixelBuffer()[i] = static_cast<uint8_t>(f == 0 ? i % 16 : (i < 128 && f > 1 ? 255 - i : i));
+            frame->WritablePixelBuffer()[i] = static_cast<uint8_t>(f == 0 ? i % 16 : (i < 128 && f > 1 ? 255 - i : i));
         }
     }
     return doc;
