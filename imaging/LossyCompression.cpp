@@ -25,7 +25,7 @@ void CompressFrameLossy(TGIFImage& image, TGIFSubImage& frame, int tolerance)
     TMemoryStream scratch;
     encoder.EncodeImage(scratch, bits, frame.FrameWidth(), frame.FrameHeight(), frame.IsInterlaced(), frame.PixelBuffer(), limit);
     const std::vector<uint8_t>& decoded = encoder.DecodedPixels();
-    std::memcpy(frame.PixelBuffer(), decoded.data(), decoded.size());
+    std::memcpy(frame.WritablePixelBuffer(), decoded.data(), decoded.size());
     frame.FreeFrameBitmap();
     frame.FreeTransparencyMask();
 }

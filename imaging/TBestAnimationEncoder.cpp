@@ -203,7 +203,7 @@ void TBestAnimationEncoder::AppendFrame(const std::vector<TPaletteEntry>& palett
     auto frame = std::make_unique<TGIFSubImage>(document_.get());
     frame->SetFrameBounds(0, 0, picture.Width, picture.Height);
     frame->AllocatePixels();
-    std::memcpy(frame->PixelBuffer(), indices.data(), indices.size());
+    std::memcpy(frame->WritablePixelBuffer(), indices.data(), indices.size());
     frame->LocalTable().TakePaletteEntries(CreatePalette(palette));
     auto* control = new TGIFGraphicControlExtension(frame.get());
     frame->ExtensionItems().AppendItem(control);
