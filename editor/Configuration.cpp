@@ -227,6 +227,11 @@ void ParseConfiguration(const std::string& text, TConfiguration& config)
         }
         config.StripZoom = ValidStripZoom(config.StripZoom);
     }
+    // A limit that is missing, no number or not positive leaves the default.
+    int32_t undoLimit = 0;
+    if (read.Integer("UndoMemoryLimit", undoLimit) && undoLimit >= 1) {
+        config.UndoMemoryLimit = undoLimit;
+    }
     config.RecentFiles.clear();
     for (size_t i = 1; i <= TConfiguration::MaxRecentFiles; ++i) {
         const std::string name = read.Text(("RecentFile" + std::to_string(i)).c_str());
@@ -273,6 +278,9 @@ std::string FormatConfiguration(const TConfiguration& config)
     }
     if (config.StripZoom != TConfiguration::DefaultStripZoom) {
         line("StripZoom", std::to_string(config.StripZoom));
+    }
+    if (config.UndoMemoryLimit != TConfiguration::DefaultUndoMemoryLimit) {
+        line("UndoMemoryLimit", std::to_string(config.UndoMemoryLimit));
     }
     for (size_t i = 0; i < config.RecentFiles.size() && i < TConfiguration::MaxRecentFiles; ++i) {
         line("RecentFile" + std::to_string(i + 1), SingleLine(config.RecentFiles[i]));

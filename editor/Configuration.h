@@ -53,6 +53,9 @@ struct TConfiguration {
     // The zoom of the frame strip: StripZoomFit (the pictures shrink to the strip's width), or a
     // percentage from MinStripZoom to MaxStripZoom.
     int32_t StripZoom = DefaultStripZoom;
+    // Megabytes the undo history may hold beyond the animation; the oldest steps go beyond.
+    static constexpr int32_t DefaultUndoMemoryLimit = 512;
+    int32_t UndoMemoryLimit = DefaultUndoMemoryLimit;
     // The GIF files opened or saved last, the latest first, at most MaxRecentFiles.
     std::vector<std::string> RecentFiles;
 

@@ -7,6 +7,7 @@
 #include "editor/PaletteUnit.h"
 #include "editor/TDocumentSizeMeter.h"
 #include "editor/TDropMark.h"
+#include "editor/TEditHistory.h"
 #include "editor/TFlipvaneApplication.h"
 #include "editor/TImagePanelList.h"
 #include "editor/TPaintBox.h"
@@ -55,6 +56,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     setWindowIcon(QIcon(":/flipvane.svg"));
 
     CreateActions();
+    CreateHistory();
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
@@ -202,6 +204,7 @@ TConfiguration TMainForm::CurrentConfiguration() const
     config.FeedbackUrl = FeedbackUrl;
     config.ForumsUrl = ForumsUrl;
     config.StripZoom = StripZoom;
+    config.UndoMemoryLimit = UndoMemoryLimit;
     config.RecentFiles = RecentFiles;
     return config;
 }
@@ -234,6 +237,8 @@ void TMainForm::LoadSettings()
     FeedbackUrl = config.FeedbackUrl;
     ForumsUrl = config.ForumsUrl;
     SetStripZoom(config.StripZoom);
+    UndoMemoryLimit = config.UndoMemoryLimit;
+    History->SetMemoryLimit(static_cast<size_t>(UndoMemoryLimit) * TEditHistory::BytesPerMegabyte);
     RecentFiles = config.RecentFiles;
     FillRecentFilesMenu();
     ApplyPreviewHeight();
@@ -412,6 +417,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
             // The edit takes the key first, so that the number it makes is in the frame (or the
             // loop count) before the key's DocumentChanged refreshes the preview.
             const int key = static_cast<QKeyEvent*>(event)->key();
+            const TStep step = TypingStep(watched);
             deliveringKey_ = true;
             watched->event(event);
             deliveringKey_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/Configuration.h"
+#include "editor/TEditorState.h"
 #include "editor/TUpDown.h"
 #include "platform/Color.h"
 #include "platform/Geometry.h"
@@ -32,6 +33,7 @@ class QWidget;
 class TBitmap;
 class TDragObject;
 class TDocumentSizeMeter;
+class TEditHistory;
 class TDropMark;
 class TGifPalette;
 class TGIFImage;
@@ -76,6 +78,8 @@ public:
     std::vector<std::string> RecentFiles;
     // The zoom of the frame strip: TConfiguration::StripZoomFit or a percentage.
     int32_t StripZoom = TConfiguration::DefaultStripZoom;
+    // Megabytes the undo history may hold; the oldest steps go beyond.
+    int32_t UndoMemoryLimit = TConfiguration::DefaultUndoMemoryLimit;
 
     // ---- State shared by the window's commands ----
     // The animation being edited; replaced by New.
@@ -348,6 +352,7 @@ public:
     // Replaces the animation by the frames of a file, once the file has been read; false, after
     // saying so, when it cannot be read, and the animation stays as it was.
     bool ReplaceWithFile(const std::string& fileName);
+    bool ReplaceWithFileFrames(const std::string& fileName);
     // The picture in a file, or nullptr after telling the user it cannot be loaded; EAbort when
     // the user cancelled a long read.
     std::unique_ptr<TGraphic> LoadPictureOrSay(const std::string& fileName);
@@ -424,6 +429,55 @@ public:
     void DeleteTempFiles();
     void PreferencesMenuClick();
 
+    // ---- Undo history (editor/MainForm_History.cpp) ----
+    QAction* UndoAction = nullptr;
+    QAction* RedoAction = nullptr;
+    QToolButton* UndoButton = nullptr;
+    QToolButton* RedoButton = nullptr;
+    std::unique_ptr<TEditHistory> History;
+    void UndoActionExecute();
+    void RedoActionExecute();
+    // Steps of these keys merge while the user goes on typing in (or clicking the arrows of) one
+    // box: a run of typing is one step.
+    enum TStepMergeKey { mkNone = 0, mkLoops, mkComment, mkLeft, mkTop, mkDelay };
+    // While a command runs, the changes it makes are gathered into one step of the history,
+    // recorded when the outermost such command ends (also when it fails half-way).
+    class TStep {
+    public:
+        TStep(TMainForm& form, const QString& name, int mergeKey = mkNone);
+        ~TStep();
+        TStep(const TStep&) = delete;
+        TStep& operator=(const TStep&) = delete;
+
+    private:
+        TMainForm& form_;
+    };
+    // Nothing is recorded while it lives: changes that make a new history (New, Open) or that
+    // bring back a state of it.
+    class THistoryPause {
+    public:
+        explicit THistoryPause(TMainForm& form);
+        ~THistoryPause();
+        THistoryPause(const THistoryPause&) = delete;
+        THistoryPause& operator=(const THistoryPause&) = delete;
+
+    private:
+        TMainForm& form_;
+    };
+    // The step of a run of typing in a number edit.
+    TStep TypingStep(const QObject* edit);
+    // A step when the window shows something else than the history's current state.
+    void RecordStep(const QString& name, int mergeKey = mkNone);
+    void RecordUnnamedChange();
+    // The animation as it is now starts a new history.
+    void ResetHistory();
+    // The animation as it is now was saved.
+    void HistorySaved();
+    void RestoreState(const TEditorState& state);
+    void RestoreAnimationSettings(const TAnimationSettings& settings);
+    TAnimationSettings CurrentAnimationSettings() const;
+    std::vector<std::string> CurrentSourceNames() const;
+
     // ---- Help ----
     void ContentsMenuClick();
     void FeedbackMenuClick();
@@ -462,6 +516,7 @@ private:
     QGroupBox* CreatePreviewGroup();
     QGroupBox* CreateFramesGroup();
     void CreateTimers();
+    void CreateHistory();
     void WireControls();
     void EmbedUpDowns();
 
@@ -505,6 +560,12 @@ private:
     std::unique_ptr<TScreenStepper> stillStepper_;
     TColor stillBackground_ = 0;
     bool destroyed_ = false;
+    // The undo history's bookkeeping: nesting of TStep, the outermost step's name and merge key,
+    // and nesting of THistoryPause.
+    int stepDepth_ = 0;
+    QString stepName_;
+    int stepMergeKey_ = mkNone;
+    int historyPauses_ = 0;
     bool shownOnce_ = false;
     int32_t previewHeightSetting_ = 93;
     // Bounds while the window was last in its normal state (the window system may report the

@@ -79,6 +79,7 @@ void TMainForm::AskToSaveModified()
 
 void TMainForm::ClearDocument()
 {
+    const THistoryPause pause(*this);
     Panels->Clear();
     CommentEdit->setText(QString::fromStdString(Comment));
     // Nothing may keep drawing the document that goes.
@@ -97,6 +98,7 @@ void TMainForm::ClearDocument()
     DocumentModified = false;
     DocumentFileName.clear();
     setWindowTitle(ApplicationTitle);
+    ResetHistory();
 }
 
 // The file is read before anything is cleared: a file that cannot be read leaves the animation
@@ -153,6 +155,7 @@ bool TMainForm::SaveDocument(bool askForName)
     }
     WriteAnimation(DocumentFileName);
     DocumentModified = false;
+    HistorySaved();
     RememberRecentFile(DocumentFileName);
     setWindowTitle(QStringLiteral("%1 - %2").arg(ApplicationTitle, QString::fromStdString(WithoutFolder(DocumentFileName))));
     return true;
@@ -236,6 +239,12 @@ void TMainForm::DocumentChanged()
         }
     } catch (...) {
         // A refresh that fails leaves the status as it was; the change itself stands.
+    }
+    try {
+        RecordUnnamedChange();
+    } catch (...) {
+        // A step that cannot be recorded (no memory for its frames) leaves the history as it was;
+        // the change itself stands.
     }
 }
 

@@ -71,6 +71,7 @@ void TMainForm::CopyButtonClick()
 
 void TMainForm::CutButtonClick()
 {
+    const TStep step(*this, "Cut");
     CopyButtonClick();
     std::vector<TImagePanel*> selected;
     for (TImagePanel* panel : Panels->Items()) {
@@ -96,6 +97,7 @@ void TMainForm::CutButtonClick()
 
 void TMainForm::PasteButtonClick()
 {
+    const TStep step(*this, "Paste");
     // After the last selected frame, or at the end when none is selected.
     int index = -1;
     for (int i = 0; i < PanelCount(); ++i) {
@@ -145,6 +147,7 @@ void TMainForm::DuplicateActionExecute()
     if (count != 1) {
         return;
     }
+    const TStep step(*this, "Duplicate");
     TImagePanel* source = Panels->PanelAt(a);
     source->SetSelected(false);
     CurrentFrame = -1;
@@ -162,6 +165,7 @@ void TMainForm::DuplicateActionExecute()
 
 void TMainForm::DelButtonClick()
 {
+    const TStep step(*this, "Delete frames");
     TGIFImageList& frames = Document->FrameList();
     for (;;) {
         const auto& items = Panels->Items();
@@ -203,6 +207,7 @@ void TMainForm::MoveUpActionExecute()
     if (m <= 0 || m >= PanelCount()) {
         return;
     }
+    const TStep step(*this, "Move frame up");
     MoveFrame(*Document, *Panels, m, m - 1);
     CurrentFrame = m - 1;
     DocumentChanged();
@@ -214,6 +219,7 @@ void TMainForm::MoveDownActionExecute()
     if (m < 0 || m >= PanelCount() - 1) {
         return;
     }
+    const TStep step(*this, "Move frame down");
     MoveFrame(*Document, *Panels, m, m + 1);
     CurrentFrame = m + 1;
     DocumentChanged();

@@ -3,6 +3,7 @@
 
 #include "editor/MainFormUnit.h"
 
+#include "editor/TEditHistory.h"
 #include "editor/TImagePanel.h"
 #include "editor/TImagePanelList.h"
 #include "gif/TGIFColorMap.h"
@@ -31,6 +32,8 @@ constexpr int MinimumDelay = 10;
 
 void TMainForm::ShowFrameSettings()
 {
+    // Typing in a box after another frame was shown is a new step.
+    History->BreakRun();
     HidePickPalette();
     CurrentFrame = -1;
     if (SelectedPanelCount() != 1) {
@@ -156,6 +159,7 @@ void TMainForm::LoopsEditChange()
 
 void TMainForm::LoopsUpDownClick(TUDBtnType button)
 {
+    const TStep step(*this, "Number of loops", mkLoops);
     int n = StrToIntDef(LoopsEdit->text(), 1);
     n = button == TUDBtnType::btNext ? n + 1 : n - 1;
     LoopsEdit->setText(n > 0 ? QString::number(n) : QStringLiteral("1"));
@@ -166,6 +170,7 @@ void TMainForm::LoopsEditKeyDown(int /*key*/) { DocumentChanged(); }
 
 void TMainForm::InfCheckClick()
 {
+    const TStep step(*this, "Infinite");
     const bool infinite = InfCheck->isChecked();
     LoopsEdit->setEnabled(!infinite);
     LoopsUpDown->setEnabled(!infinite);
@@ -178,7 +183,11 @@ void TMainForm::InfCheckClick()
     DocumentChanged();
 }
 
-void TMainForm::CommentEditChange() { DocumentChanged(); }
+void TMainForm::CommentEditChange()
+{
+    const TStep step(*this, "Comment", mkComment);
+    DocumentChanged();
+}
 
 // ---- Offset ----
 
@@ -213,6 +222,7 @@ void TMainForm::LeftEditChange()
 
 void TMainForm::LeftUpDownClick(TUDBtnType button)
 {
+    const TStep step(*this, "Left", mkLeft);
     LeftEdit->setText(SteppedOffset(LeftEdit, button));
     DocumentChanged();
 }
@@ -237,6 +247,7 @@ void TMainForm::TopEditChange()
 
 void TMainForm::TopUpDownClick(TUDBtnType button)
 {
+    const TStep step(*this, "Top", mkTop);
     TopEdit->setText(SteppedOffset(TopEdit, button));
     DocumentChanged();
 }
@@ -258,6 +269,7 @@ void TMainForm::DelayEditChange()
 
 void TMainForm::DelayUpDownClick(TUDBtnType button)
 {
+    const TStep step(*this, "Delay time", mkDelay);
     int n = StrToIntDef(DelayEdit->text(), 0);
     n = button == TUDBtnType::btNext ? n + 10 : n - 10;
     DelayEdit->setText(n > 9 ? QString::number(n) : QString::number(MinimumDelay));
@@ -272,6 +284,7 @@ void TMainForm::ApplyDelayButtonClick()
     if (current == nullptr) {
         return;
     }
+    const TStep step(*this, "Apply delay to all");
     const int delay = current->GetDelay();
     for (TImagePanel* panel : Panels->Items()) {
         panel->SetDelay(delay);
@@ -287,6 +300,7 @@ void TMainForm::TranspCheckClick()
     if (panel == nullptr) {
         return;
     }
+    const TStep step(*this, "Transparent");
     panel->SetTransparent(TranspCheck->isChecked());
     DocumentChanged();
 }
@@ -299,6 +313,7 @@ void TMainForm::ApplyTranspButtonClick()
     if (current == nullptr) {
         return;
     }
+    const TStep step(*this, "Apply transparency to all");
     const bool transparent = current->GetTransparent();
     const TColor color = current->GetTransparentColor();
     for (TImagePanel* panel : Panels->Items()) {
@@ -314,6 +329,7 @@ void TMainForm::PrevCheckClick()
     if (panel == nullptr) {
         return;
     }
+    const TStep step(*this, "Restore previous background");
     panel->SetDisposal(PrevCheck->isChecked() ? RestorePrevious : NoDisposal);
     DocumentChanged();
 }

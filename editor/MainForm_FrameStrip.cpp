@@ -176,6 +176,7 @@ void TMainForm::ShowPanelContextMenu(TImagePanel*) { PanelContextMenu->popup(QCu
 
 void TMainForm::PanelOffsetChanged(TImagePanel*)
 {
+    const TStep step(*this, "Move frame offset");
     RecalcAnimationSize();
     ShowFrameSettings();
     UpdatePanelWidths();
@@ -233,6 +234,7 @@ void TMainForm::PanelDragDrop(TImagePanel* target, TDragObject* source, int, int
         return;
     }
 
+    const TStep step(*this, "Move frames");
     std::vector<TImagePanel*> moving;
     for (TImagePanel* panel : Panels->Items()) {
         if (panel->Selected()) {

@@ -113,6 +113,7 @@ void TMainForm::AddMenuClick()
 
 void TMainForm::InsertFiles(const std::vector<std::string>& fileNames)
 {
+    const TStep step(*this, "Add frames");
     for (const std::string& name : fileNames) {
         InsertFile(name);
     }
@@ -134,6 +135,17 @@ void TMainForm::InsertFile(const std::string& fileName)
 }
 
 bool TMainForm::ReplaceWithFile(const std::string& fileName)
+{
+    // The file's frames start a new history.
+    const THistoryPause pause(*this);
+    if (!ReplaceWithFileFrames(fileName)) {
+        return false;
+    }
+    ResetHistory();
+    return true;
+}
+
+bool TMainForm::ReplaceWithFileFrames(const std::string& fileName)
 {
     if (IsVideoFileName(fileName)) {
         ImportVideo(*this, fileName, [this] { ClearDocument(); });

@@ -162,6 +162,9 @@ void TMainForm::CreateActions()
     MoveUpAction = MakeAction(this, "MoveUpAction", "Move frame up", {}, "moveup", QKeySequence(Qt::CTRL | Qt::Key_U));
     MoveDownAction =
         MakeAction(this, "MoveDownAction", "Move frame down", {}, "movedown", QKeySequence(Qt::CTRL | Qt::Key_D));
+    UndoAction = MakeAction(this, "UndoAction", "Undo", {}, "undo", QKeySequence(Qt::CTRL | Qt::Key_Z));
+    RedoAction = MakeAction(this, "RedoAction", "Redo", {}, "redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    RedoAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
 
     NewMenu = MakeAction(this, "NewMenu", "New GIF", "New GIF", "new", QKeySequence(Qt::CTRL | Qt::Key_N));
     OpenMenu = MakeAction(this, "OpenMenu", "Open", "Open GIF", "open", QKeySequence(Qt::CTRL | Qt::Key_O));
@@ -181,7 +184,7 @@ void TMainForm::CreateActions()
     FocusDelayAction = MakeAction(this, "FocusDelayAction", "Delay time", {}, nullptr, QKeySequence(Qt::Key_F2));
     addAction(FocusDelayAction);
     // Until the clipboard watch and the selection say otherwise.
-    for (QAction* action : {StopAction, PasteAction, MoveUpAction, MoveDownAction}) {
+    for (QAction* action : {StopAction, PasteAction, MoveUpAction, MoveDownAction, UndoAction, RedoAction}) {
         action->setEnabled(false);
     }
     ExitMenu->setMenuRole(QAction::QuitRole);
@@ -215,6 +218,8 @@ void TMainForm::CreateMenus()
 
     QMenu* image = bar->addMenu("&Image");
     image->setObjectName("ImageMenu");
+    image->addActions({UndoAction, RedoAction});
+    image->addSeparator();
     image->addActions({AddAction, DuplicateAction, DeleteAction});
     image->addSeparator();
     image->addAction(SelectAllMenu);
@@ -251,6 +256,9 @@ void TMainForm::CreateToolBar()
     SaveButton = AddToolButton(ToolBar1, "SaveButton", "save", "Save GIF");
     ToolBar1->addSeparator();
     BrowserPreviewButton = AddToolButton(ToolBar1, "BrowserPreviewButton", "browser", "Preview in browser");
+    ToolBar1->addSeparator();
+    UndoButton = AddActionButton(ToolBar1, "UndoButton", UndoAction);
+    RedoButton = AddActionButton(ToolBar1, "RedoButton", RedoAction);
     ToolBar1->addSeparator();
     CutButton = AddActionButton(ToolBar1, "CutButton", CutAction);
     CopyButton = AddActionButton(ToolBar1, "CopyButton", CopyAction);
@@ -527,6 +535,8 @@ void TMainForm::CreateTimers()
 // Every control event goes to the handler named after it, under the application's error handling.
 void TMainForm::WireControls()
 {
+    OnTriggered(UndoAction, [this] { UndoActionExecute(); });
+    OnTriggered(RedoAction, [this] { RedoActionExecute(); });
     OnTriggered(NewMenu, [this] { NewButtonClick(); });
     OnTriggered(OpenMenu, [this] { OpenButtonClick(); });
     OnTriggered(SaveMenu, [this] { SaveButtonClick(); });
@@ -578,9 +588,10 @@ void TMainForm::WireControls()
     // text) counts as an edit all the same. The value is applied first, whichever of Qt's two
     // signals comes first; applying it twice changes nothing.
     auto edited = [this](QLineEdit* edit, void (TMainForm::*handler)()) {
-        connect(edit, &QLineEdit::textEdited, this, [this, handler] {
+        connect(edit, &QLineEdit::textEdited, this, [this, edit, handler] {
             if (!deliveringKey_) {
                 RunGuarded([&] {
+                    const TStep step = TypingStep(edit);
                     (this->*handler)();
                     DocumentChanged();
                 });

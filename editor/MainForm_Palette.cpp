@@ -100,6 +100,7 @@ void TMainForm::EditPaletteColor()
     if (!Dialogs().PickColor(color)) {
         return;
     }
+    const TStep step(*this, "Palette color");
     TGIFColorMap& table = panel->Frame->ActiveTable();
     // The view may show fewer colours than a table that grew behind its back, never more.
     if (index >= table.EntryCount()) {
@@ -142,6 +143,7 @@ void TMainForm::TransparentShapeMouseDown(Qt::MouseButton /*button*/)
 
 void TMainForm::PickerColorSelected(TGifPalette* /*palette*/, int index)
 {
+    const TStep step(*this, "Transparent color");
     HidePickPalette();
     TImagePanel* panel = CurrentPanel();
     if (panel == nullptr) {
@@ -219,6 +221,7 @@ void TMainForm::ImagesScrollBoxMouseDown(Qt::MouseButton button)
 
 void TMainForm::FinishPick(TImagePanel* /*panel*/, TColor color, bool cancelled)
 {
+    const TStep step(*this, "Transparent color");
     SetPickMode(false);
     // The colour goes to the current frame, whichever picture it was taken from.
     if (!cancelled) {

@@ -44,6 +44,7 @@ void TMainForm::OptimizeButtonClick()
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
+    const TStep step(*this, "Optimize");
     TOptimizeResult result;
     {
         // The optimiser works on a copy until it is done: Cancel leaves the animation as it was.
@@ -71,6 +72,7 @@ void TMainForm::ShowOptimizedFrames()
 
 void TMainForm::AviImportMenuClick()
 {
+    const TStep step(*this, "Import AVI");
     RunAviImportMenu(*this);
 }
 

@@ -53,6 +53,7 @@ void ExpectSame(const TConfiguration& expected, const TConfiguration& actual)
     EXPECT_EQ(expected.FeedbackUrl, actual.FeedbackUrl);
     EXPECT_EQ(expected.ForumsUrl, actual.ForumsUrl);
     EXPECT_EQ(expected.StripZoom, actual.StripZoom);
+    EXPECT_EQ(expected.UndoMemoryLimit, actual.UndoMemoryLimit);
     EXPECT_EQ(expected.RecentFiles, actual.RecentFiles);
 }
 
@@ -225,6 +226,17 @@ const ReadCase ReadCases[] = {
      [](TConfiguration& c) {
          FullFileValues(c);
      }},
+    {"UndoMemoryLimitFollowsTheZoom", FullFile + "StripZoom=50\r\nUndoMemoryLimit=64\r\nRecentFile1=/x.gif\r\n",
+     [](TConfiguration& c) {
+         FullFileValues(c);
+         c.StripZoom = 50, c.UndoMemoryLimit = 64, c.RecentFiles = {"/x.gif"};
+     }},
+    {"UndoMemoryLimitThatIsNoPositiveNumberKeepsTheDefault",
+     FullFile + "UndoMemoryLimit=0\r\nRecentFile1=/x.gif\r\n",
+     [](TConfiguration& c) {
+         FullFileValues(c);
+         c.RecentFiles = {"/x.gif"};
+     }},
     {"SignWithoutDigitsStops", "Left=1\nTop=-\nWidth=3\n", [](TConfiguration& c) { c.Left = 1; }},
     {"ByteOrderMarkIsSkipped", "\xEF\xBB\xBFLeft=9\r\nTop=10\r\n", [](TConfiguration& c) { c.Left = 9, c.Top = 10; }},
 };
@@ -350,6 +362,7 @@ TEST(ConfigurationFile, WrittenFileReadsBackTheSameSettings)
     config.Quality = 40;
     config.FeedbackUrl = "https://example.org/a=b", config.ForumsUrl = "http://example.org:8080/forum#top";
     config.StripZoom = TConfiguration::StripZoomFit, config.RecentFiles = {"/a b/c.gif", "/d/e=f.gif"};
+    config.UndoMemoryLimit = 100;
     ASSERT_TRUE(SaveConfiguration(path, config));
 
     TConfiguration back;

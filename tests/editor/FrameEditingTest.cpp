@@ -141,7 +141,7 @@ private slots:
         QVERIFY(form);
         const QMenu* image = form->menuBar()->findChild<QMenu*>("ImageMenu");
         QVERIFY(image != nullptr);
-        QCOMPARE(ActionTexts(image), QStringList({"Add frames", "Duplicate", "Delete frames", "|", "Select All", "|",
+        QCOMPARE(ActionTexts(image), QStringList({"Undo", "Redo", "|", "Add frames", "Duplicate", "Delete frames", "|", "Select All", "|",
                                                   "Cut", "Copy", "Paste", "|", "Move frame up", "Move frame down"}));
         QCOMPARE(ActionTexts(form->PanelContextMenu),
                  QStringList({"Cut", "Copy", "Paste", "|", "Move frame up", "Move frame down"}));

@@ -125,7 +125,8 @@ private slots:
                                              "-", "Preferences . . .", "-", "Exit"};
         QTest::newRow("Animation") << "AnimationMenu" << QStringList{"Play", "Stop", "-", "Optimize"};
         QTest::newRow("Image") << "ImageMenu"
-                               << QStringList{"Add frames", "Duplicate", "Delete frames\tDel", "-", "Select All\tCtrl+A",
+                               << QStringList{"Undo\tCtrl+Z", "Redo\tCtrl+Shift+Z", "-", "Add frames", "Duplicate",
+                                              "Delete frames\tDel", "-", "Select All\tCtrl+A",
                                               "-", "Cut\tCtrl+X", "Copy\tCtrl+C", "Paste\tCtrl+V", "-",
                                               "Move frame up\tCtrl+U", "Move frame down\tCtrl+D"};
         QTest::newRow("Help") << "HelpMenu"
@@ -168,8 +169,8 @@ private slots:
             sequence << (action->isSeparator() ? QString("|") : form.ToolBar1->widgetForAction(action)->objectName());
         }
         QCOMPARE(sequence, QStringList({"NewButton", "OpenButton", "SaveButton", "|", "BrowserPreviewButton", "|",
-                                        "CutButton", "CopyButton", "PasteButton", "|", "InsertImageButton",
-                                        "DuplicateButton", "DelButton", "|", "PreviewButton", "StopButton", "|",
+                                        "UndoButton", "RedoButton", "|", "CutButton", "CopyButton", "PasteButton", "|",
+                                        "InsertImageButton", "DuplicateButton", "DelButton", "|", "PreviewButton", "StopButton", "|",
                                         "PickButton", "|", "OptimizeButton"}));
     }
 
@@ -182,6 +183,8 @@ private slots:
         QTest::newRow("Open") << "OpenButton" << "Open GIF" << "";
         QTest::newRow("Save") << "SaveButton" << "Save GIF" << "";
         QTest::newRow("Browser") << "BrowserPreviewButton" << "Preview in browser" << "";
+        QTest::newRow("Undo") << "UndoButton" << "Undo" << "UndoAction";
+        QTest::newRow("Redo") << "RedoButton" << "Redo" << "RedoAction";
         QTest::newRow("Cut") << "CutButton" << "Cut" << "CutAction";
         QTest::newRow("Copy") << "CopyButton" << "Copy" << "CopyAction";
         QTest::newRow("Paste") << "PasteButton" << "Paste" << "PasteAction";
