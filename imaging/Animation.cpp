@@ -125,7 +125,7 @@ void AddFrame(TGIFImage& document, const AnimationFrame& source, const SharedByt
     descriptor.PackedFields = source.Interlaced ? idInterlaced : 0;
     if (!source.IsBlank()) {
         frame->AllocatePixels();
-        std::memcpy(frame->PixelBuffer(), source.Pixels->data(),
+        std::memcpy(frame->WritablePixelBuffer(), source.Pixels->data(),
                     std::min(frame->PixelBufferSize(), source.Pixels->size()));
     }
     if (source.LocalColors) {
