@@ -1,6 +1,6 @@
 #pragma once
 
-// What the quality knob of the "Best quality" encoding (1..100) allows. Both tolerances are
+// What the quality knob of the "Best quality" encoding (1..100) allows. Both tolerances measure
 // distances between colours in red, green, blue levels (the square root of the summed squared
 // differences); quality 100 allows none, so the frames are encoded exactly as quantised.
 struct TQualityTolerance {
@@ -11,12 +11,13 @@ struct TQualityTolerance {
     explicit TQualityTolerance(int quality);
 
     int Quality;
-    // A pixel of an animation whose colour has moved less than this since it was last encoded
-    // keeps its index, so that the optimiser's merge pass can make it transparent.
-    int Unchanged;
-    // The LZW coder may continue a string with a colour this close to the pixel's own.
+    // A pixel of an animation whose colour has moved no further than this since it was last
+    // encoded keeps its index, so that the optimiser's merge pass can make it transparent. Given
+    // squared (levels², from a tolerance in hundredths of a level): around quality 90 a tenth of a
+    // level changes the size of a noisy clip by several percent.
+    int UnchangedSquared;
+    // The LZW coder may continue a string with a colour this close to the pixel's own (levels).
     int Lossy;
 
     static int SquaredDistance(int dr, int dg, int db) { return dr * dr + dg * dg + db * db; }
-    static bool Within(int squared, int tolerance) { return squared <= tolerance * tolerance; }
 };

@@ -185,14 +185,14 @@ void TBestAnimationEncoder::MarkUnchanged(const TPicture& picture, const std::ve
     // this picture if the pixel stayed, so noise cannot add up. A dithered pixel is meant to be
     // off, though: it also stays while its picture's colour is within the tolerance of the one it
     // was dithered from (exactly the same, at quality 100), so that its pattern does not shimmer.
-    const int dithered = tolerance_.Unchanged;
+    const int unchanged = tolerance_.UnchangedSquared;
     const uint8_t* now = picture.Rgb.data();
     const uint8_t* was = encodedFrom.data();
     for (size_t i = 0; i < keep.size(); ++i, now += 3, was += 3) {
         const TPaletteEntry& colour = palette[shown[i]];
         const int onScreen = TQualityTolerance::SquaredDistance(now[0] - colour.peRed, now[1] - colour.peGreen, now[2] - colour.peBlue);
         const int moved = TQualityTolerance::SquaredDistance(now[0] - was[0], now[1] - was[1], now[2] - was[2]);
-        keep[i] = TQualityTolerance::Within(onScreen, tolerance_.Unchanged) || TQualityTolerance::Within(moved, dithered) ||
+        keep[i] = onScreen <= unchanged || moved <= unchanged ||
                   remapper.Nearest(now[0], now[1], now[2]) == shown[i];
     }
 }
