@@ -45,33 +45,19 @@ int TLZWDecoder::ReadCode()
         return clearCode_;
     }
     int end = bitPosition_ + codeSize_;
-    if (bitLimit_ <= end) {
+    // Sub-blocks may be shorter than a code (1-byte blocks are legal), so one refill is not always
+    // enough: keep adding sub-blocks until the whole code is buffered.
+    while (end > bitLimit_) {
         if (dataDone_) {
+            // Only the padding bits of the last byte may be left; with none at all the data ran out.
             if (bitPosition_ >= bitLimit_) {
                 Warn("Decoder bit buffer under-run");
             }
             return -1;
         }
-        bits_[0] = bits_[static_cast<size_t>(byteCount_ - 2)];
-        bits_[1] = bits_[static_cast<size_t>(byteCount_ - 1)];
-        int length = ReadByteOrEnd(stream_);
-        if (length < 0) {
+        if (!RefillBits()) {
             return -1;
         }
-        if (length == 0) {
-            terminatorSeen_ = true;
-            dataDone_ = true;
-        } else {
-            const int64_t got = stream_.Read(bits_.data() + 2, length);
-            if (got < length) {
-                // A cut-off file: use what is there.
-                Warn("Premature end of data");
-                length = static_cast<int>(std::max<int64_t>(got, 0));
-            }
-        }
-        byteCount_ = length + 2;
-        bitPosition_ = bitPosition_ - bitLimit_ + 16;
-        bitLimit_ = 8 * byteCount_;
         end = bitPosition_ + codeSize_;
     }
     uint32_t value;
@@ -79,6 +65,34 @@ int TLZWDecoder::ReadCode()
     const int code = static_cast<int>((value >> (bitPosition_ & 7)) & ((1u << codeSize_) - 1));
     bitPosition_ = end;
     return code;
+}
+
+// Moves the last two buffered bytes to the front (a code is at most 12 bits, so the bits not yet
+// read are always among them) and appends the next sub-block. False when the stream has ended
+// where a length byte belongs.
+bool TLZWDecoder::RefillBits()
+{
+    bits_[0] = bits_[static_cast<size_t>(byteCount_ - 2)];
+    bits_[1] = bits_[static_cast<size_t>(byteCount_ - 1)];
+    int length = ReadByteOrEnd(stream_);
+    if (length < 0) {
+        return false;
+    }
+    if (length == 0) {
+        terminatorSeen_ = true;
+        dataDone_ = true;
+    } else {
+        const int64_t got = stream_.Read(bits_.data() + CarriedBytes, length);
+        if (got < length) {
+            // A cut-off file: use what is there.
+            Warn("Premature end of data");
+            length = static_cast<int>(std::max<int64_t>(got, 0));
+        }
+    }
+    byteCount_ = length + CarriedBytes;
+    bitPosition_ = bitPosition_ - bitLimit_ + 8 * CarriedBytes;
+    bitLimit_ = 8 * byteCount_;
+    return true;
 }
 
 void TLZWDecoder::ResetTable()

@@ -25,6 +25,7 @@ private:
     static constexpr int MaxStringLength = TableSize + 1;
 
     int ReadCode();
+    bool RefillBits();
     int NextCode();
     int DecodeCode(int code);
     int WriteDirect(int code, uint8_t* out, int room);
@@ -64,8 +65,9 @@ private:
 
     // Two bytes carried over from the previous sub-block, up to 255 of the current one, and room
     // to load four bytes at any position without reading past the end.
-    std::array<uint8_t, 258 + 8> bits_{};
-    int byteCount_ = 2;
+    static constexpr int CarriedBytes = 2;
+    std::array<uint8_t, CarriedBytes + 255 + 8> bits_{};
+    int byteCount_ = CarriedBytes;
     int bitPosition_ = 0;
     int bitLimit_ = 0;
     bool firstCall_ = true;

@@ -9,6 +9,7 @@
 #include "platform/Stream.h"
 #include "tests/support/GifBytes.h"
 
+#include <deque>
 #include <random>
 
 namespace {
@@ -47,54 +48,46 @@ private:
         return position_ < data_.size() ? data_[position_++] : -1;
     }
 
+    // Bits are queued one by one, lowest first, as the sub-blocks arrive; a code takes its bits
+    // from the front once enough are queued, however the data is cut into sub-blocks.
     int ReadCode()
     {
         if (firstCall_) {
             firstCall_ = false;
             return clear_;
         }
-        int end = bitPosition_ + codeSize_;
-        if (bitLimit_ <= end) {
+        while (static_cast<int>(bits_.size()) < codeSize_) {
             if (dataDone_) {
-                if (bitPosition_ >= bitLimit_) {
+                if (bits_.empty()) {
                     warnings_.push_back("Decoder bit buffer under-run");
                 }
                 return -1;
             }
-            buffer_[0] = buffer_[static_cast<size_t>(byteCount_ - 2)];
-            buffer_[1] = buffer_[static_cast<size_t>(byteCount_ - 1)];
             int length = Byte();
             if (length < 0) {
                 return -1;
             }
             if (length == 0) {
                 terminatorSeen_ = dataDone_ = true;
-            } else {
-                const int left = std::max(0, static_cast<int>(data_.size()) - static_cast<int>(position_));
-                if (length > left) {
-                    warnings_.push_back("Premature end of data");
-                    length = left;
-                }
-                for (int i = 0; i < length; ++i) {
-                    buffer_[static_cast<size_t>(2 + i)] = data_[position_++];
+                continue;
+            }
+            const int left = std::max(0, static_cast<int>(data_.size()) - static_cast<int>(position_));
+            if (length > left) {
+                warnings_.push_back("Premature end of data");
+                length = left;
+            }
+            for (int i = 0; i < length; ++i) {
+                const uint8_t byte = data_[position_++];
+                for (int bit = 0; bit < 8; ++bit) {
+                    bits_.push_back((byte >> bit) & 1);
                 }
             }
-            byteCount_ = length + 2;
-            bitPosition_ = bitPosition_ - bitLimit_ + 16;
-            bitLimit_ = 8 * byteCount_;
-            end = bitPosition_ + codeSize_;
         }
-        const int s = bitPosition_ / 8;
-        const int e = end / 8;
-        uint32_t value = buffer_[static_cast<size_t>(s)];
-        if (e >= s + 1) {
-            value |= static_cast<uint32_t>(buffer_[static_cast<size_t>(s + 1)]) << 8;
+        int code = 0;
+        for (int bit = 0; bit < codeSize_; ++bit) {
+            code |= bits_.front() << bit;
+            bits_.pop_front();
         }
-        if (e >= s + 2) {
-            value |= static_cast<uint32_t>(buffer_[static_cast<size_t>(s + 2)]) << 16;
-        }
-        const int code = static_cast<int>((value >> (bitPosition_ % 8)) & ((1u << codeSize_) - 1));
-        bitPosition_ = end;
         return code;
     }
 
@@ -217,12 +210,12 @@ private:
     int minCodeSize_ = 0, clear_ = 0, codeSize_ = 0, next_ = 0, codeLimit_ = 0, first_ = 0, previous_ = 0;
     std::array<int, 4096> prefix_{}, suffix_{};
     std::vector<int> stack_;
-    std::array<uint8_t, 258> buffer_{};
-    int byteCount_ = 2, bitPosition_ = 0, bitLimit_ = 0;
+    std::deque<int> bits_;
     bool firstCall_ = true, terminatorSeen_ = false, dataDone_ = false;
 };
 
-// Image data for random pixels, then damaged: flipped bits, cut-offs, stray codes.
+// Image data for random pixels, cut into sub-blocks of a random size, then damaged: flipped bits,
+// cut-offs, stray codes.
 std::vector<uint8_t> DamagedData(std::mt19937& random, int width, int height, int bits)
 {
     TGIFImage image;
@@ -238,7 +231,9 @@ std::vector<uint8_t> DamagedData(std::mt19937& random, int width, int height, in
     }
     TMemoryStream stream;
     image.SaveToStream(stream);
-    std::vector<uint8_t> bytes = stream.Bytes();
+    // Sub-blocks shorter than a code make a code span several of them.
+    const size_t pieces[] = {255, 1, 2, 3, 7};
+    std::vector<uint8_t> bytes = GifBytes::RecutImageData(stream.Bytes(), pieces[random() % 5]);
     // image data starts after header (13), descriptor (10) and the local table
     bytes.erase(bytes.begin(), bytes.begin() + 13 + 10 + 3 * colors);
     bytes.pop_back();  // trailer

@@ -147,15 +147,57 @@ TEST(LzwDecoder, CutOffDataKeepsFillValue)
     EXPECT_EQ(transparent.Pixels(), (std::vector<uint8_t>{1, 3, 3, 3}));
 }
 
-TEST(LzwDecoder, MissingDataAfterTerminatorUnderRuns)
+struct ShortDataCase {
+    const char* Name;
+    Codes Data;  // image data of a 6x1 frame whose transparent index is 3, ending early
+    std::vector<uint8_t> Pixels;
+    std::vector<std::string> Warnings;
+};
+
+class ShortData : public ::testing::TestWithParam<ShortDataCase> {};
+
+// The terminator comes before the pixels are complete: the rest keeps the fill value. Only bits
+// that the data holds make codes; none left at all is an under-run, a few padding bits are not.
+TEST_P(ShortData, StopsAtTheEndOfTheData)
 {
-    // The terminator comes before the pixels are complete. A last code is made of the carried
-    // bits and stale buffer bytes; the next one finds no bits and reports the under-run.
-    Decoded d = Decode(Screen(4, 1, 2).Control(0, 0, true, 3).Descriptor(0, 0, 4, 1).Codes(2, {{4, 3}, {1, 3}}).Trailer());
+    const ShortDataCase& c = GetParam();
+    Decoded d = Decode(Screen(6, 1, 2).Control(0, 0, true, 3).Descriptor(0, 0, 6, 1).Codes(2, c.Data).Trailer());
     EXPECT_EQ(d.Error, "");
-    EXPECT_EQ(d.Pixels(), (std::vector<uint8_t>{1, 0, 3, 3}));
-    EXPECT_EQ(d.Log.Messages(), std::vector<std::string>{"Decoder bit buffer under-run"});
+    EXPECT_EQ(d.Pixels(), c.Pixels);
+    EXPECT_EQ(d.Log.Messages(), c.Warnings);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    LzwDecoder, ShortData,
+    ::testing::Values(ShortDataCase{"NoBitsLeft", {{4, 3}, {1, 3}, {1, 3}, {0, 3}, {0, 4}}, {1, 1, 0, 0, 3, 3}, {"Decoder bit buffer under-run"}},
+                      ShortDataCase{"PaddingBitsLeft", {{4, 3}, {1, 3}}, {1, 3, 3, 3, 3, 3}, {}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+struct RecutCase {
+    const char* Name;
+    size_t Piece;
+};
+
+class RecutData : public ::testing::TestWithParam<RecutCase> {};
+
+// Sub-blocks shorter than a code are legal; a code then spans two or three of them.
+TEST_P(RecutData, DecodesAsInOneBlock)
+{
+    std::vector<int> pixels;
+    for (int i = 0; i < 600; ++i) {
+        pixels.push_back((i * 7 + i / 13) % 16);
+    }
+    const std::vector<uint8_t> whole = Screen(600, 1, 4).Descriptor(0, 0, 600, 1).Codes(4, RootCodes(4, pixels)).Trailer();
+    Decoded d = Decode(GifBytes::RecutImageData(whole, GetParam().Piece));
+    EXPECT_EQ(d.Error, "");
+    EXPECT_EQ(d.Pixels(), std::vector<uint8_t>(pixels.begin(), pixels.end()));
+    EXPECT_TRUE(d.Log.Entries.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(LzwDecoder, RecutData,
+                         ::testing::Values(RecutCase{"OneByte", 1}, RecutCase{"TwoBytes", 2}, RecutCase{"ThreeBytes", 3},
+                                           RecutCase{"SevenBytes", 7}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(LzwDecoder, StreamEndsBeforeMinimumCodeSize)
 {

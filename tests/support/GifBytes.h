@@ -115,6 +115,51 @@ public:
         return data;
     }
 
+    // A well-formed GIF file with the image data of every frame cut again into sub-blocks of at
+    // most 'piece' bytes (legal for any piece from 1 to 255; other programs write short blocks).
+    static std::vector<uint8_t> RecutImageData(const std::vector<uint8_t>& file, size_t piece)
+    {
+        constexpr uint8_t tableFlag = 0x80;
+        const auto tableBytes = [](uint8_t packed) { return (packed & tableFlag) != 0 ? 3u * (2u << (packed & 7)) : 0u; };
+        size_t at = 13 + tableBytes(file[10]);
+        std::vector<uint8_t> out(file.begin(), file.begin() + static_cast<long>(at));
+        const auto copy = [&](size_t count) {
+            out.insert(out.end(), file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at + count));
+            at += count;
+        };
+        // Copies (or re-cuts) one sequence of sub-blocks and its terminator.
+        const auto subBlocks = [&](bool recut) {
+            std::vector<uint8_t> data;
+            while (file[at] != 0) {
+                const size_t length = file[at];
+                if (!recut) {
+                    copy(1 + length);
+                    continue;
+                }
+                data.insert(data.end(), file.begin() + static_cast<long>(at + 1), file.begin() + static_cast<long>(at + 1 + length));
+                at += 1 + length;
+            }
+            for (size_t i = 0; i < data.size(); i += piece) {
+                const size_t n = std::min(piece, data.size() - i);
+                out.push_back(static_cast<uint8_t>(n));
+                out.insert(out.end(), data.begin() + static_cast<long>(i), data.begin() + static_cast<long>(i + n));
+            }
+            copy(1);
+        };
+        while (at < file.size() && file[at] != 0x3B) {
+            if (file[at] == 0x21) {
+                copy(2);
+                subBlocks(false);
+            } else {
+                const uint8_t packed = file[at + 9];
+                copy(10 + tableBytes(packed) + 1);  // descriptor, local table, minimum code size
+                subBlocks(true);
+            }
+        }
+        copy(file.size() - at);
+        return out;
+    }
+
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
     operator const std::vector<uint8_t>&() const { return bytes_; }
 
