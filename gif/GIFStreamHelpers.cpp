@@ -3,6 +3,7 @@
 #include "gif/GIFException.h"
 #include "platform/Stream.h"
 
+#include <algorithm>
 #include <cstring>
 
 void ReadExactly(TStream& stream, void* buffer, int64_t count)
@@ -51,6 +52,19 @@ void WriteSubBlocks(TStream& stream, const std::vector<std::string>& lines)
     }
     const uint8_t terminator = 0;
     stream.WriteBuffer(&terminator, 1);
+}
+
+int ReadSizedBlock(TStream& stream, uint8_t* fields, size_t fieldCount)
+{
+    std::memset(fields, 0, fieldCount);
+    const int size = ReadByteOrEnd(stream);
+    if (size < 0) {
+        return -1;
+    }
+    uint8_t block[255];
+    const int64_t got = std::max<int64_t>(stream.Read(block, size), 0);
+    std::memcpy(fields, block, std::min(static_cast<size_t>(got), fieldCount));
+    return got == size ? size : -1;
 }
 
 void SkipSubBlocks(TStream& stream)

@@ -26,6 +26,12 @@ void WriteSubBlocks(TStream& stream, const std::vector<std::string>& lines);
 // Steps over sub-blocks up to and including the terminator, or to the end of the stream.
 void SkipSubBlocks(TStream& stream);
 
+// The fixed fields of an extension (graphic control, plain text) as its first sub-block holds
+// them: the block's own size byte says how many bytes it has. Fields the block is too short for
+// are 0; bytes beyond the fields are stepped over. Returns the declared size (0: the size byte was
+// the terminator, nothing follows), or -1 when the stream ends inside the block.
+int ReadSizedBlock(TStream& stream, uint8_t* fields, size_t fieldCount);
+
 inline uint16_t GetLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline void PutLE16(uint8_t* p, uint16_t v)
 {

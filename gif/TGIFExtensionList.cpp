@@ -8,7 +8,9 @@
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -32,6 +34,32 @@ TGIFExtensionClass ResolveExtensionClass(TStream& stream)
     }
     stream.SetPosition(start);
     return found;
+}
+
+// The stream stands just after an introducer whose label no class is registered for. GIF lets a
+// decoder skip such blocks (later versions or private uses may define them): steps over the label
+// and the sub-blocks up to the terminator, and returns the label. -1, with the stream anywhere,
+// when the label has a class or the stream ends before the terminator: that is no extension.
+int SkipUnregisteredExtension(TStream& stream)
+{
+    const int label = ReadByteOrEnd(stream);
+    if (label < 0 || ExtensionRegistry().FindExtensionClass(static_cast<uint8_t>(label)) != nullptr) {
+        return -1;
+    }
+    for (int length = ReadByteOrEnd(stream); length != 0; length = ReadByteOrEnd(stream)) {
+        if (length < 0 || stream.Position() + length > stream.Size()) {
+            return -1;
+        }
+        stream.Seek(length, TSeekOrigin::soCurrent);
+    }
+    return label;
+}
+
+std::string UnregisteredLabelWarning(int label)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "Unknown extension label 0x%02X skipped", label);
+    return text;
 }
 
 }  // namespace
@@ -58,7 +86,16 @@ void TGIFExtensionList::LoadFromStream(TStream& stream, TObject* parent)
         }
         TGIFExtensionClass extensionClass = ResolveExtensionClass(stream);
         if (extensionClass == nullptr) {
-            throw GIFException("Unknown extension type");
+            const int label = SkipUnregisteredExtension(stream);
+            if (label < 0) {
+                throw GIFException("Unknown extension type");
+            }
+            ReportWarning(1, UnregisteredLabelWarning(label));
+            b = ReadByteOrEnd(stream);
+            if (b < 0) {
+                return;
+            }
+            continue;
         }
         stream.Seek(-1, TSeekOrigin::soCurrent);
         std::unique_ptr<TGIFExtension> extension(extensionClass->Create(frame));

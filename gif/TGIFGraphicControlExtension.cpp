@@ -83,18 +83,23 @@ void TGIFGraphicControlExtension::StoreTransparentIndex(int index)
 void TGIFGraphicControlExtension::LoadFromStream(TStream& stream)
 {
     TGIFExtension::LoadFromStream(stream);
-    uint8_t bytes[6] = {block_.BlockSize,
-                        block_.PackedFields,
-                        static_cast<uint8_t>(block_.DelayTime & 0xFF),
-                        static_cast<uint8_t>(block_.DelayTime >> 8),
-                        block_.TransparentColorIndex,
-                        block_.Terminator};
-    const int64_t got = stream.Read(bytes, 6);
+    // Some writers give the block another size than 4 (other readers accept that): the block is
+    // read by the size it declares, so the bytes after it are not mistaken for it.
+    uint8_t fields[ControlBlockSize];
+    const int size = ReadSizedBlock(stream, fields, sizeof fields);
     // A cut-off block keeps what arrived: the delay and flags are usually in it.
-    block_ = TGIFControlBlock{bytes[0], bytes[1], GetLE16(bytes + 2), bytes[4], bytes[5]};
-    if (got < 6) {
+    block_ = TGIFControlBlock{};
+    block_.PackedFields = fields[0];
+    block_.DelayTime = GetLE16(fields + 1);
+    block_.TransparentColorIndex = fields[3];
+    if (size < 0) {
         ReportWarning(1, "Premature end of data");
-    } else if (TransparentColorFlag() && OwnerFrame() != nullptr) {
+        return;
+    }
+    if (size > 0) {
+        SkipSubBlocks(stream);
+    }
+    if (TransparentColorFlag() && OwnerFrame() != nullptr) {
         OwnerFrame()->SetHasTransparency(true);
     }
 }
@@ -102,7 +107,8 @@ void TGIFGraphicControlExtension::LoadFromStream(TStream& stream)
 void TGIFGraphicControlExtension::SaveToStream(TStream& stream)
 {
     TGIFExtension::SaveToStream(stream);
-    uint8_t bytes[6] = {block_.BlockSize, block_.PackedFields, 0, 0, block_.TransparentColorIndex, block_.Terminator};
+    // Always the canonical block, whatever size the block was read with.
+    uint8_t bytes[6] = {ControlBlockSize, block_.PackedFields, 0, 0, block_.TransparentColorIndex, 0};
     PutLE16(bytes + 2, block_.DelayTime);
     stream.WriteBuffer(bytes, 6);
 }

@@ -6,9 +6,14 @@
 
 #include <cstdint>
 
-// The graphic control block after the label, field for field as in the stream.
+// The block size of a graphic control block as written: packed fields, delay time and
+// transparent colour index.
+constexpr uint8_t ControlBlockSize = 4;
+
+// The graphic control block after the label, field for field as in the stream. Blocks are read by
+// their declared size but kept, and written, with the canonical size and terminator.
 struct TGIFControlBlock {
-    uint8_t BlockSize = 4;
+    uint8_t BlockSize = ControlBlockSize;
     uint8_t PackedFields = 0;
     uint16_t DelayTime = 0;
     uint8_t TransparentColorIndex = 0;

@@ -23,7 +23,9 @@ void TGIFSubImage::LoadFromStream(TStream& stream)
 
     uint8_t d[10];
     ReadExactly(stream, d, 10);
-    descriptor_ = TGIFImageDescriptor{d[0], GetLE16(d + 1), GetLE16(d + 3), GetLE16(d + 5), GetLE16(d + 7), d[9]};
+    // The descriptor is read whatever its first byte (a stray byte before it ends the extensions
+    // with a warning), but the separator kept, and written, is always the right one.
+    descriptor_ = TGIFImageDescriptor{ImageSeparatorByte, GetLE16(d + 1), GetLE16(d + 3), GetLE16(d + 5), GetLE16(d + 7), d[9]};
     if (descriptor_.ImageWidth == 0 || descriptor_.ImageHeight == 0) {
         // Some writers leave the size out of full-screen frames.
         if (OwnerImage() != nullptr) {

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+// The block size of a plain text header as written.
+constexpr uint8_t PlainTextBlockSize = 12;
+
 // The plain text header after the label, field for field as in the stream.
 struct TGIFPlainTextHeader {
-    uint8_t BlockSize = 12;
+    uint8_t BlockSize = PlainTextBlockSize;
     uint16_t TextGridLeftPosition = 0;
     uint16_t TextGridTopPosition = 0;
     uint16_t TextGridWidth = 0;

@@ -89,8 +89,9 @@ const ReaderCase ReaderTable[] = {
     {"WrongTrailer", Screen().Raw(Checker()).Raw({0x3B - 1}).Raw({0x3B}), "", {"Unknown GIF block type", "Invalid Image trailer"}, 1},
     {"UnknownBlockAfterZero", Screen().Raw(Checker()).Raw({0x00, 0x41}).Raw(Checker()).Trailer(), "",
      {"Unknown GIF block type", "Invalid Image trailer"}, 1},
-    {"UnknownExtensionLabel", Screen().Raw(Checker()).Raw({0x21, 0xF8, 0}).Raw(Checker()).Trailer(),
-     "Unknown extension type", {}, 1},
+    {"UnknownExtensionLabel", Screen().Raw(Checker()).Raw({0x21, 0xF8, 0}).Raw(Checker()).Trailer(), "",
+     {"Unknown extension label 0xF8 skipped"}, 2},
+    {"UnknownLabelRunsPastTheEnd", Screen().Raw(Checker()).Raw({0x21, 0xF8, 5, 1, 2}), "Unknown extension type", {}, 1},
     {"ZeroSizedImage", Screen().Descriptor(0, 0, 0, 2).Codes(2, CheckerCodes).Trailer(), "",
      {"Image exceeds Logical Screen size"}, 1},
     {"CutGraphicControl", Screen().Raw({0x21, 0xF9, 4, 1, 10}), "", {"Premature end of data"}, 1},
@@ -212,6 +213,24 @@ TEST(Reader, PlainTextExtension)
     EXPECT_EQ(text->TextLines(), std::vector<std::string>{"hello"});
 }
 
+TEST(Reader, PlainTextHeaderOfAnotherSize)
+{
+    // Eight header bytes: the grid is there, the cells and colours are not. The text after the
+    // header stays text, and the header is written back with its canonical size.
+    const std::vector<uint8_t> block = GifBytes().Raw({0x21, 0x01, 8}).U16(1).U16(2).U16(30).U16(40).Raw({5}).Text("hello").Raw({0});
+    Loaded loaded = Load(Screen().Raw(block).Raw(Checker()).Trailer());
+    ASSERT_EQ(loaded.Error, "");
+    ASSERT_EQ(loaded.Image->FrameList().ItemCount(), 1);
+    auto* text = dynamic_cast<TGIFTextExtension*>(loaded.Image->FrameList().FrameAt(0)->ExtensionItems().ExtensionAt(0));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->PlainTextHeader().TextGridHeight, 40);
+    EXPECT_EQ(text->PlainTextHeader().CharacterCellWidth, 0);
+    EXPECT_EQ(text->TextLines(), std::vector<std::string>{"hello"});
+    TMemoryStream saved;
+    text->SaveToStream(saved);
+    EXPECT_EQ(saved.Bytes(), GifBytes().Raw({0x21, 0x01, 12}).U16(1).U16(2).U16(30).U16(40).Raw({0, 0, 0, 0, 5}).Text("hello").Raw({0}).Bytes());
+}
+
 struct AppCase {
     const char* Name;
     std::vector<uint8_t> Block;
@@ -276,6 +295,89 @@ TEST(Reader, TwoGraphicControlsBothKept)
     EXPECT_EQ(frame->ControlExtension(), frame->ExtensionItems().ExtensionAt(0));
     EXPECT_EQ(frame->ControlExtension()->DelayTime(), 3);
     EXPECT_TRUE(frame->HasTransparency()) << "the second one's flag counts too";
+}
+
+TEST(Reader, UnknownLabelIsSkippedAndTheFrameKeepsItsExtensions)
+{
+    Loaded loaded = Load(Screen().Control(7, 0, true, 1).Raw({0x21, 0x99, 2, 'a', 'b', 1, 'c', 0}).Raw(Checker()).Trailer());
+    ASSERT_EQ(loaded.Error, "");
+    EXPECT_EQ(loaded.Log.Messages(), std::vector<std::string>{"Unknown extension label 0x99 skipped"});
+    ASSERT_EQ(loaded.Image->FrameList().ItemCount(), 1);
+    TGIFSubImage* frame = loaded.Image->FrameList().FrameAt(0);
+    EXPECT_EQ(frame->ExtensionItems().ItemCount(), 1);
+    ASSERT_NE(frame->ControlExtension(), nullptr);
+    EXPECT_EQ(frame->ControlExtension()->DelayTime(), 7);
+    EXPECT_TRUE(frame->HasTransparency());
+    EXPECT_EQ(PixelsOf(frame), CheckerPixels);
+}
+
+// Graphic control blocks of other sizes than 4 (other readers accept them) are read by their
+// declared size and written back in the canonical form.
+struct ControlSizeCase {
+    const char* Name;
+    std::vector<uint8_t> Block;
+    int Delay;
+    bool Transparent;
+    int TransparentIndex;
+    std::vector<uint8_t> Written;
+};
+
+std::ostream& operator<<(std::ostream& os, const ControlSizeCase& c)
+{
+    return os << c.Name;
+}
+
+class ControlBlockSizes : public ::testing::TestWithParam<ControlSizeCase> {};
+
+TEST_P(ControlBlockSizes, ReadByDeclaredSizeWrittenCanonical)
+{
+    const ControlSizeCase& c = GetParam();
+    Loaded loaded = Load(Screen().Raw(c.Block).Raw(Checker()).Trailer());
+    ASSERT_EQ(loaded.Error, "");
+    EXPECT_TRUE(loaded.Log.Entries.empty());
+    ASSERT_EQ(loaded.Image->FrameList().ItemCount(), 1);
+    TGIFSubImage* frame = loaded.Image->FrameList().FrameAt(0);
+    ASSERT_NE(frame->ControlExtension(), nullptr);
+    EXPECT_EQ(frame->ControlExtension()->DelayTime(), c.Delay);
+    EXPECT_EQ(frame->HasTransparency(), c.Transparent);
+    EXPECT_EQ(frame->ControlExtension()->TransparentColorIndex(), c.TransparentIndex);
+    EXPECT_EQ(PixelsOf(frame), CheckerPixels);
+
+    TMemoryStream saved;
+    loaded.Image->SaveToStream(saved);
+    const std::vector<uint8_t> expected = Screen().Raw(c.Written).Raw(Checker()).Trailer();
+    EXPECT_EQ(std::vector<uint8_t>(saved.Bytes().begin() + 13, saved.Bytes().end()),
+              std::vector<uint8_t>(expected.begin() + 13, expected.end()));
+}
+
+const ControlSizeCase ControlSizeTable[] = {
+    {"SizeFour", {0x21, 0xF9, 4, 0x05, 9, 0, 1, 0}, 9, true, 1, {0x21, 0xF9, 4, 0x05, 9, 0, 1, 0}},
+    {"SizeFive", {0x21, 0xF9, 5, 0x01, 7, 0, 1, 0xEE, 0}, 7, true, 1, {0x21, 0xF9, 4, 0x01, 7, 0, 1, 0}},
+    {"SizeThreeWithoutIndex", {0x21, 0xF9, 3, 0x05, 10, 0, 0}, 10, true, 0, {0x21, 0xF9, 4, 0x05, 10, 0, 0, 0}},
+    {"SizeZero", {0x21, 0xF9, 0}, 0, false, 0, {0x21, 0xF9, 4, 0, 0, 0, 0, 0}},
+    {"ExtraSubBlock", {0x21, 0xF9, 4, 0x01, 7, 0, 1, 2, 0xAA, 0xBB, 0}, 7, true, 1, {0x21, 0xF9, 4, 0x01, 7, 0, 1, 0}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reader, ControlBlockSizes, ::testing::ValuesIn(ControlSizeTable),
+                         [](const ::testing::TestParamInfo<ControlSizeCase>& info) { return std::string(info.param.Name); });
+
+TEST(Reader, DamagedSeparatorIsNotKept)
+{
+    // A stray byte where the separator belongs ends the extensions; the image is still read, and
+    // written back with the right separator.
+    std::vector<uint8_t> bytes = Screen().Control(5).Raw(Checker()).Trailer();
+    const size_t separator = 13 + 6 + 8;
+    ASSERT_EQ(bytes[separator], 0x2C);
+    bytes[separator] = 0x2D;
+    Loaded loaded = Load(bytes);
+    ASSERT_EQ(loaded.Error, "");
+    EXPECT_EQ(loaded.Log.Messages(), std::vector<std::string>{"Invalid extension introducer"});
+    ASSERT_EQ(loaded.Image->FrameList().ItemCount(), 1);
+    EXPECT_EQ(loaded.Image->FrameList().FrameAt(0)->ImageDescriptor().ImageSeparator, 0x2C);
+    TMemoryStream saved;
+    loaded.Image->SaveToStream(saved);
+    ASSERT_GT(saved.Bytes().size(), separator);
+    EXPECT_EQ(saved.Bytes()[separator], 0x2C);
 }
 
 TEST(Reader, ZeroBeforeDescriptorSplitsExtensionsOff)
