@@ -6,7 +6,6 @@
 #include "editor/TDocumentSizeMeter.h"
 #include "editor/TImagePanel.h"
 #include "editor/TImagePanelList.h"
-#include "gif/TGIFAppExtNSLoop.h"
 #include "gif/TGIFCommentExtension.h"
 #include "gif/TGIFImage.h"
 #include "gif/TGIFSubImage.h"
@@ -194,17 +193,11 @@ void TMainForm::WriteAnimation(const std::string& fileName)
     ReplaceFileContents(fileName, stream.Memory(), static_cast<size_t>(stream.Size()));
 }
 
-// An extension the frame already has (one that came with an opened file) stays: the copy then
-// holds both, and readers take the first.
+// The loop count the user set replaces any looping extension that came with an opened file or
+// an imported video: readers differ in which of two they obey.
 void TMainForm::AddLoopExtension(TGIFImage& image)
 {
-    if (image.FrameList().ItemCount() == 0) {
-        return;
-    }
-    TGIFSubImage* first = image.FrameList().FrameAt(0);
-    auto loop = std::make_unique<TGIFAppExtNSLoop>(first);
-    loop->SetLoopCount(LoopSetting & 0xFFFF);
-    first->ExtensionItems().AppendItem(loop.release());
+    image.SetLoopExtension(LoopSetting & 0xFFFF);
 }
 
 // ---- Status ----

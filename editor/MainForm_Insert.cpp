@@ -256,9 +256,15 @@ std::unique_ptr<TGIFImage> TMainForm::ConvertPicture(TGraphic& picture)
     const int index = image->AddFrameFrom(&picture);
 
     TGIFSubImage* frame = image->FrameList().FrameAt(index);
-    auto control = std::make_unique<TGIFGraphicControlExtension>(frame);
+    // A picture with transparency comes with the control extension that holds it; the delay goes
+    // there too, so that the frame keeps one block.
+    TGIFGraphicControlExtension* control = frame->ControlExtension();
+    if (control == nullptr) {
+        auto made = std::make_unique<TGIFGraphicControlExtension>(frame);
+        control = made.get();
+        frame->ExtensionItems().AppendItem(made.release());
+    }
     control->SetDelayTime(static_cast<uint16_t>(DefaultDelay & 0xFFFF));
-    frame->ExtensionItems().AppendItem(control.release());
     return image;
 }
 

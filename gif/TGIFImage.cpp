@@ -1,6 +1,7 @@
 #include "gif/TGIFImage.h"
 
 #include "gif/GIFException.h"
+#include "gif/TGIFAppExtNSLoop.h"
 #include "gif/TGIFGlobalColorMap.h"
 #include "gif/TGIFSubImage.h"
 #include "imaging/Palettes.h"
@@ -118,6 +119,25 @@ int TGIFImage::AddFrameFrom(TPersistent* source)
     InvalidateRendering();
     Changed(this);
     return index;
+}
+
+void TGIFImage::SetLoopExtension(int loopCount)
+{
+    if (frames_->ItemCount() == 0) {
+        return;
+    }
+    for (int i = 0; i < frames_->ItemCount(); ++i) {
+        TGIFExtensionList& extensions = frames_->FrameAt(i)->ExtensionItems();
+        for (int e = extensions.ItemCount() - 1; e >= 0; --e) {
+            if (dynamic_cast<TGIFAppExtNSLoop*>(extensions.ExtensionAt(e)) != nullptr) {
+                extensions.DeleteItem(e);
+            }
+        }
+    }
+    TGIFSubImage* first = frames_->FrameAt(0);
+    auto loop = std::make_unique<TGIFAppExtNSLoop>(first);
+    loop->SetLoopCount(loopCount);
+    first->ExtensionItems().AppendItem(loop.release());
 }
 
 StreamVersion TGIFImage::RequiredVersion() const

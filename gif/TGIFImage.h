@@ -58,6 +58,11 @@ public:
     // Appends a frame: a TGIFSubImage is taken over as it is, a graphic is converted into a new frame.
     int AddFrameFrom(TPersistent* source);
 
+    // The animation's one looping extension: every looping extension the frames hold (brought by
+    // opened files and videos) is dropped, and one with this count is appended to the first
+    // frame's extensions. A document without frames is left as it is.
+    void SetLoopExtension(int loopCount);
+
     StreamVersion RequiredVersion() const;
     int MaxBitsPerPixel() const;
     int MaxColorResolution() const;

@@ -14,11 +14,15 @@ class TBitmap;
 class TCanvas;
 class TGraphic;
 class TGIFColorMap;
+class TGIFExtension;
 class TGIFGraphicControlExtension;
+
+// The first byte of every image descriptor.
+constexpr uint8_t ImageSeparatorByte = 0x2C;
 
 // The image descriptor, field for field as in the stream.
 struct TGIFImageDescriptor {
-    uint8_t ImageSeparator = 0x2C;
+    uint8_t ImageSeparator = ImageSeparatorByte;
     uint16_t ImageLeftPosition = 0;
     uint16_t ImageTopPosition = 0;
     uint16_t ImageWidth = 0;
@@ -33,6 +37,15 @@ constexpr uint8_t idSort = 0x20;
 constexpr uint8_t idReserved = 0x18;
 constexpr uint8_t idColorTableSize = 0x07;
 
+// What writing one frame needs to know of the whole document, worked out once per save so that
+// saving stays linear in the number of frames.
+struct TGIFFrameWriting {
+    // Frames on the global table are encoded for the widest table of the document.
+    int GlobalBitsPerPixel = 0;
+    // The animation's one looping extension has been written; later ones are left out.
+    bool LoopWritten = false;
+};
+
 // One frame: its place on the logical screen, its local colour table, its pixels (one colour index
 // per byte, rows from the top) and the extension blocks that precede it in the stream.
 class TGIFSubImage : public TGIFItem {
@@ -44,7 +57,12 @@ public:
     void Assign(const TPersistent* source) override;
     StreamVersion RequiredVersion() const override;
     void LoadFromStream(TStream& stream) override;
+    // The frame alone: what it needs of the document is worked out here.
     void SaveToStream(TStream& stream) override;
+    // Extensions other readers would take in place of the ones edited are left out (graphic
+    // control blocks other than ControlExtension, looping extensions after the first), and so are
+    // comments without text, which some readers cannot step over.
+    void SaveToStream(TStream& stream, TGIFFrameWriting& writing);
 
     // Bounds: 1 left, 2 top, 3 width, 4 height.
     int FrameBound(int which) const;
@@ -149,7 +167,8 @@ private:
     void ConvertGraphic(const TGraphic& source);
     void ApplyMask(TBitmap& mask);
     void DecodeImageData(TStream& stream);
-    void EncodeImageData(TStream& stream);
+    void EncodeImageData(TStream& stream, int globalBitsPerPixel);
+    bool WritesExtension(const TGIFExtension& extension, TGIFFrameWriting& writing) const;
 
     std::unique_ptr<TBitmap> frameBitmap_;
     std::unique_ptr<TBitmap> transparencyMask_;  // 1 bit per pixel

@@ -1,14 +1,29 @@
 #include "gif/GIFStreamHelpers.h"
+#include "gif/TGIFAppExtNSLoop.h"
+#include "gif/TGIFCommentExtension.h"
 #include "gif/TGIFExtension.h"
+#include "gif/TGIFGraphicControlExtension.h"
 #include "gif/TGIFImage.h"
 #include "gif/TGIFSubImage.h"
 #include "gif/TLZWEncoder.h"
 #include "platform/Stream.h"
 
+#include <algorithm>
+
 void TGIFSubImage::SaveToStream(TStream& stream)
 {
+    TGIFFrameWriting writing;
+    writing.GlobalBitsPerPixel = OwnerImage() != nullptr ? OwnerImage()->MaxBitsPerPixel() : 0;
+    SaveToStream(stream, writing);
+}
+
+void TGIFSubImage::SaveToStream(TStream& stream, TGIFFrameWriting& writing)
+{
     for (int i = 0; i < extensions_->ItemCount(); ++i) {
-        extensions_->ExtensionAt(i)->SaveToStream(stream);
+        TGIFExtension* extension = extensions_->ExtensionAt(i);
+        if (WritesExtension(*extension, writing)) {
+            extension->SaveToStream(stream);
+        }
     }
     // A frame without pixels only carries its extensions (a closing comment, say).
     if (IsBlank()) {
@@ -16,7 +31,7 @@ void TGIFSubImage::SaveToStream(TStream& stream)
     }
     PreparePackedFields();
     uint8_t d[10];
-    d[0] = descriptor_.ImageSeparator;
+    d[0] = ImageSeparatorByte;
     PutLE16(d + 1, descriptor_.ImageLeftPosition);
     PutLE16(d + 3, descriptor_.ImageTopPosition);
     PutLE16(d + 5, descriptor_.ImageWidth);
@@ -24,10 +39,42 @@ void TGIFSubImage::SaveToStream(TStream& stream)
     d[9] = descriptor_.PackedFields;
     stream.WriteBuffer(d, 10);
     localTable_->WriteTable(stream);
-    EncodeImageData(stream);
+    EncodeImageData(stream, writing.GlobalBitsPerPixel);
 }
 
-void TGIFSubImage::EncodeImageData(TStream& stream)
+// Readers differ in which of two graphic control blocks, or two looping extensions, they obey
+// (some the first, some the last), so only the ones the document is played and edited with are
+// written. Such pairs come from files that had them and from pictures that brought their own.
+bool TGIFSubImage::WritesExtension(const TGIFExtension& extension, TGIFFrameWriting& writing) const
+{
+    if (const auto* control = dynamic_cast<const TGIFGraphicControlExtension*>(&extension)) {
+        if (controlExtension_ != nullptr) {
+            return control == controlExtension_;
+        }
+        // No control extension of record: the first block plays that part.
+        for (int i = 0; i < extensions_->ItemCount(); ++i) {
+            if (dynamic_cast<const TGIFGraphicControlExtension*>(extensions_->ExtensionAt(i)) != nullptr) {
+                return extensions_->ExtensionAt(i) == control;
+            }
+        }
+        return false;
+    }
+    if (dynamic_cast<const TGIFAppExtNSLoop*>(&extension) != nullptr) {
+        if (writing.LoopWritten) {
+            return false;
+        }
+        writing.LoopWritten = true;
+    }
+    // A comment without text would be an extension without data sub-blocks, which some readers
+    // (giflib) cannot step over; it says nothing, so it is left out.
+    if (const auto* comment = dynamic_cast<const TGIFCommentExtension*>(&extension)) {
+        const std::vector<std::string>& lines = comment->CommentLines();
+        return std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return !line.empty(); });
+    }
+    return true;
+}
+
+void TGIFSubImage::EncodeImageData(TStream& stream, int globalBitsPerPixel)
 {
     int bits;
     int limit;
@@ -35,8 +82,7 @@ void TGIFSubImage::EncodeImageData(TStream& stream)
         bits = localTable_->TableBits();
         limit = localTable_->EntryCount();
     } else {
-        // Frames on the global table are encoded for the widest table of the document.
-        bits = OwnerImage() != nullptr ? OwnerImage()->MaxBitsPerPixel() : 0;
+        bits = globalBitsPerPixel;
         limit = 1 << bits;
     }
     TLZWEncoder encoder;

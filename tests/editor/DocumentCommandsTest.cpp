@@ -524,17 +524,19 @@ private slots:
         QCOMPARE(LoopsAndComments(form->Document->FrameList().FrameAt(0)), QStringList());
     }
 
-    void anOpenedLoopExtensionStaysInFrontOfTheNewOne()
+    void anOpenedLoopExtensionGivesWayToTheLoopCountSet()
     {
         ScriptedDialogs dialogs;
         std::vector<FrameRecipe> frames = NumberedFrames(2);
         frames[0].loops = 9;
+        frames[1].loops = 4;
         auto form = FormWith(dialogs, frames);
         const std::string target = Path("twice.gif");
         dialogs.AnswerFile({target});
         form->SaveButtonClick();
         auto reread = ReadGif(target);
-        QCOMPARE(LoopsAndComments(reread->FrameList().FrameAt(0)), QStringList({"loop 9", "loop 0"}));
+        QCOMPARE(LoopsAndComments(reread->FrameList().FrameAt(0)), QStringList({"loop 0"}));
+        QCOMPARE(LoopsAndComments(reread->FrameList().FrameAt(1)), QStringList());
     }
 
     void aFailedSaveLeavesTheEarlierFileAsItWas()

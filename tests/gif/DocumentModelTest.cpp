@@ -277,6 +277,33 @@ TEST(DocumentModel, GraphicControlFields)
     EXPECT_EQ(control.TransparentColorIndex(), 1);
 }
 
+TEST(DocumentModel, SetLoopExtensionLeavesOneOnTheFirstFrame)
+{
+    TGIFImage image;
+    for (int f = 0; f < 3; ++f) {
+        TGIFSubImage* frame = AddFrame(image, 0, 0, 1, 1);
+        frame->ExtensionItems().AppendItem(new TGIFGraphicControlExtension(frame));
+        if (f != 1) {
+            frame->ExtensionItems().AppendItem(new TGIFAppExtNSLoop(frame));
+        }
+    }
+    image.SetLoopExtension(6);
+    std::vector<std::pair<int, TGIFAppExtNSLoop*>> loops;
+    for (int f = 0; f < 3; ++f) {
+        TGIFExtensionList& extensions = image.FrameList().FrameAt(f)->ExtensionItems();
+        EXPECT_NE(dynamic_cast<TGIFGraphicControlExtension*>(extensions.ExtensionAt(0)), nullptr) << "frame " << f;
+        for (int e = 0; e < extensions.ItemCount(); ++e) {
+            if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(extensions.ExtensionAt(e))) {
+                loops.emplace_back(f, loop);
+            }
+        }
+    }
+    ASSERT_EQ(loops.size(), 1u);
+    EXPECT_EQ(loops[0].first, 0);
+    EXPECT_EQ(loops[0].second->LoopCount(), 6);
+    EXPECT_EQ(image.FrameList().FrameAt(0)->ExtensionItems().ItemCount(), 2);
+}
+
 TEST(DocumentModel, ListsOwnAndMoveItems)
 {
     TGIFImage image;

@@ -182,6 +182,65 @@ TEST(Writer, ExtensionsInListOrder)
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 13, bytes.begin() + 13 + static_cast<long>(expected.size())), expected);
 }
 
+template <class Extension>
+std::vector<Extension*> ExtensionsOf(TGIFImage& image)
+{
+    std::vector<Extension*> found;
+    for (int f = 0; f < image.FrameList().ItemCount(); ++f) {
+        TGIFExtensionList& extensions = image.FrameList().FrameAt(f)->ExtensionItems();
+        for (int e = 0; e < extensions.ItemCount(); ++e) {
+            if (auto* extension = dynamic_cast<Extension*>(extensions.ExtensionAt(e))) {
+                found.push_back(extension);
+            }
+        }
+    }
+    return found;
+}
+
+TEST(Writer, OnlyTheEditedControlAndTheFirstLoopAreWritten)
+{
+    // Readers differ in which of two blocks they obey; the ones playback and editing use stay.
+    TGIFImage image;
+    for (int f = 0; f < 2; ++f) {
+        TGIFSubImage* frame = AddFrame(image, 0, 0, 2, 2);
+        AddColors(frame->LocalTable(), {clBlack, clWhite});
+        auto* loop = new TGIFAppExtNSLoop(frame);
+        loop->SetLoopCount(3 + f);
+        frame->ExtensionItems().AppendItem(loop);
+        for (int delay : {7, 10}) {
+            auto* control = new TGIFGraphicControlExtension(frame);
+            control->SetDelayTime(delay + f);
+            frame->ExtensionItems().AppendItem(control);
+        }
+        frame->ControlExtension()->SetTransparentColorFlag(true);
+    }
+    auto copy = Reload(Save(image));
+    const std::vector<TGIFAppExtNSLoop*> loops = ExtensionsOf<TGIFAppExtNSLoop>(*copy);
+    ASSERT_EQ(loops.size(), 1u);
+    EXPECT_EQ(loops[0]->LoopCount(), 3);
+    const std::vector<TGIFGraphicControlExtension*> controls = ExtensionsOf<TGIFGraphicControlExtension>(*copy);
+    ASSERT_EQ(controls.size(), 2u);
+    for (int f = 0; f < 2; ++f) {
+        EXPECT_EQ(copy->FrameList().FrameAt(f)->ControlExtension(), controls[static_cast<size_t>(f)]);
+        EXPECT_EQ(controls[static_cast<size_t>(f)]->DelayTime(), 7 + f);
+        EXPECT_TRUE(controls[static_cast<size_t>(f)]->TransparentColorFlag());
+    }
+}
+
+TEST(Writer, CommentWithoutTextIsLeftOut)
+{
+    // An extension without data sub-blocks stops giflib; such a comment says nothing anyway.
+    OneFrame doc;
+    for (const std::vector<std::string>& lines : {std::vector<std::string>{}, std::vector<std::string>{"", ""}}) {
+        auto* comment = new TGIFCommentExtension(doc.frame);
+        comment->CommentLines() = lines;
+        doc.frame->ExtensionItems().AppendItem(comment);
+    }
+    const std::vector<uint8_t> bytes = Save(doc.image);
+    EXPECT_EQ(bytes[13], 0x2C) << "the image follows the screen descriptor directly";
+    EXPECT_EQ(Reload(bytes)->FrameList().FrameAt(0)->ExtensionItems().ItemCount(), 0);
+}
+
 TEST(Writer, LoopWithBufferingSize)
 {
     OneFrame doc;
