@@ -9,6 +9,7 @@
 #   screen-800x600.gif       800×600 screen-recording-like animation (ImageMagick, gifsicle)
 #   still-1920x1080.gif      1920×1080 still with dithered natural colour (ffmpeg)
 #   sprite-320x240.gif       320×240 ball over a transparent screen, disposal 2 (ImageMagick)
+#   tiny-4x4-40000.gif       40000 frames of 4×4 pixels: costs that grow with the frame count show
 set -euo pipefail
 cd "$(dirname "$0")"
 mkdir -p corpus
@@ -119,4 +120,51 @@ if need sprite-320x240.gif; then
              -fill '#f0c040' -draw "circle $((x - 4)),$((y - 4)) $x,$((y - 4))" ")")
   done
   "$CONVERT" -dispose Background -delay 4 -loop 0 "${frames[@]}" corpus/sprite-320x240.gif
+fi
+
+if need tiny-4x4-40000.gif; then
+  # Written byte by byte: a 4-colour global table, then per frame a control block and 16 pixels
+  # coded by a plain LZW coder (clear code first, end code last, no table reset needed).
+  /usr/bin/python3 - corpus/tiny-4x4-40000.gif <<'PY'
+import struct, sys
+
+def lzw(pixels, min_size=2):
+    clear, end = 1 << min_size, (1 << min_size) + 1
+    table = {(p,): p for p in range(clear)}
+    next_code, width = end + 1, min_size + 1
+    codes = [(clear, width)]
+    prefix = (pixels[0],)
+    for p in pixels[1:]:
+        if prefix + (p,) in table:
+            prefix += (p,)
+            continue
+        codes.append((table[prefix], width))
+        table[prefix + (p,)] = next_code
+        next_code += 1
+        if next_code > (1 << width) and width < 12:
+            width += 1
+        prefix = (p,)
+    codes += [(table[prefix], width), (end, width)]
+    bits = count = 0
+    data = bytearray()
+    for code, w in codes:
+        bits |= code << count
+        count += w
+        while count >= 8:
+            data.append(bits & 0xFF)
+            bits >>= 8
+            count -= 8
+    if count:
+        data.append(bits & 0xFF)
+    return data
+
+out = bytearray(b"GIF89a" + struct.pack("<HHBBB", 4, 4, 0x81, 0, 0) + bytes([0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255]))
+for f in range(40000):
+    out += bytes([0x21, 0xF9, 4, 0, 2, 0, 0, 0])
+    out += b"\x2c" + struct.pack("<HHHHB", 0, 0, 4, 4, 0)
+    data = lzw([(f + i // 3) % 4 for i in range(16)])
+    out += bytes([2, len(data)]) + data + b"\x00"
+out += b"\x3b"
+open(sys.argv[1], "wb").write(out)
+PY
 fi

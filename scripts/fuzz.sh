@@ -2,8 +2,9 @@
 # Fuzzes one of our readers with libFuzzer for a bounded time. Builds with clang under ASan and
 # UBSan into build-fuzz/. Not part of the default test run.
 #   scripts/fuzz.sh [SECONDS] [TARGET]    default 300 seconds, target gif
-# Targets: gif (the GIF reader, and the writer on what it read), bitmap (the BMP reader, the DIB
-# reader's pixel format conversions, packed DIBs).
+# Targets: gif (the GIF reader, and the writer on what it read), gif-resave (the same, and giflib
+# must read whole what the writer saved of every input the reader took), bitmap (the BMP reader,
+# the DIB reader's pixel format conversions, packed DIBs).
 # A finding stops the run and leaves the input in build-fuzz/artifacts/; copy it into the target's
 # regression folder (named after what it broke) so that the test suite replays it.
 set -euo pipefail
@@ -16,13 +17,18 @@ case "$target" in
     seeds=(tests/fuzz/seeds/* tests/data/fuzz-regressions/*.gif)
     options=(-dict=tests/fuzz/gif.dict)
     ;;
+  gif-resave)
+    fuzzer=gif_resave_fuzzer
+    seeds=(tests/fuzz/seeds/* tests/data/fuzz-regressions/*.gif)
+    options=(-dict=tests/fuzz/gif.dict)
+    ;;
   bitmap)
     fuzzer=bitmap_load_fuzzer
     seeds=(tests/fuzz/bitmap-seeds/* tests/data/bitmap-fuzz-regressions/*.[bd][mi][pb])
     options=(-dict=tests/fuzz/bitmap.dict)
     ;;
   *)
-    echo "usage: $0 [SECONDS] [gif|bitmap]" >&2
+    echo "usage: $0 [SECONDS] [gif|gif-resave|bitmap]" >&2
     exit 2
     ;;
 esac

@@ -2,11 +2,13 @@
 
 #include "gif/GIFImage.h"
 #include "platform/Stream.h"
+#include "tests/support/GifBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <random>
+#include <tuple>
 
 namespace {
 
@@ -118,6 +120,7 @@ TEST_P(WrittenByUs, GiflibReadsTheSame)
 
     const std::vector<uint8_t> bytes = Save(image);
     const PeerImage peer = GiflibDecode(bytes);
+    ASSERT_EQ(peer.Error, "");
     EXPECT_EQ(peer.Width, image.Width());
     EXPECT_EQ(peer.Height, image.Height());
     EXPECT_EQ(peer.GlobalColors, Padded(global));
@@ -160,9 +163,8 @@ INSTANTIATE_TEST_SUITE_P(Interop, WrittenByUs, ::testing::ValuesIn(WriteTable),
 
 class WrittenByGiflib : public ::testing::TestWithParam<WriteCase> {};
 
-TEST_P(WrittenByGiflib, WeReadWhatGiflibReads)
+PeerImage GiflibSource(const WriteCase& c)
 {
-    const WriteCase& c = GetParam();
     PeerImage source;
     source.Width = c.Width + 2;
     source.Height = c.Height + 1;
@@ -185,8 +187,13 @@ TEST_P(WrittenByGiflib, WeReadWhatGiflibReads)
         frame.TransparentIndex = c.Transparent ? f % colors : -1;
         source.Frames.push_back(frame);
     }
-    const std::vector<uint8_t> bytes = GiflibEncode(source);
+    return source;
+}
+
+void ExpectWeReadWhatGiflibReads(const std::vector<uint8_t>& bytes)
+{
     const PeerImage peer = GiflibDecode(bytes);
+    ASSERT_EQ(peer.Error, "");
 
     TGIFImage image;
     std::vector<std::string> warnings;
@@ -221,7 +228,35 @@ TEST_P(WrittenByGiflib, WeReadWhatGiflibReads)
     }
 }
 
+TEST_P(WrittenByGiflib, WeReadWhatGiflibReads)
+{
+    ExpectWeReadWhatGiflibReads(GiflibEncode(GiflibSource(GetParam())));
+}
+
 INSTANTIATE_TEST_SUITE_P(Interop, WrittenByGiflib, ::testing::ValuesIn(WriteTable),
                          [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.Name); });
+
+// The same files with their image data cut into sub-blocks shorter than one code, or not much
+// longer: a code then spans two or three sub-blocks.
+class RecutByGiflib : public ::testing::TestWithParam<std::tuple<WriteCase, size_t>> {};
+
+TEST_P(RecutByGiflib, WeReadWhatGiflibReads)
+{
+    const auto& [c, piece] = GetParam();
+    ExpectWeReadWhatGiflibReads(GifBytes::RecutImageData(GiflibEncode(GiflibSource(c)), piece));
+}
+
+const WriteCase RecutTable[] = {
+    {"TwoColours", 37, 23, 2, 0, false, 1, false},
+    {"LocalTables", 64, 48, 0, 16, false, 3, true},
+    {"InterlacedGlobal", 50, 37, 64, 0, true, 2, false},
+    {"LargeNoise", 400, 300, 256, 0, false, 1, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Interop, RecutByGiflib,
+                         ::testing::Combine(::testing::ValuesIn(RecutTable), ::testing::Values(size_t{1}, size_t{2}, size_t{3}, size_t{7})),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).Name) + "Pieces" + std::to_string(std::get<1>(info.param));
+                         });
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "GiflibPeer.h"
 
 #include <gif_lib.h>
-#include <gtest/gtest.h>
 
 #include <cstring>
 
@@ -63,11 +62,11 @@ PeerImage GiflibDecode(const std::vector<uint8_t>& bytes)
     int error = 0;
     GifFileType* gif = DGifOpen(&cursor, &ReadFromMemory, &error);
     if (gif == nullptr) {
-        ADD_FAILURE() << "giflib cannot open: " << GifErrorString(error);
+        result.Error = std::string("giflib cannot open: ") + GifErrorString(error);
         return result;
     }
     if (DGifSlurp(gif) != GIF_OK) {
-        ADD_FAILURE() << "giflib cannot read: " << GifErrorString(gif->Error);
+        result.Error = std::string("giflib cannot read: ") + GifErrorString(gif->Error);
         DGifCloseFile(gif, &error);
         return result;
     }
@@ -92,13 +91,18 @@ PeerImage GiflibDecode(const std::vector<uint8_t>& bytes)
             frame.Disposal = gcb.DisposalMode;
             frame.TransparentIndex = gcb.TransparentColor;
         }
-        for (int e = 0; e + 1 < saved.ExtensionBlockCount; ++e) {
+        for (int e = 0; e < saved.ExtensionBlockCount; ++e) {
             const ExtensionBlock& block = saved.ExtensionBlocks[e];
-            const ExtensionBlock& data = saved.ExtensionBlocks[e + 1];
-            if (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
-                std::memcmp(block.Bytes, "NETSCAPE2.0", 11) == 0 && data.ByteCount >= 3 && data.Bytes[0] == 1 &&
-                result.LoopCount < 0) {
-                result.LoopCount = data.Bytes[1] | (data.Bytes[2] << 8);
+            frame.ControlBlocks += block.Function == GRAPHICS_EXT_FUNC_CODE ? 1 : 0;
+            if (block.Function != APPLICATION_EXT_FUNC_CODE || block.ByteCount != 11 ||
+                (std::memcmp(block.Bytes, "NETSCAPE2.0", 11) != 0 && std::memcmp(block.Bytes, "ANIMEXTS1.0", 11) != 0)) {
+                continue;
+            }
+            ++result.LoopExtensions;
+            const bool hasData = e + 1 < saved.ExtensionBlockCount;
+            const ExtensionBlock* data = hasData ? &saved.ExtensionBlocks[e + 1] : nullptr;
+            if (data != nullptr && data->ByteCount >= 3 && data->Bytes[0] == 1 && result.LoopCount < 0) {
+                result.LoopCount = data->Bytes[1] | (data->Bytes[2] << 8);
             }
         }
         result.Frames.push_back(std::move(frame));
@@ -113,7 +117,6 @@ std::vector<uint8_t> GiflibEncode(const PeerImage& image)
     int error = 0;
     GifFileType* gif = EGifOpen(&out, &WriteToMemory, &error);
     if (gif == nullptr) {
-        ADD_FAILURE() << "giflib cannot write: " << GifErrorString(error);
         return out;
     }
     EGifSetGifVersion(gif, true);
@@ -166,9 +169,9 @@ std::vector<uint8_t> GiflibEncode(const PeerImage& image)
             ok = ok && EGifPutLine(gif, line.data(), frame.Width) == GIF_OK;
         }
     }
-    if (!ok) {
-        ADD_FAILURE() << "giflib cannot encode: " << GifErrorString(gif->Error);
-    }
     EGifCloseFile(gif, &error);
+    if (!ok) {
+        out.clear();
+    }
     return out;
 }

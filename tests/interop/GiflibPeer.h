@@ -12,17 +12,20 @@ struct PeerFrame {
     std::vector<uint8_t> Pixels;       // rows from the top, de-interlaced
     bool HasControl = false;
     int Delay = 0, Disposal = 0, TransparentIndex = -1;
+    int ControlBlocks = 0;  // graphic control blocks before the image
 };
 
 struct PeerImage {
     int Width = 0, Height = 0, Background = 0;
     std::vector<uint8_t> GlobalColors;
-    int LoopCount = -1;  // -1: no loop extension
+    int LoopCount = -1;  // -1: no loop extension; else the count of the first one
+    int LoopExtensions = 0;
     std::vector<PeerFrame> Frames;
+    std::string Error;  // giflib's complaint; "" when it read the whole file
 };
 
-// Decodes with giflib's DGifSlurp; fails the current test on a giflib error.
+// Decodes with giflib's DGifSlurp.
 PeerImage GiflibDecode(const std::vector<uint8_t>& bytes);
 
-// Encodes with giflib's EGifSpew.
+// Encodes with giflib's EGifSpew; nothing when giflib refuses.
 std::vector<uint8_t> GiflibEncode(const PeerImage& image);
