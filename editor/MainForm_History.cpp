@@ -160,6 +160,7 @@ void TMainForm::RestoreState(const TEditorState& state)
     HidePickPalette();
     Panels->Clear();
     CurrentFrame = -1;
+    DropStillScreen();  // the still picture's stepper draws from the document being replaced
     Document = std::move(document);
     AnimationWidth = Document->GetWidth();
     AnimationHeight = Document->GetHeight();
