@@ -9,7 +9,6 @@
 #include "platform/Stream.h"
 
 #include <algorithm>
-#include <cstring>
 #include <unordered_set>
 
 namespace {
@@ -75,9 +74,16 @@ AnimationFrame FrameOf(const TGIFSubImage& frame, OtherBlocks& blocks)
     result.Width = frame.FrameWidth();
     result.Height = frame.FrameHeight();
     if (!frame.IsBlank()) {
-        const size_t count =
-            std::min(frame.PixelBufferSize(), static_cast<size_t>(result.Width) * static_cast<size_t>(result.Height));
-        result.Pixels = std::make_shared<const std::vector<uint8_t>>(frame.PixelBuffer(), frame.PixelBuffer() + count);
+        // The frame's own buffer is shared, not copied: an operation or an undo step holds what
+        // it leaves alone once. A buffer of another size (not made by us) is copied to size.
+        const size_t size = static_cast<size_t>(result.Width) * static_cast<size_t>(result.Height);
+        if (frame.PixelBufferSize() == size) {
+            result.Pixels = frame.SharedPixels();
+        } else {
+            const size_t count = std::min(frame.PixelBufferSize(), size);
+            result.Pixels =
+                std::make_shared<const std::vector<uint8_t>>(frame.PixelBuffer(), frame.PixelBuffer() + count);
+        }
     }
     result.LocalColors = ColorsOfTable(frame.LocalTable());
     result.LocalSorted = frame.LocalTable().IsSorted();
@@ -124,9 +130,7 @@ void AddFrame(TGIFImage& document, const AnimationFrame& source, const SharedByt
     descriptor.ImageHeight = static_cast<uint16_t>(source.Height);
     descriptor.PackedFields = source.Interlaced ? idInterlaced : 0;
     if (!source.IsBlank()) {
-        frame->AllocatePixels();
-        std::memcpy(frame->WritablePixelBuffer(), source.Pixels->data(),
-                    std::min(frame->PixelBufferSize(), source.Pixels->size()));
+        frame->SharePixels(source.Pixels);  // copied on the frame's first write
     }
     if (source.LocalColors) {
         frame->LocalTable().TakeTriples(source.LocalColors->data(), static_cast<int>(source.LocalColors->size()));

@@ -123,4 +123,22 @@ TEST(Animation, StatesShareWhatAnOperationLeavesAlone)
     EXPECT_EQ(AddedBytes(source, FlipAnimation(source, FlipDirection::Vertical)), pixelBytes);
 }
 
+// The editor turns its document into an animation and back around every operation, and keeps
+// both in its undo history: neither way may copy the pixels of a frame.
+TEST(Animation, DocumentAndAnimationShareTheirPixels)
+{
+    const auto document = DeltaFrames();
+    const Animation animation = Animation::FromDocument(*document);
+    TGIFImage copy;
+    animation.CopyToDocument(copy);
+    ASSERT_EQ(copy.FrameList().ItemCount(), document->FrameList().ItemCount());
+    for (int i = 0; i < document->FrameList().ItemCount(); ++i) {
+        EXPECT_EQ(animation.Frames[i]->Pixels, document->FrameList().FrameAt(i)->SharedPixels()) << "frame " << i;
+        EXPECT_EQ(copy.FrameList().FrameAt(i)->SharedPixels(), animation.Frames[i]->Pixels) << "frame " << i;
+    }
+    copy.FrameList().FrameAt(0)->WritablePixelBuffer()[0] ^= 1;
+    EXPECT_NE(copy.FrameList().FrameAt(0)->PixelAt(0, 0), document->FrameList().FrameAt(0)->PixelAt(0, 0))
+        << "a write copies first";
+}
+
 }  // namespace
