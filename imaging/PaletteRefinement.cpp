@@ -1,8 +1,7 @@
 #include "imaging/PaletteRefinement.h"
 
-#include "platform/PaletteSearch.h"
-
-TPaletteRefinement::TPaletteRefinement(const std::vector<TPaletteEntry>& palette) : palette_(palette), sums_(palette.size())
+TPaletteRefinement::TPaletteRefinement(const std::vector<TPaletteEntry>& palette)
+    : palette_(palette), search_(palette_), sums_(palette.size())
 {
 }
 
@@ -11,12 +10,11 @@ void TPaletteRefinement::AddPixels(const uint8_t* rgb, size_t count, const uint8
     if (palette_.empty()) {
         return;
     }
-    TPaletteSearch search(palette_);
     for (size_t i = 0; i < count; ++i, rgb += 3) {
         if (importance != nullptr && importance[i] == 0) {
             continue;
         }
-        TSum& sum = sums_[static_cast<size_t>(search.Nearest(rgb[0], rgb[1], rgb[2]))];
+        TSum& sum = sums_[static_cast<size_t>(search_.Nearest(rgb[0], rgb[1], rgb[2]))];
         sum.Red += rgb[0];
         sum.Green += rgb[1];
         sum.Blue += rgb[2];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Palette.h"
+#include "platform/PaletteSearch.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,5 +30,7 @@ private:
     };
 
     std::vector<TPaletteEntry> palette_;
+    // One search for every picture added: the tables it fills while answering carry over.
+    TPaletteSearch search_;
     std::vector<TSum> sums_;
 };
