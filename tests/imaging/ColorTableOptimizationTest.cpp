@@ -2,6 +2,7 @@
 // and remaps.
 
 #include "gif/TGIFGlobalColorMap.h"
+#include "imaging/CommonColorTable.h"
 #include "imaging/TColorUsage.h"
 #include "imaging/THistogram.h"
 #include "tests/imaging/OptimizeFixtures.h"
@@ -279,5 +280,52 @@ TEST(ColorTableOptimization, HistogramCountsOpaquePixelsAndPrunesUnusedEntries)
     EXPECT_EQ(histogram.UsageBins()[1].Count, -1) << "the transparent entry is not a use";
     EXPECT_EQ(histogram.UsageBins()[2].Count, -1);
 }
+
+// The local table most frames carry becomes the global table (the best-quality encoder's finish):
+// equal tables count together wherever their frames stand, a tie goes to the earlier table.
+struct CommonTableCase {
+    std::string Name;
+    std::vector<TColor> Global;
+    std::string TableOfFrame;  // per frame: 'A' or 'B', its local table
+    int Moved;
+    std::string SharingFrames;  // '1' where a frame takes the global table afterwards
+};
+
+void PrintTo(const CommonTableCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class CommonColorTable : public ::testing::TestWithParam<CommonTableCase> {};
+
+TEST_P(CommonColorTable, MovesTheMostSharedLocalTable)
+{
+    const CommonTableCase& c = GetParam();
+    const std::vector<TColor> tableA{Red, Green};
+    const std::vector<TColor> tableB{Blue, Yellow};
+    std::vector<FrameRecipe> frames;
+    for (const char table : c.TableOfFrame) {
+        frames.push_back(Frame(0, 0, 2, 1, "01").Local(table == 'A' ? tableA : tableB));
+    }
+    std::unique_ptr<TGIFImage> doc = Document(2, 1, c.Global, frames);
+    const std::vector<played::Screen> before = played::Timeline(*doc);
+
+    EXPECT_EQ(MoveCommonTableToGlobal(*doc), c.Moved);
+
+    std::string sharing;
+    for (int i = 0; i < doc->FrameList().ItemCount(); ++i) {
+        sharing += doc->FrameList().FrameAt(i)->LocalTable().EntryCount() == 0 ? '1' : '0';
+    }
+    EXPECT_EQ(sharing, c.SharingFrames);
+    EXPECT_EQ(played::CompareTimelines(before, played::Timeline(*doc), 2), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, CommonColorTable,
+    ::testing::Values(CommonTableCase{"FramesApartCountTogether", {}, "ABABA", 3, "10101"},
+                      CommonTableCase{"ATieGoesToTheEarlierTable", {}, "BAAB", 2, "1001"},
+                      CommonTableCase{"NoTableRepeats", {}, "AB", 0, "00"},
+                      CommonTableCase{"AGlobalTableStays", {White}, "AA", 0, "00"}),
+    [](const ::testing::TestParamInfo<CommonTableCase>& info) { return info.param.Name; });
 
 }  // namespace
