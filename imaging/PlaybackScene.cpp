@@ -53,13 +53,11 @@ void PlaybackScene::Draw(const AnimationFrame& frame, const std::vector<TGIFColo
     if (transparent >= 0) {
         lookup[static_cast<size_t>(transparent)] = NothingShown;
     }
-    const int left = std::max(frame.Left, 0);
-    const int right = std::min(frame.Left + frame.Width, width_);
-    const int bottom = std::min(frame.Top + frame.Height, height_);
-    for (int y = std::max(frame.Top, 0); y < bottom; ++y) {
-        const uint8_t* pixels = frame.Row(y - frame.Top) + (left - frame.Left);
+    const TRect area = OnScreen(frame);
+    for (int y = area.Top; y < area.Bottom; ++y) {
+        const uint8_t* pixels = frame.Row(y - frame.Top) + (area.Left - frame.Left);
         uint32_t* row = onto.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
-        for (int x = left; x < right; ++x) {
+        for (int x = area.Left; x < area.Right; ++x) {
             const uint32_t color = lookup[*pixels++];
             if (color != NothingShown) {
                 row[x] = color;
@@ -70,13 +68,17 @@ void PlaybackScene::Draw(const AnimationFrame& frame, const std::vector<TGIFColo
 
 void PlaybackScene::ClearArea(const AnimationFrame& frame, ScreenPixels& screen) const
 {
-    const int left = std::max(frame.Left, 0);
-    const int right = std::min(frame.Left + frame.Width, width_);
-    const int bottom = std::min(frame.Top + frame.Height, height_);
-    for (int y = std::max(frame.Top, 0); y < bottom && left < right; ++y) {
+    const TRect area = OnScreen(frame);
+    for (int y = area.Top; y < area.Bottom; ++y) {
         uint32_t* row = screen.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
-        std::fill(row + left, row + right, NothingShown);
+        std::fill(row + area.Left, row + area.Right, NothingShown);
     }
+}
+
+TRect PlaybackScene::OnScreen(const AnimationFrame& frame) const
+{
+    const TRect area = Intersection(frame.Rect(), Bounds(0, 0, width_, height_));
+    return area.IsEmpty() ? TRect{} : area;
 }
 
 void PlaybackScene::ShowCopyOf(const ScreenPixels& screen)

@@ -45,6 +45,8 @@ public:
 private:
     void Draw(const AnimationFrame& frame, const std::vector<TGIFColor>& colors, ScreenPixels& onto) const;
     void ClearArea(const AnimationFrame& frame, ScreenPixels& screen) const;
+    // The part of the screen the frame covers; empty when it lies outside.
+    TRect OnScreen(const AnimationFrame& frame) const;
     void ShowCopyOf(const ScreenPixels& screen);
 
     int width_;
