@@ -2,6 +2,19 @@
 
 #include "imaging/FrameFacts.h"
 
+namespace {
+
+// The frame's control block, a default one added when it has none.
+TGIFControlBlock& ControlOf(AnimationFrame& frame)
+{
+    if (!frame.Control) {
+        frame.Control = TGIFControlBlock{};
+    }
+    return *frame.Control;
+}
+
+}  // namespace
+
 int AnimationFrame::PlayedDelay() const
 {
     return PlayedDelayOf(StoredDelay());
@@ -20,31 +33,23 @@ int AnimationFrame::TransparentIndex() const
 AnimationFrame AnimationFrame::WithDelay(int hundredths) const
 {
     AnimationFrame changed = *this;
-    if (!changed.Control) {
-        changed.Control = TGIFControlBlock{};
-    }
-    changed.Control->DelayTime = static_cast<uint16_t>(hundredths);
+    ControlOf(changed).DelayTime = static_cast<uint16_t>(hundredths);
     return changed;
 }
 
 AnimationFrame AnimationFrame::WithDisposal(int disposal) const
 {
     AnimationFrame changed = *this;
-    if (!changed.Control) {
-        changed.Control = TGIFControlBlock{};
-    }
-    changed.Control->PackedFields =
-        static_cast<uint8_t>((changed.Control->PackedFields & ~gcDisposal) | ((disposal << 2) & gcDisposal));
+    TGIFControlBlock& control = ControlOf(changed);
+    control.PackedFields = static_cast<uint8_t>((control.PackedFields & ~gcDisposal) | ((disposal << 2) & gcDisposal));
     return changed;
 }
 
 AnimationFrame AnimationFrame::WithTransparentIndex(int index) const
 {
     AnimationFrame changed = *this;
-    if (!changed.Control) {
-        changed.Control = TGIFControlBlock{};
-    }
-    changed.Control->PackedFields = static_cast<uint8_t>(changed.Control->PackedFields | gcTransparent);
-    changed.Control->TransparentColorIndex = static_cast<uint8_t>(index);
+    TGIFControlBlock& control = ControlOf(changed);
+    control.PackedFields = static_cast<uint8_t>(control.PackedFields | gcTransparent);
+    control.TransparentColorIndex = static_cast<uint8_t>(index);
     return changed;
 }
