@@ -80,9 +80,10 @@ AnimationFrame FrameOf(const TGIFSubImage& frame, OtherBlocks& blocks)
         if (frame.PixelBufferSize() == size) {
             result.Pixels = frame.SharedPixels();
         } else {
-            const size_t count = std::min(frame.PixelBufferSize(), size);
-            result.Pixels =
-                std::make_shared<const std::vector<uint8_t>>(frame.PixelBuffer(), frame.PixelBuffer() + count);
+            // Zeroes where the buffer falls short: every row of the frame must be there to read.
+            auto sized = std::make_shared<std::vector<uint8_t>>(size);
+            std::copy_n(frame.PixelBuffer(), std::min(frame.PixelBufferSize(), size), sized->data());
+            result.Pixels = std::move(sized);
         }
     }
     result.LocalColors = ColorsOfTable(frame.LocalTable());

@@ -141,4 +141,16 @@ TEST(Animation, DocumentAndAnimationShareTheirPixels)
         << "a write copies first";
 }
 
+// A frame whose buffer is shorter than its size says (its descriptor changed under it) becomes
+// an animation frame of whole rows, which the operations and playback read to the end.
+TEST(Animation, AFrameWithAShortBufferGetsZeroesForItsMissingPixels)
+{
+    const auto document = DeltaFrames();
+    TGIFSubImage& last = *document->FrameList().FrameAt(3);
+    last.ImageDescriptor().ImageWidth = 4;
+    const Animation animation = Animation::FromDocument(*document);
+    const std::vector<uint8_t> expected{2, 2, 2, 2, 0, 0, 0, 0};
+    EXPECT_EQ(*animation.Frames[3]->Pixels, expected);
+}
+
 }  // namespace
