@@ -1,7 +1,8 @@
 #include "imaging/FrameForScreen.h"
 
+#include "platform/PaletteSearch.h"
+
 #include <algorithm>
-#include <limits>
 #include <unordered_map>
 
 namespace {
@@ -104,12 +105,14 @@ TGIFColor GifColor(uint32_t color)
     return TGIFColor{static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 8), static_cast<uint8_t>(color)};
 }
 
-int DistanceSquared(uint32_t a, uint32_t b)
+std::vector<TPaletteEntry> PaletteOf(const ColorList& table)
 {
-    const int dr = static_cast<int>((a >> 16) & 0xFF) - static_cast<int>((b >> 16) & 0xFF);
-    const int dg = static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF);
-    const int db = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
-    return dr * dr + dg * dg + db * db;
+    std::vector<TPaletteEntry> entries;
+    entries.reserve(table.size());
+    for (const TGIFColor& c : table) {
+        entries.push_back(TPaletteEntry{c.Red, c.Green, c.Blue, 0});
+    }
+    return entries;
 }
 
 // Each colour's index in the global table and the index left for transparency (-1 when none is
@@ -151,18 +154,12 @@ ColorList IndexInOwnTable(const DrawnColors& colors, ColorIndex& index, int& tra
         table.push_back(GifColor(colors.ByUse[i].first));
     }
     approximated = colors.ByUse.size() > kept;
-    for (size_t i = kept; i < colors.ByUse.size(); ++i) {
-        const uint32_t color = colors.ByUse[i].first;
-        size_t nearest = 0;
-        int best = std::numeric_limits<int>::max();
-        for (size_t k = 0; k < kept; ++k) {
-            const int distance = DistanceSquared(color, colors.ByUse[k].first);
-            if (distance < best) {
-                best = distance;
-                nearest = k;
-            }
+    if (approximated) {
+        TPaletteSearch search(PaletteOf(table));
+        for (size_t i = kept; i < colors.ByUse.size(); ++i) {
+            const TGIFColor color = GifColor(colors.ByUse[i].first);
+            index[colors.ByUse[i].first] = static_cast<uint8_t>(search.Nearest(color.Red, color.Green, color.Blue));
         }
-        index[color] = static_cast<uint8_t>(nearest);
     }
     transparent = -1;
     if (colors.LeavesPixels) {
