@@ -4,6 +4,7 @@
 #include "gif/GIFException.h"
 #include "imaging/AnimationOperations.h"
 #include "imaging/PlaybackScene.h"
+#include "imaging/ScreenArea.h"
 
 #include <algorithm>
 #include <cmath>
@@ -148,30 +149,16 @@ TRect ChangingArea(const Animation& animation, const OperationFeedback& feedback
     const uint32_t backgroundColor = global != nullptr && animation.BackgroundIndex < global->size()
                                          ? ScreenColor((*global)[animation.BackgroundIndex])
                                          : NothingShown;
-    const int width = animation.Width;
-    TRect area{animation.Width, animation.Height, 0, 0};
+    TRect area;
     PlaybackScene scene(animation.Width, animation.Height, animation.KeepsScene());
     const int count = animation.PlayedFrameCount();
     for (int i = 0; i < count; ++i) {
         feedback.Report(i, count);
         const AnimationFrame& frame = *animation.Frames[static_cast<size_t>(i)];
         const ScreenPixels& shown = scene.Show(frame, animation.ColorsOf(frame));
-        for (int y = 0; y < animation.Height; ++y) {
-            const uint32_t* row = shown.data() + At(0, y, width);
-            int left = 0;
-            while (left < width && ShowsBackground(row[left], backgroundColor)) {
-                ++left;
-            }
-            if (left == width) {
-                continue;
-            }
-            int right = width;
-            while (ShowsBackground(row[right - 1], backgroundColor)) {
-                --right;
-            }
-            area = TRect{std::min(area.Left, left), std::min(area.Top, y), std::max(area.Right, right),
-                         std::max(area.Bottom, y + 1)};
-        }
+        area = Union(area, AreaWhere(animation.Width, animation.Height, [&](size_t at) {
+                         return !ShowsBackground(shown[at], backgroundColor);
+                     }));
     }
     feedback.Report(count, count);
     return area.IsEmpty() ? TRect{} : area;

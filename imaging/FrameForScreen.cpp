@@ -1,5 +1,6 @@
 #include "imaging/FrameForScreen.h"
 
+#include "imaging/ScreenArea.h"
 #include "platform/PaletteSearch.h"
 
 #include <algorithm>
@@ -38,27 +39,7 @@ private:
 
     TRect ChangedArea(int height) const
     {
-        TRect area{width_, height, 0, 0};
-        for (int y = 0; y < height; ++y) {
-            const size_t row = static_cast<size_t>(y) * static_cast<size_t>(width_);
-            const auto same = [&](int x) {
-                const size_t at = row + static_cast<size_t>(x);
-                return screen_[at] == Before(at);
-            };
-            int left = 0;
-            while (left < width_ && same(left)) {
-                ++left;
-            }
-            if (left == width_) {
-                continue;
-            }
-            int right = width_;
-            while (same(right - 1)) {
-                --right;
-            }
-            area = TRect{std::min(area.Left, left), std::min(area.Top, y), std::max(area.Right, right), y + 1};
-        }
-        return area;
+        return AreaWhere(width_, height, [this](size_t at) { return screen_[at] != Before(at); });
     }
 
     const ScreenPixels& screen_;
