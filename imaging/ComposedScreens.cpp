@@ -39,21 +39,26 @@ void ComposedScreens::PlayBlock(int block)
     while (static_cast<int>(blockStarts_.size()) <= block) {
         const int known = static_cast<int>(blockStarts_.size()) - 1;
         PlaybackScene scene = blockStarts_.back();
-        for (int i = known * blockSize_; i < std::min(count_, (known + 1) * blockSize_); ++i) {
-            const AnimationFrame& frame = *animation_.Frames[static_cast<size_t>(i)];
-            scene.Show(frame, animation_.ColorsOf(frame));
-        }
+        Play(known, scene, nullptr);
         blockStarts_.push_back(std::move(scene));
     }
     cachedBlock_ = -1;
     cached_.clear();
     PlaybackScene scene = blockStarts_[static_cast<size_t>(block)];
-    for (int i = block * blockSize_; i < std::min(count_, (block + 1) * blockSize_); ++i) {
-        const AnimationFrame& frame = *animation_.Frames[static_cast<size_t>(i)];
-        cached_.push_back(scene.Show(frame, animation_.ColorsOf(frame)));
-    }
+    Play(block, scene, &cached_);
     cachedBlock_ = block;
     if (static_cast<int>(blockStarts_.size()) == block + 1) {
         blockStarts_.push_back(std::move(scene));
+    }
+}
+
+void ComposedScreens::Play(int block, PlaybackScene& scene, std::vector<ScreenPixels>* screens) const
+{
+    for (int i = block * blockSize_; i < std::min(count_, (block + 1) * blockSize_); ++i) {
+        const AnimationFrame& frame = *animation_.Frames[static_cast<size_t>(i)];
+        const ScreenPixels& shown = scene.Show(frame, animation_.ColorsOf(frame));
+        if (screens != nullptr) {
+            screens->push_back(shown);
+        }
     }
 }

@@ -20,6 +20,8 @@ public:
 
 private:
     void PlayBlock(int block);
+    // Plays the frames of block onto scene, adding the screen of each to screens when given.
+    void Play(int block, PlaybackScene& scene, std::vector<ScreenPixels>* screens) const;
 
     const Animation& animation_;
     int count_;
