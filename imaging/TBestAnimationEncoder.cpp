@@ -27,8 +27,6 @@ constexpr double SceneChange = 0.5;
 constexpr uint8_t Changed = 255;
 constexpr uint8_t Unchanged = 0;
 
-bool SamePixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) { return a == b; }
-
 }  // namespace
 
 TBestAnimationEncoder::TBestAnimationEncoder(int quality)
@@ -162,7 +160,7 @@ void TBestAnimationEncoder::EncodeScene()
                 std::memcpy(encodedFrom.data() + 3 * i, picture.Rgb.data() + 3 * i, 3);
             }
         }
-        if (k > 0 && SamePixels(indices, previous)) {
+        if (k > 0 && indices == previous) {
             // Nothing to show that is not on screen already: the frame before stays longer.
             TGIFImageList& frames = document_->FrameList();
             TGIFGraphicControlExtension* control = frames.FrameAt(frames.ItemCount() - 1)->ControlExtension();
