@@ -13,6 +13,8 @@
 #include "imaging/TBestPalette.h"
 #include "platform/TBitmap.h"
 
+#include <algorithm>
+
 namespace {
 
 HPALETTE PaletteFor(TReductionKind method, TDIBReader& reader, TBitmap& source, int depth)
@@ -54,12 +56,12 @@ std::unique_ptr<TBitmap> ReduceToBest(TBitmap& source, int depth)
         return ReduceToBestPalette(source, colors, depth >= 8 ? TBestPalette::DefaultExactColors : colors);
     }
     std::unique_ptr<TBitmap> mask = source.CreateMask();
-    std::vector<uint8_t> transparent(static_cast<size_t>(source.Width()) * static_cast<size_t>(source.Height()));
+    TDIBReader marks(*mask, TPixelFormat::pf8bit);
+    const size_t width = static_cast<size_t>(source.Width());
+    std::vector<uint8_t> transparent(width * static_cast<size_t>(source.Height()));
     for (int y = 0; y < source.Height(); ++y) {
-        for (int x = 0; x < source.Width(); ++x) {
-            transparent[static_cast<size_t>(y) * static_cast<size_t>(source.Width()) + static_cast<size_t>(x)] =
-                mask->PixelColor(x, y) != clBlack ? 1 : 0;
-        }
+        // The mask marks transparent pixels with index 1.
+        std::copy_n(marks.DIBRow(y), width, transparent.data() + static_cast<size_t>(y) * width);
     }
     // The transparent colour needs the last place.
     return ReduceToBestPalette(source, colors, colors, transparent.data());
