@@ -132,6 +132,27 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureCase{"TransparentNoise", [] { return Noise(40, 40); }, true}),
     [](const ::testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.name); });
 
+// A picture of few colours keeps exactly its own; the colour of its transparent pixels is not one
+// of them.
+TEST(BestPalette, TransparentPixelsDoNotCountInTheChoice)
+{
+    std::unique_ptr<TBitmap> picture = DistinctColours(10);
+    const TColor magenta = RGBColor(255, 0, 255);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            picture->SetPixelColor(x, y, magenta);
+        }
+    }
+    picture->SetTransparentColor(magenta);
+    picture->SetTransparent(true);
+    TGIFImage document;
+    const TGIFSubImage& frame = BestFrame(document, *picture);
+    const TGIFColorMap& table = frame.LocalTable();
+    for (int i = 0; i < table.EntryCount(); ++i) {
+        EXPECT_NE(table.ColorAt(i), magenta) << "entry " << i;
+    }
+}
+
 class BestExactColours : public ::testing::TestWithParam<int> {};
 
 TEST_P(BestExactColours, APictureWithFewColoursKeepsThemExactly)
@@ -225,16 +246,23 @@ std::vector<uint8_t> PhotographPixels(int width, int height)
     return RgbPixels(*picture);
 }
 
+// A clip of `frames` frames over one photograph, each shown for 4 hundredths: frame i is ClipFrame
+// `frameOf(i)` (ClipFrame i when not given).
+std::unique_ptr<TGIFImage> EncodedClip(int quality, int frames, int (*frameOf)(int) = nullptr)
+{
+    const std::vector<uint8_t> background = PhotographPixels(ClipWidth, ClipHeight);
+    TBestAnimationEncoder encoder(quality);
+    for (int i = 0; i < frames; ++i) {
+        encoder.AddPicture(ClipFrame(background, frameOf != nullptr ? frameOf(i) : i), ClipWidth, ClipHeight, 4);
+    }
+    return encoder.Finish();
+}
+
 }  // namespace
 
 TEST(BestAnimation, AStaticBackgroundKeepsItsIndicesThroughThirtyFrames)
 {
-    const std::vector<uint8_t> background = PhotographPixels(ClipWidth, ClipHeight);
-    TBestAnimationEncoder encoder(90);
-    for (int i = 0; i < 30; ++i) {
-        encoder.AddPicture(ClipFrame(background, i), ClipWidth, ClipHeight, 4);
-    }
-    const std::unique_ptr<TGIFImage> animation = encoder.Finish();
+    const std::unique_ptr<TGIFImage> animation = EncodedClip(90, 30);
     TGIFImageList& frames = animation->FrameList();
     ASSERT_EQ(frames.ItemCount(), 30);
     const TGIFSubImage& first = *frames.FrameAt(0);
@@ -293,12 +321,7 @@ TEST(BestAnimation, ASceneChangeStartsANewPalette)
 
 TEST(BestAnimation, UnchangedPixelsBecomeTransparentInEveryFrame)
 {
-    const std::vector<uint8_t> background = PhotographPixels(ClipWidth, ClipHeight);
-    TBestAnimationEncoder encoder(90);
-    for (int i = 0; i < 8; ++i) {
-        encoder.AddPicture(ClipFrame(background, i), ClipWidth, ClipHeight, 4);
-    }
-    const std::unique_ptr<TGIFImage> animation = encoder.Finish();
+    const std::unique_ptr<TGIFImage> animation = EncodedClip(90, 8);
     OptimizeBestAnimation(*animation, 100);
     TGIFImageList& frames = animation->FrameList();
     ASSERT_EQ(frames.ItemCount(), 8);
@@ -318,12 +341,8 @@ class BestQualityLossless : public ::testing::TestWithParam<int> {};
 TEST_P(BestQualityLossless, QualityHundredPlaysTheQuantisedFramesExactly)
 {
     // The frames as the encoder quantised them, then optimised, saved and read back.
-    const std::vector<uint8_t> background = PhotographPixels(ClipWidth, ClipHeight);
-    TBestAnimationEncoder encoder(100);
-    for (int i = 0; i < GetParam(); ++i) {
-        encoder.AddPicture(ClipFrame(background, i % 3 == 2 ? i - 1 : i), ClipWidth, ClipHeight, 4);
-    }
-    std::unique_ptr<TGIFImage> animation = encoder.Finish();
+    // Every third frame repeats the one before it.
+    std::unique_ptr<TGIFImage> animation = EncodedClip(100, GetParam(), [](int i) { return i % 3 == 2 ? i - 1 : i; });
     const std::vector<played::Screen> quantised = played::Timeline(*animation);
 
     OptimizeBestAnimation(*animation, 100);
