@@ -6,6 +6,7 @@
 #include "gif/GIFImage.h"
 #include "tests/imaging/OptimizeFixtures.h"
 #include "tests/imaging/PlayedScreens.h"
+#include "tests/support/GifBytes.h"
 #include "tests/support/TempDir.h"
 
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -92,6 +94,27 @@ TEST(EditCommand, ReversedFilePlaysTheScreensBackwards)
     TGIFImage reversed;
     reversed.LoadFromFile(dir.File("out.gif"));
     EXPECT_EQ(played::CompareTimelines(expected, played::PlayedScreens(reversed, 1), 6), "");
+}
+
+TEST(EditCommand, PlayingTimeBeyondTheRangeOfAnIntIsPrinted)
+{
+    // 32769 frames at the longest delay play for 2147516415 hundredths, one frame more than an
+    // int of hundredths can count.
+    constexpr int FrameCount = 32769;
+    GifBytes gif;
+    gif.Header(1, 1, 0x80).Table(2);
+    for (int i = 0; i < FrameCount; ++i) {
+        gif.Control(65535).Descriptor(0, 0, 1, 1).Codes(2, {{4, 3}, {0, 3}, {5, 3}});
+    }
+    gif.Trailer();
+    TempDir dir;
+    std::ofstream(dir.File("long.gif"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(gif.Bytes().data()), static_cast<std::streamsize>(gif.Bytes().size()));
+
+    const CliRun run = Edit({Q(dir.File("long.gif")), Q(dir.File("out.gif")), "--delay", "65535"});
+
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out, "1x1, 32769 frames, 21475164.15 s\n");
 }
 
 struct WrongCase {

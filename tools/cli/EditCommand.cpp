@@ -10,7 +10,9 @@
 #include "tools/cli/CliDocument.h"
 #include "tools/cli/CliFiles.h"
 
+#include <cinttypes>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -253,9 +255,10 @@ int ParseEdit(const std::vector<std::string>& args, EditCommandLine& line)
     return 0;
 }
 
-int PlayingHundredths(const Animation& animation)
+// 64 bits: tens of thousands of frames at the longest delay add up to more than an int holds.
+int64_t PlayingHundredths(const Animation& animation)
 {
-    int total = 0;
+    int64_t total = 0;
     for (int i = 0; i < animation.PlayedFrameCount(); ++i) {
         total += animation.Frames[static_cast<size_t>(i)]->PlayedDelay();
     }
@@ -290,9 +293,9 @@ int RunEdit(const std::vector<std::string>& args)
         TMemoryStream encoded;
         document.Image.SaveToStream(encoded);
         WriteCliOutput(line.Files[1], encoded);
-        const int hundredths = PlayingHundredths(animation);
-        std::fprintf(CliReportStream(line.Files[1]), "%dx%d, %d frames, %d.%02d s\n", animation.Width,
-                     animation.Height, animation.PlayedFrameCount(), hundredths / 100, hundredths % 100);
+        const int64_t hundredths = PlayingHundredths(animation);
+        std::fprintf(CliReportStream(line.Files[1]), "%dx%d, %d frames, %" PRId64 ".%02d s\n", animation.Width,
+                     animation.Height, animation.PlayedFrameCount(), hundredths / 100, static_cast<int>(hundredths % 100));
     } catch (const Exception& e) {
         std::fprintf(stderr, "flipvane-cli edit: %s\n", e.Message().c_str());
         return 1;
