@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -59,12 +58,12 @@ std::optional<int> TakeQuality(std::vector<std::string>& args)
             ++i;
             continue;
         }
-        const bool digits = !value.empty() && value.size() <= 3 && value.find_first_not_of("0123456789") == std::string::npos;
-        quality = digits ? std::atoi(value.c_str()) : 0;
-        if (quality < 1 || quality > TQualityTolerance::LosslessQuality) {
+        const std::optional<int> number = ParseCliNumber(value, 1, TQualityTolerance::LosslessQuality);
+        if (!number) {
             CliUsageError("optimize", "--quality needs a number from 1 to 100, not '" + value + "'");
             return std::nullopt;
         }
+        quality = *number;
     }
     return quality;
 }
