@@ -6,7 +6,6 @@
 // animation grows to hold the largest picture; the first frame carries the loop count.
 
 #include "gif/GIFImage.h"
-#include "gif/TGIFAppExtNSLoop.h"
 #include "gif/TGIFCommentExtension.h"
 #include "gif/TGIFGraphicControlExtension.h"
 #include "gif/TGIFImageList.h"
@@ -319,7 +318,6 @@ void AppendFrames(TGIFImage& animation, TGIFImage& source, bool converted, int d
             frame->LocalTable().SortByUsage();
         }
         RemoveExtensions<TGIFCommentExtension>(*frame);
-        RemoveExtensions<TGIFAppExtNSLoop>(*frame);
         TGIFGraphicControlExtension* control = frame->ControlExtension();
         if (control == nullptr) {
             control = new TGIFGraphicControlExtension(frame.get());
@@ -431,10 +429,8 @@ int RunMake(const std::vector<std::string>& args)
 
     try {
         appendEncoded();
-        TGIFSubImage* first = animation.FrameList().FrameAt(0);
-        auto* loop = new TGIFAppExtNSLoop(first);
-        first->ExtensionItems().AppendItem(loop);
-        loop->SetLoopCount(settings.Loop);
+        // The pictures' own looping extensions give way to the one the command line asks for.
+        animation.SetLoopExtension(settings.Loop);
         if (best) {
             // A single picture is stored exactly as quantised: for a still, fewer colours are the
             // better trade than substituted ones.
