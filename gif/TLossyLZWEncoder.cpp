@@ -2,6 +2,9 @@
 
 #include "gif/TGIFColorMap.h"
 
+#include <algorithm>
+#include <cstddef>
+
 TLossyLZWEncoder::TLossyLZWEncoder(const TGIFColor* colors, int count, int tolerance, int exactIndex)
 {
     // Per wanted index, the indices that may stand for it: itself first, so the search tries the
@@ -29,16 +32,9 @@ TLossyLZWEncoder::TLossyLZWEncoder(const TGIFColor* colors, int count, int toler
 
 TLossyLZWEncoder::~TLossyLZWEncoder() = default;
 
-void TLossyLZWEncoder::EmitClearCode()
-{
-    TGIFEncoder::EmitClearCode();
-    nextFreeCode_ = clearCode_ + 2;
-    strings_.ClearTableKeys();
-}
-
 void TLossyLZWEncoder::AddString(int prefix, uint8_t pixel)
 {
-    strings_.InsertKey(StringKey(prefix, pixel), nextFreeCode_++);
+    codeTable_->InsertKey(StringKey(prefix, pixel), nextFreeCode_++);
 }
 
 TLossyLZWEncoder::TStringMatch TLossyLZWEncoder::ExactMatch(const std::vector<uint8_t>& input, size_t position)
@@ -47,7 +43,7 @@ TLossyLZWEncoder::TStringMatch TLossyLZWEncoder::ExactMatch(const std::vector<ui
     bestPath_.assign(1, input[position]);
     while (position + static_cast<size_t>(match.Length) < input.size()) {
         const uint8_t wanted = input[position + static_cast<size_t>(match.Length)];
-        const int child = strings_.LookupKey(StringKey(match.Code, wanted));
+        const int child = codeTable_->LookupKey(StringKey(match.Code, wanted));
         if (child < 0) {
             break;
         }
@@ -79,7 +75,7 @@ TLossyLZWEncoder::TStringMatch TLossyLZWEncoder::LongestMatch(const std::vector<
         }
         const uint8_t colour = (*standIns)[next++];
         --budget;
-        const int child = strings_.LookupKey(StringKey(nodes_.back(), colour));
+        const int child = codeTable_->LookupKey(StringKey(nodes_.back(), colour));
         if (child < 0) {
             continue;
         }
@@ -96,27 +92,31 @@ TLossyLZWEncoder::TStringMatch TLossyLZWEncoder::LongestMatch(const std::vector<
 
 void TLossyLZWEncoder::EncodePixels()
 {
-    // The pixels in the order they are coded (interlaced frames go by passes), with where each
-    // one lives in the frame.
-    const size_t total = static_cast<size_t>(areaWidth_) * static_cast<size_t>(areaHeight_);
+    // The pixels in the order they are coded (interlaced frames go by passes, whole rows at a
+    // time), and for each row as coded the row of the frame it is.
+    const size_t width = static_cast<size_t>(areaWidth_);
     std::vector<uint8_t> input;
-    std::vector<size_t> place;
-    input.reserve(total);
-    place.reserve(total);
+    std::vector<size_t> frameRows;
+    input.reserve(width * static_cast<size_t>(areaHeight_));
+    frameRows.reserve(static_cast<size_t>(areaHeight_));
+    size_t column = 0;
     do {
-        place.push_back(static_cast<size_t>(pixelPointer_ - pixelData_));
+        if (column == 0) {
+            frameRows.push_back(static_cast<size_t>(pixelPointer_ - pixelData_) / width);
+        }
         input.push_back(static_cast<uint8_t>(TakePixel()));
+        column = column + 1 == width ? 0 : column + 1;
     } while (AdvancePixel());
-    decoded_.assign(pixelData_, pixelData_ + total);
 
+    codeTable_ = std::make_unique<THashTable>();
     EmitClearCode();
     size_t position = 0;
     while (position < input.size()) {
         const TStringMatch match = LongestMatch(input, position);
         EmitCode(match.Code);
-        for (int i = 0; i < match.Length; ++i) {
-            decoded_[place[position + static_cast<size_t>(i)]] = bestPath_[static_cast<size_t>(i)];
-        }
+        // From here on only later pixels are searched, so the string's own can become what the
+        // decoder will make of them.
+        std::copy(bestPath_.begin(), bestPath_.begin() + match.Length, input.begin() + static_cast<std::ptrdiff_t>(position));
         position += static_cast<size_t>(match.Length);
         if (position >= input.size()) {
             break;
@@ -127,5 +127,12 @@ void TLossyLZWEncoder::EncodePixels()
         } else {
             EmitClearCode();
         }
+    }
+    codeTable_.reset();
+
+    decoded_.resize(input.size());
+    for (size_t row = 0; row < frameRows.size(); ++row) {
+        std::copy_n(input.begin() + static_cast<std::ptrdiff_t>(row * width), width,
+                    decoded_.begin() + static_cast<std::ptrdiff_t>(frameRows[row] * width));
     }
 }

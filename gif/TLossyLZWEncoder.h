@@ -31,7 +31,6 @@ public:
     const std::vector<uint8_t>& DecodedPixels() const { return decoded_; }
 
 protected:
-    void EmitClearCode() override;
     void EncodePixels() override;
 
 private:
@@ -50,8 +49,6 @@ private:
 
     // standIns_[b]: b, then every other index that may stand for it.
     std::array<std::vector<uint8_t>, 256> standIns_;
-    // The string table, by prefix code and pixel.
-    THashTable strings_;
     std::vector<uint8_t> decoded_;
     // The pixels of the longest match found so far and of the path being searched.
     std::vector<uint8_t> bestPath_;
