@@ -67,9 +67,14 @@ int ReadSizedBlock(TStream& stream, uint8_t* fields, size_t fieldCount)
     return got == size ? size : -1;
 }
 
-void SkipSubBlocks(TStream& stream)
+bool SkipSubBlocks(TStream& stream)
 {
-    for (int length = ReadByteOrEnd(stream); length > 0; length = ReadByteOrEnd(stream)) {
+    for (int length = ReadByteOrEnd(stream); length != 0; length = ReadByteOrEnd(stream)) {
+        if (length < 0) {
+            return false;
+        }
+        // A block cut off by the end leaves the stream past it: the next read finds the end.
         stream.Seek(length, TSeekOrigin::soCurrent);
     }
+    return true;
 }

@@ -23,8 +23,9 @@ void ReadSubBlocks(TStream& stream, std::vector<std::string>& lines);
 // Each line as sub-blocks of at most 255 bytes (an empty line writes nothing), then the terminator.
 void WriteSubBlocks(TStream& stream, const std::vector<std::string>& lines);
 
-// Steps over sub-blocks up to and including the terminator, or to the end of the stream.
-void SkipSubBlocks(TStream& stream);
+// Steps over sub-blocks up to and including the terminator, or to the end of the stream. False
+// when the stream ends before the terminator.
+bool SkipSubBlocks(TStream& stream);
 
 // The fixed fields of an extension (graphic control, plain text) as its first sub-block holds
 // them: the block's own size byte says how many bytes it has. Fields the block is too short for

@@ -46,13 +46,7 @@ int SkipUnregisteredExtension(TStream& stream)
     if (label < 0 || ExtensionRegistry().FindExtensionClass(static_cast<uint8_t>(label)) != nullptr) {
         return -1;
     }
-    for (int length = ReadByteOrEnd(stream); length != 0; length = ReadByteOrEnd(stream)) {
-        if (length < 0 || stream.Position() + length > stream.Size()) {
-            return -1;
-        }
-        stream.Seek(length, TSeekOrigin::soCurrent);
-    }
-    return label;
+    return SkipSubBlocks(stream) ? label : -1;
 }
 
 std::string UnregisteredLabelWarning(int label)
