@@ -1,11 +1,10 @@
 // Every file the reader takes, even with warnings, is saved as a file giflib reads whole, with the
 // frames the reader saw: the fuzzer's seeds and every input it ever found, damaged ones included.
 
-#include "GiflibPeer.h"
+#include "GiflibResaveCheck.h"
 
 #include "gif/GIFImage.h"
-#include "platform/Exceptions.h"
-#include "platform/Stream.h"
+#include "tests/fuzz/FuzzOneInput.h"
 #include "tests/support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -46,42 +45,14 @@ TEST_P(ResavedCorpus, GiflibReadsTheSavedFile)
     // Some inputs declare frames of many megapixels; they are refused here as the fuzzer refuses
     // them, which keeps the run short under the sanitizers.
     const uint64_t savedLimit = TGIFImage::LoadAllocationLimit();
-    TGIFImage::SetLoadAllocationLimit(1u << 20);
+    TGIFImage::SetLoadAllocationLimit(FuzzAllocationLimit);
     TGIFImage image;
-    image.OnWarningMessage = [](TObject*, uint8_t, const std::string&) {};
-    TReadOnlyMemoryStream stream(bytes.data(), static_cast<int64_t>(bytes.size()));
-    std::string refusal;
-    try {
-        image.LoadFromStream(stream);
-    } catch (const Exception& e) {
-        refusal = e.Message();
-    }
+    const bool loaded = LoadFuzzInput(image, bytes.data(), bytes.size());
     TGIFImage::SetLoadAllocationLimit(savedLimit);
-    std::vector<TGIFSubImage*> images;
-    for (int i = 0; i < image.FrameList().ItemCount(); ++i) {
-        if (!image.FrameList().FrameAt(i)->IsBlank()) {
-            images.push_back(image.FrameList().FrameAt(i));
-        }
+    if (!loaded) {
+        return;  // not a file the reader takes
     }
-    if (!refusal.empty() || images.empty()) {
-        return;  // not a file the reader takes, or one without images, which giflib refuses anyway
-    }
-
-    TMemoryStream saved;
-    try {
-        image.SaveToStream(saved);
-    } catch (const Exception&) {
-        return;  // a refusal with a clear message (pixels beyond their table) writes no file
-    }
-    const PeerImage peer = GiflibDecode(saved.Bytes());
-    ASSERT_EQ(peer.Error, "");
-    ASSERT_EQ(peer.Frames.size(), images.size());
-    for (size_t i = 0; i < images.size(); ++i) {
-        EXPECT_EQ(peer.Frames[i].Pixels, std::vector<uint8_t>(images[i]->PixelBuffer(), images[i]->PixelBuffer() + images[i]->PixelBufferSize()))
-            << "frame " << i;
-        EXPECT_LE(peer.Frames[i].ControlBlocks, 1) << "frame " << i;
-    }
-    EXPECT_LE(peer.LoopExtensions, 1);
+    EXPECT_EQ(GiflibResaveProblem(image), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ResavedCorpus, ::testing::ValuesIn(CorpusFiles()),
