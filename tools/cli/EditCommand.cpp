@@ -129,49 +129,68 @@ std::optional<Operation> FramesOperation(const std::string& value)
     };
 }
 
-// The operation an option with its value stands for; nothing when the value is wrong.
-std::optional<Operation> OperationWithValue(const std::string& option, const std::string& value)
+std::optional<Operation> RotateOperation(const std::string& value)
 {
-    if (option == "--resize") {
-        return ResizeOperation(value);
+    const std::optional<int> degrees = ParseCliNumber(value, 90, 270);
+    if (!degrees || *degrees % 90 != 0) {
+        return std::nullopt;
     }
-    if (option == "--crop") {
-        return CropOperation(value);
+    return [degrees](const Animation& a, const OperationFeedback&) { return RotateAnimation(a, *degrees); };
+}
+
+std::optional<Operation> FlipOperation(const std::string& value)
+{
+    if (value != "h" && value != "v") {
+        return std::nullopt;
     }
-    if (option == "--rotate") {
-        const std::optional<int> degrees = ParseCliNumber(value, 90, 270);
-        if (!degrees || *degrees % 90 != 0) {
-            return std::nullopt;
+    const FlipDirection direction = value == "h" ? FlipDirection::Horizontal : FlipDirection::Vertical;
+    return [direction](const Animation& a, const OperationFeedback&) { return FlipAnimation(a, direction); };
+}
+
+std::optional<Operation> DelayOperation(const std::string& value)
+{
+    const std::optional<int> delay = ParseCliNumber(value, 0, 65535);
+    if (!delay) {
+        return std::nullopt;
+    }
+    return [delay](const Animation& a, const OperationFeedback&) { return SetFrameDelay(a, *delay); };
+}
+
+std::optional<Operation> EveryOperation(const std::string& value)
+{
+    const std::optional<int> n = ParseCliNumber(value, 1, 65535);
+    if (!n) {
+        return std::nullopt;
+    }
+    return [n](const Animation& a, const OperationFeedback& feedback) { return KeepEveryNthFrame(a, *n, feedback); };
+}
+
+// An option that takes a value: what a right value looks like (for the usage error), and the
+// operation made of the value, nothing when the value is wrong.
+struct ValueOption {
+    const char* Name;
+    const char* Form;
+    std::optional<Operation> (*Parse)(const std::string& value);
+};
+
+const ValueOption* FindValueOption(const std::string& name)
+{
+    static const ValueOption options[] = {
+        {"--resize", "WxH, Wx or xH", &ResizeOperation},
+        {"--crop", "X,Y,W,H with W and H above 0", &CropOperation},
+        {"--rotate", "90, 180 or 270", &RotateOperation},
+        {"--flip", "h or v", &FlipOperation},
+        {"--speed", "a number above 0", &SpeedOperation},
+        {"--delay", "a number from 0 to 65535", &DelayOperation},
+        {"--every", "a number from 1 to 65535", &EveryOperation},
+        {"--frames", "FIRST-LAST with FIRST not above LAST", &FramesOperation},
+    };
+    for (const ValueOption& option : options) {
+        if (name == option.Name) {
+            return &option;
         }
-        return [degrees](const Animation& a, const OperationFeedback&) { return RotateAnimation(a, *degrees); };
     }
-    if (option == "--flip") {
-        if (value != "h" && value != "v") {
-            return std::nullopt;
-        }
-        const FlipDirection direction = value == "h" ? FlipDirection::Horizontal : FlipDirection::Vertical;
-        return [direction](const Animation& a, const OperationFeedback&) { return FlipAnimation(a, direction); };
-    }
-    if (option == "--speed") {
-        return SpeedOperation(value);
-    }
-    if (option == "--delay") {
-        const std::optional<int> delay = ParseCliNumber(value, 0, 65535);
-        if (!delay) {
-            return std::nullopt;
-        }
-        return [delay](const Animation& a, const OperationFeedback&) { return SetFrameDelay(a, *delay); };
-    }
-    if (option == "--every") {
-        const std::optional<int> n = ParseCliNumber(value, 1, 65535);
-        if (!n) {
-            return std::nullopt;
-        }
-        return [n](const Animation& a, const OperationFeedback& feedback) {
-            return KeepEveryNthFrame(a, *n, feedback);
-        };
-    }
-    return FramesOperation(value);
+    return nullptr;
 }
 
 std::optional<Operation> OperationWithoutValue(const std::string& option)
@@ -191,28 +210,6 @@ std::optional<Operation> OperationWithoutValue(const std::string& option)
     return std::nullopt;
 }
 
-bool TakesValue(const std::string& option)
-{
-    for (const char* name : {"--resize", "--crop", "--rotate", "--flip", "--speed", "--delay", "--every", "--frames"}) {
-        if (option == name) {
-            return true;
-        }
-    }
-    return false;
-}
-
-const char* ValueForm(const std::string& option)
-{
-    if (option == "--resize") return "WxH, Wx or xH";
-    if (option == "--crop") return "X,Y,W,H with W and H above 0";
-    if (option == "--rotate") return "90, 180 or 270";
-    if (option == "--flip") return "h or v";
-    if (option == "--speed") return "a number above 0";
-    if (option == "--delay") return "a number from 0 to 65535";
-    if (option == "--every") return "a number from 1 to 65535";
-    return "FIRST-LAST with FIRST not above LAST";
-}
-
 struct EditCommandLine {
     std::vector<std::string> Files;
     std::vector<Operation> Operations;
@@ -230,14 +227,14 @@ int ParseEdit(const std::vector<std::string>& args, EditCommandLine& line)
             optionsEnded = true;
         } else if (word == "--help" || word == "-h") {
             return -1;
-        } else if (TakesValue(word)) {
+        } else if (const ValueOption* option = FindValueOption(word)) {
             if (i + 1 >= args.size()) {
                 return CliUsageError("edit", "option " + word + " needs a value");
             }
             const std::string& value = args[++i];
-            std::optional<Operation> operation = OperationWithValue(word, value);
+            std::optional<Operation> operation = option->Parse(value);
             if (!operation) {
-                return CliUsageError("edit", word + " needs " + ValueForm(word) + ", not '" + value + "'");
+                return CliUsageError("edit", word + " needs " + option->Form + ", not '" + value + "'");
             }
             line.Operations.push_back(std::move(*operation));
         } else if (std::optional<Operation> operation = OperationWithoutValue(word)) {
