@@ -68,8 +68,13 @@ int TGIFList::IndexOfItem(const TGIFItem* item) const
 
 void TGIFList::ClearItems()
 {
-    while (!items_.empty()) {
-        DeleteItem(0);
+    // Out of the list all at once, then freed in order: taken out one by one, each would close
+    // the gap it leaves and look for itself in the rest as it goes, which makes clearing an
+    // animation of many frames quadratic.
+    std::vector<TGIFItem*> items;
+    items.swap(items_);
+    for (TGIFItem* item : items) {
+        delete item;
     }
 }
 
