@@ -256,7 +256,8 @@ int ParseEdit(const std::vector<std::string>& args, EditCommandLine& line)
 int64_t PlayingHundredths(const Animation& animation)
 {
     int64_t total = 0;
-    for (int i = 0; i < animation.PlayedFrameCount(); ++i) {
+    const int played = animation.PlayedFrameCount();
+    for (int i = 0; i < played; ++i) {
         total += animation.Frames[static_cast<size_t>(i)]->PlayedDelay();
     }
     return total;
