@@ -3,10 +3,10 @@
 #include "imaging/QualityTolerance.h"
 #include "platform/ui/RunGuarded.h"
 #include "tools/HelpLauncher.h"
+#include "tools/TQualityRow.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -17,6 +17,8 @@ namespace {
 
 constexpr int ClientWidth = 302;
 constexpr int ClientHeight = 156;
+// The quality row stands under the text of the lossy compression box it belongs to.
+constexpr int QualityIndent = 20;
 
 QCheckBox* NewCheck(QWidget* parent, const char* name, const QString& caption)
 {
@@ -54,29 +56,14 @@ TOptimizeForm::TOptimizeForm(QWidget* parent)
     LossyCheck = NewCheck(this, "LossyCheck", "Lossy compression");
     LossyCheck->setChecked(false);
     LossyCheck->setToolTip("Let the compression use colours close to a pixel's own where that makes the file smaller");
-    QualitySlider = new QSlider(Qt::Horizontal, this);
-    QualitySlider->setObjectName("QualitySlider");
-    QualitySlider->setRange(1, TQualityTolerance::LosslessQuality);
-    QualitySlider->setPageStep(10);
-    QualitySlider->setValue(TQualityTolerance::DefaultQuality);
-    QualitySlider->setToolTip("Lower values allow colours further from the pixels' own");
-    QualityValue = new QLabel(this);
-    QualityValue->setObjectName("QualityValue");
-    QualityValue->setMinimumWidth(QualityValue->fontMetrics().horizontalAdvance("100") + 2);
-    QualityValue->setNum(QualitySlider->value());
-    connect(QualitySlider, &QSlider::valueChanged, QualityValue, [this](int value) { QualityValue->setNum(value); });
-    // Caption, slider and value sit in one row, open only while lossy compression is asked for.
-    QualityRow = new QWidget(this);
-    QualityRow->setObjectName("QualityRow");
+    // Caption, slider and value sit in one row under the box, open only while lossy compression
+    // is asked for.
+    QualityRow = new TQualityRow(this, "Lower values allow colours further from the pixels' own");
+    QualityRow->setContentsMargins(QualityIndent, 0, 0, 0);
     QualityRow->setEnabled(false);
+    QualitySlider = QualityRow->Slider;
+    QualityValue = QualityRow->Value;
     connect(LossyCheck, &QCheckBox::toggled, QualityRow, &QWidget::setEnabled);
-    auto* qualityLabel = new QLabel("Quality", QualityRow);
-    qualityLabel->setBuddy(QualitySlider);
-    auto* qualityRow = new QHBoxLayout(QualityRow);
-    qualityRow->setContentsMargins(20, 0, 0, 0);
-    qualityRow->addWidget(qualityLabel);
-    qualityRow->addWidget(QualitySlider, 1);
-    qualityRow->addWidget(QualityValue);
 
     Button1 = NewButton(this, "Button1", "OK");
     Button1->setDefault(true);

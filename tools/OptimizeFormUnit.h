@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imaging/OptimizeFlags.h"
+#include "tools/TQualityRow.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -25,7 +26,7 @@ public:
     QCheckBox* LossyCheck = nullptr;  // "Lossy compression"
     QSlider* QualitySlider = nullptr; // "Quality", 1..100, open while LossyCheck is checked
     QLabel* QualityValue = nullptr;   // the slider's value in figures
-    QWidget* QualityRow = nullptr;    // caption, slider and value
+    TQualityRow* QualityRow = nullptr; // caption, slider and value
     QPushButton* Button1 = nullptr;   // "OK"
     QPushButton* Button2 = nullptr;   // "Cancel"
     QPushButton* HelpButton = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/ui/RunGuarded.h"
 #include "platform/ui/TShape.h"
 #include "tools/HelpLauncher.h"
+#include "tools/TQualityRow.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -151,25 +152,10 @@ QGroupBox* TOptionsForm::CreateReductionGroup()
     WinPaletteCheck = new QCheckBox("Use windows palette", ReductionGroup);
     WinPaletteCheck->setObjectName("WinPaletteCheck");
     WinPaletteCheck->setToolTip("Keep the 20 standard system colours among the colours chosen for a picture");
-    QualitySlider = new QSlider(Qt::Horizontal, ReductionGroup);
-    QualitySlider->setObjectName("QualitySlider");
-    QualitySlider->setRange(1, 100);
-    QualitySlider->setPageStep(10);
-    QualitySlider->setToolTip("Lower values make smaller files of animations; 100 keeps every frame exactly as quantised");
-    QualityValue = new QLabel(ReductionGroup);
-    QualityValue->setObjectName("QualityValue");
-    QualityValue->setMinimumWidth(QualityValue->fontMetrics().horizontalAdvance("100") + 2);
-    connect(QualitySlider, &QSlider::valueChanged, QualityValue, [this](int value) { QualityValue->setNum(value); });
-    // Caption, slider and value sit in one row that greys as a whole.
-    QualityRow = new QWidget(ReductionGroup);
-    QualityRow->setObjectName("QualityRow");
-    auto* qualityLabel = new QLabel("Quality", QualityRow);
-    qualityLabel->setBuddy(QualitySlider);
-    auto* qualityRow = new QHBoxLayout(QualityRow);
-    qualityRow->setContentsMargins(0, 0, 0, 0);
-    qualityRow->addWidget(qualityLabel);
-    qualityRow->addWidget(QualitySlider, 1);
-    qualityRow->addWidget(QualityValue);
+    QualityRow = new TQualityRow(ReductionGroup,
+                                 "Lower values make smaller files of animations; 100 keeps every frame exactly as quantised");
+    QualitySlider = QualityRow->Slider;
+    QualityValue = QualityRow->Value;
 
     auto* layout = new QVBoxLayout(ReductionGroup);
     for (QRadioButton* radio : {NearestRadio, FloydRadio, StuckyRadio, GreyscaleRadio, NetscapeRadio, BestRadio}) {
@@ -232,7 +218,6 @@ void TOptionsForm::LoadSettings(const TPreferences& settings)
         reduction = BestRadio;
     }
     QualitySlider->setValue(settings.Quality);
-    QualityValue->setNum(QualitySlider->value());
     // Checking a button runs ReductionClick; one that was already checked does not, so the
     // check box is brought in line here as well.
     reduction->setChecked(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Color.h"
+#include "tools/TQualityRow.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -76,7 +77,7 @@ public:
     QCheckBox* WinPaletteCheck = nullptr;
     QSlider* QualitySlider = nullptr;  // "Quality", 1..100
     QLabel* QualityValue = nullptr;    // the slider's value in figures
-    QWidget* QualityRow = nullptr;     // caption, slider and value
+    TQualityRow* QualityRow = nullptr; // caption, slider and value
 
     QGroupBox* EnvironmentGroup = nullptr;  // "Environment"
     TShape* BgShape = nullptr;
