@@ -140,6 +140,16 @@ public:
         return true;
     }
 
+    // A number from min to max replaces target; a missing line, no number or one out of range
+    // leave it as it was.
+    void IntegerWithin(const char* key, int32_t min, int32_t max, int32_t& target) const
+    {
+        int32_t value = 0;
+        if (Integer(key, value) && value >= min && value <= max) {
+            target = value;
+        }
+    }
+
 private:
     const std::string& text_;
 };
@@ -213,10 +223,7 @@ void ParseConfiguration(const std::string& text, TConfiguration& config)
     }
     config.ShowSplash = UpperCase(read.Text("ShowSplash")) != "NO";
     // Files written before the quality existed have no line for it: the default stays.
-    int32_t quality = 0;
-    if (read.Integer("Quality", quality) && quality >= 1 && quality <= 100) {
-        config.Quality = quality;
-    }
+    read.IntegerWithin("Quality", TConfiguration::MinQuality, TConfiguration::MaxQuality, config.Quality);
     ReadWebAddress(read.Text("FeedbackUrl"), config.FeedbackUrl);
     ReadWebAddress(read.Text("ForumsUrl"), config.ForumsUrl);
     // Keys added later come last and are written only when they hold something: a file without
@@ -228,10 +235,7 @@ void ParseConfiguration(const std::string& text, TConfiguration& config)
         config.StripZoom = ValidStripZoom(config.StripZoom);
     }
     // A limit that is missing, no number or not positive leaves the default.
-    int32_t undoLimit = 0;
-    if (read.Integer("UndoMemoryLimit", undoLimit) && undoLimit >= 1) {
-        config.UndoMemoryLimit = undoLimit;
-    }
+    read.IntegerWithin("UndoMemoryLimit", 1, std::numeric_limits<int32_t>::max(), config.UndoMemoryLimit);
     config.RecentFiles.clear();
     for (size_t i = 1; i <= TConfiguration::MaxRecentFiles; ++i) {
         const std::string name = read.Text(("RecentFile" + std::to_string(i)).c_str());
@@ -246,6 +250,13 @@ std::string FormatConfiguration(const TConfiguration& config)
     std::string text;
     auto line = [&text](const std::string& key, const std::string& value) {
         text += key + "=" + value + "\r\n";
+    };
+    // Settings added later are written only when they differ from the built-in value, so that
+    // files stay as they were for everyone who never changes them.
+    auto numberUnlessDefault = [&line](const std::string& key, int32_t value, int32_t builtIn) {
+        if (value != builtIn) {
+            line(key, std::to_string(value));
+        }
     };
     line("Left", std::to_string(config.Left));
     line("Top", std::to_string(config.Top));
@@ -265,23 +276,15 @@ std::string FormatConfiguration(const TConfiguration& config)
     line("DefaultDelay", std::to_string(config.DefaultDelay));
     line("ListBgColor", std::to_string(config.ListBgColor));
     line("ShowSplash", config.ShowSplash ? "YES" : "NO");
-    // Only a quality that differs from the built-in one is written, so that files stay as they
-    // were for everyone who never uses the best reduction.
-    if (config.Quality != TConfiguration::DefaultQuality) {
-        line("Quality", std::to_string(config.Quality));
-    }
+    numberUnlessDefault("Quality", config.Quality, TConfiguration::DefaultQuality);
     if (config.FeedbackUrl != TConfiguration::DefaultFeedbackUrl) {
         line("FeedbackUrl", SingleLine(config.FeedbackUrl));
     }
     if (config.ForumsUrl != TConfiguration::DefaultForumsUrl) {
         line("ForumsUrl", SingleLine(config.ForumsUrl));
     }
-    if (config.StripZoom != TConfiguration::DefaultStripZoom) {
-        line("StripZoom", std::to_string(config.StripZoom));
-    }
-    if (config.UndoMemoryLimit != TConfiguration::DefaultUndoMemoryLimit) {
-        line("UndoMemoryLimit", std::to_string(config.UndoMemoryLimit));
-    }
+    numberUnlessDefault("StripZoom", config.StripZoom, TConfiguration::DefaultStripZoom);
+    numberUnlessDefault("UndoMemoryLimit", config.UndoMemoryLimit, TConfiguration::DefaultUndoMemoryLimit);
     for (size_t i = 0; i < config.RecentFiles.size() && i < TConfiguration::MaxRecentFiles; ++i) {
         line("RecentFile" + std::to_string(i + 1), SingleLine(config.RecentFiles[i]));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/QualityTolerance.h"
 #include "platform/Color.h"
 #include "tools/WebAddress.h"
 
@@ -32,7 +33,9 @@ struct TConfiguration {
     // "NEAREST", "FLOYD_STEINBERG", "STUCKI", "GREYSCALE", "NETSCAPE" or "BEST".
     std::string Reduction = "FLOYD_STEINBERG";
     // 1..100: how far the "BEST" reduction may trade fidelity for size in animations.
-    static constexpr int32_t DefaultQuality = 90;
+    static constexpr int32_t MinQuality = 1;
+    static constexpr int32_t MaxQuality = TQualityTolerance::LosslessQuality;
+    static constexpr int32_t DefaultQuality = TQualityTolerance::DefaultQuality;
     int32_t Quality = DefaultQuality;
     // "YES" or "NO".
     std::string WinPalette = "YES";
