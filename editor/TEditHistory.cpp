@@ -4,6 +4,7 @@
 #include "gif/TGIFImageList.h"
 #include "gif/TGIFSubImage.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -16,6 +17,45 @@ struct TStepData {
     TEditHistory::TStatePtr After;
     int MergeKey = 0;
     int Run = 0;
+};
+
+// Adds up what states hold, each state and each pixel buffer once however many steps share them.
+class THeldBytesCounter {
+public:
+    // What the window shows costs the history nothing: its buffers are never counted.
+    explicit THeldBytesCounter(const TEditHistory::TStatePtr& current) : current_(current)
+    {
+        if (current_) {
+            NewPixelBytes(current_->Document());
+        }
+    }
+
+    // The bytes state adds to those counted so far.
+    size_t Add(const TEditHistory::TStatePtr& state)
+    {
+        if (!state || state == current_ || !states_.insert(state.get()).second) {
+            return 0;
+        }
+        return state->OwnBytes() + NewPixelBytes(state->Document());
+    }
+
+private:
+    size_t NewPixelBytes(const TGIFImage& document)
+    {
+        size_t bytes = 0;
+        const TGIFImageList& frames = document.FrameList();
+        for (int i = 0; i < frames.ItemCount(); ++i) {
+            const TGIFSubImage& frame = *frames.FrameAt(i);
+            if (frame.SharedPixels() && buffers_.insert(frame.SharedPixels().get()).second) {
+                bytes += frame.PixelBufferSize();
+            }
+        }
+        return bytes;
+    }
+
+    const TEditHistory::TStatePtr& current_;
+    std::unordered_set<const void*> buffers_;
+    std::unordered_set<const TEditorState*> states_;
 };
 
 }  // namespace
@@ -60,36 +100,34 @@ void TEditHistory::Redo()
     stack_.redo();
 }
 
+const TEditStep& TEditHistory::StepAt(int index) const
+{
+    return *static_cast<const TEditStep*>(stack_.command(index));
+}
+
 size_t TEditHistory::HeldBytes() const
 {
-    std::unordered_set<const void*> counted;
-    const auto countPixels = [&counted](const TGIFImage& document) {
-        size_t bytes = 0;
-        const TGIFImageList& frames = document.FrameList();
-        for (int i = 0; i < frames.ItemCount(); ++i) {
-            const TGIFSubImage& frame = *frames.FrameAt(i);
-            if (frame.SharedPixels() && counted.insert(frame.SharedPixels().get()).second) {
-                bytes += frame.PixelBufferSize();
-            }
-        }
-        return bytes;
-    };
-    if (current_) {
-        countPixels(current_->Document());
-    }
-    std::unordered_set<const TEditorState*> states;
+    THeldBytesCounter counter(current_);
     size_t bytes = 0;
-    const auto countState = [&](const TStatePtr& state) {
-        if (state && state != current_ && states.insert(state.get()).second) {
-            bytes += state->OwnBytes() + countPixels(state->Document());
-        }
-    };
     for (int i = 0; i < stack_.count(); ++i) {
-        const auto* step = static_cast<const TEditStep*>(stack_.command(i));
-        countState(step->Before());
-        countState(step->After());
+        bytes += counter.Add(StepAt(i).Before()) + counter.Add(StepAt(i).After());
     }
     return bytes;
+}
+
+// The steps are added up from the latest down: the first step that takes the sum over the
+// limit is the newest of those that go. One walk over the states, however many steps go.
+int TEditHistory::OldestStepsOverLimit() const
+{
+    THeldBytesCounter counter(current_);
+    size_t bytes = 0;
+    for (int i = stack_.count() - 1; i >= 0; --i) {
+        bytes += counter.Add(StepAt(i).Before()) + counter.Add(StepAt(i).After());
+        if (bytes > memoryLimit_) {
+            return i + 1;
+        }
+    }
+    return 0;
 }
 
 void TEditHistory::SetMemoryLimit(size_t bytes)
@@ -98,11 +136,12 @@ void TEditHistory::SetMemoryLimit(size_t bytes)
     DropOldestOverLimit();
 }
 
-// One step at a time: the oldest steps usually hold the most that nothing later shares.
+// The latest step always stays, and so does the step that leads to the state shown.
 void TEditHistory::DropOldestOverLimit()
 {
-    while (stack_.count() > 1 && stack_.index() > 1 && HeldBytes() > memoryLimit_) {
-        DropOldest(1);
+    const int count = std::min({OldestStepsOverLimit(), stack_.count() - 1, stack_.index() - 1});
+    if (count > 0) {
+        DropOldest(count);
     }
 }
 
@@ -112,8 +151,8 @@ void TEditHistory::DropOldest(int count)
 {
     std::vector<TStepData> kept;
     for (int i = count; i < stack_.count(); ++i) {
-        const auto* step = static_cast<const TEditStep*>(stack_.command(i));
-        kept.push_back({step->text(), step->Before(), step->After(), step->MergeKey(), step->Run()});
+        const TEditStep& step = StepAt(i);
+        kept.push_back({step.text(), step.Before(), step.After(), step.MergeKey(), step.Run()});
     }
     const int index = stack_.index() - count;
     const int clean = stack_.cleanIndex() - count;

@@ -52,6 +52,9 @@ public:
 
 private:
     void Restore(const TStatePtr& state);
+    const TEditStep& StepAt(int index) const;
+    // How many of the oldest steps must go for the rest to fit the memory limit.
+    int OldestStepsOverLimit() const;
     void DropOldestOverLimit();
     // Makes the stack anew from the steps from first on, keeping the position and the saved state.
     void DropOldest(int count);

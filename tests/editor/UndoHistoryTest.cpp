@@ -491,6 +491,31 @@ private slots:
         QCOMPARE(form->PanelCount(), 2);
     }
 
+    // A limit lowered under a long history drops all the oldest steps that no longer fit at once.
+    void aLowerLimitDropsSeveralStepsAtOnce()
+    {
+        ScriptedDialogs dialogs;
+        std::vector<FrameRecipe> frames = NumberedFrames(6);
+        for (FrameRecipe& frame : frames) {
+            frame.width = 100;
+            frame.height = 100;
+        }
+        auto form = Shown(dialogs, frames);
+        QVERIFY(form);
+        for (int i = 0; i < 5; ++i) {
+            Select(*form, {0});
+            form->DeleteAction->trigger();
+        }
+        QCOMPARE(form->History->Stack().count(), 5);
+        form->History->SetMemoryLimit(25000);
+        QCOMPARE(form->History->Stack().count(), 2);
+        QVERIFY(form->History->HeldBytes() <= 25000);
+        form->UndoAction->trigger();
+        form->UndoAction->trigger();
+        QVERIFY(!form->UndoAction->isEnabled());
+        QCOMPARE(form->PanelCount(), 3);
+    }
+
     // ---- Menus, buttons and keys ----
 
     void menusButtonsAndShortcuts()
