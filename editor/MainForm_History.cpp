@@ -184,9 +184,11 @@ void TMainForm::RestoreState(const TEditorState& state)
 
     Panels->Arrange();
     UpdatePanelWidths();
+    // The refresh composes the still picture for the new document first; the settings then find
+    // it composed up to the frame they show, rather than composing it once more.
+    DocumentChanged();
     ShowFrameSettings();
     UpdateCommands();
-    DocumentChanged();
 }
 
 void TMainForm::RestoreAnimationSettings(const TAnimationSettings& settings)
