@@ -243,6 +243,9 @@ void ParseConfiguration(const std::string& text, TConfiguration& config)
             config.RecentFiles.push_back(name);
         }
     }
+    if (!read.Integer("ImportMemoryLimit", config.ImportMemoryLimit) || config.ImportMemoryLimit < 0) {
+        config.ImportMemoryLimit = 0;
+    }
 }
 
 std::string FormatConfiguration(const TConfiguration& config)
@@ -287,6 +290,9 @@ std::string FormatConfiguration(const TConfiguration& config)
     numberUnlessDefault("UndoMemoryLimit", config.UndoMemoryLimit, TConfiguration::DefaultUndoMemoryLimit);
     for (size_t i = 0; i < config.RecentFiles.size() && i < TConfiguration::MaxRecentFiles; ++i) {
         line("RecentFile" + std::to_string(i + 1), SingleLine(config.RecentFiles[i]));
+    }
+    if (config.ImportMemoryLimit > 0) {
+        line("ImportMemoryLimit", std::to_string(config.ImportMemoryLimit));
     }
     return text;
 }

@@ -62,6 +62,12 @@ struct TConfiguration {
     // The GIF files opened or saved last, the latest first, at most MaxRecentFiles.
     std::vector<std::string> RecentFiles;
 
+    // The memory budget in megabytes of loading files, composing frames and importing videos;
+    // 0 (the built-in value, and what a value that is not a positive number gives) leaves the
+    // program's default, half of the physical memory and at most 4 GiB. A line is written only
+    // when it is set, so that the default follows the machine.
+    int32_t ImportMemoryLimit = 0;
+
     static constexpr int32_t StripZoomFit = 0;
     static constexpr int32_t DefaultStripZoom = 100;
     static constexpr int32_t MinStripZoom = 25;

@@ -14,6 +14,7 @@
 #include "gif/TGIFImage.h"
 #include "imaging/TScreenStepper.h"
 #include "platform/Exceptions.h"
+#include "platform/MemoryBudget.h"
 #include "platform/TBitmap.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/TImage.h"
@@ -206,6 +207,7 @@ TConfiguration TMainForm::CurrentConfiguration() const
     config.StripZoom = StripZoom;
     config.UndoMemoryLimit = UndoMemoryLimit;
     config.RecentFiles = RecentFiles;
+    config.ImportMemoryLimit = ImportMemoryLimit;
     return config;
 }
 
@@ -241,6 +243,8 @@ void TMainForm::LoadSettings()
     History->SetMemoryLimit(static_cast<size_t>(UndoMemoryLimit) * TEditHistory::BytesPerMegabyte);
     RecentFiles = config.RecentFiles;
     FillRecentFilesMenu();
+    ImportMemoryLimit = config.ImportMemoryLimit;
+    MemoryBudget::SetMegabytes(static_cast<uint64_t>(ImportMemoryLimit));
     ApplyPreviewHeight();
 }
 

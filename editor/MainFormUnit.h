@@ -71,6 +71,9 @@ public:
     // The pages "Submit Feedback" and "Discussion Forums - Users Helping Users" open.
     std::string FeedbackUrl = TConfiguration::DefaultFeedbackUrl;
     std::string ForumsUrl = TConfiguration::DefaultForumsUrl;
+    // Megabytes that loading, composing and video import may take; 0 for the default. Loading
+    // the settings hands it to MemoryBudget.
+    int32_t ImportMemoryLimit = 0;
     std::array<TColor, 4> PreviewColors = {0xFFFFFF, 0xFF0000, 0x0000FF, 0x000000};
     // Left, top, width and height the window had before it was last maximised.
     TRect NormalBounds;

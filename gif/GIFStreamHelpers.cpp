@@ -78,3 +78,20 @@ bool SkipSubBlocks(TStream& stream)
     }
     return true;
 }
+
+uint64_t MeasureSubBlocks(TStream& stream)
+{
+    const int64_t start = stream.Position();
+    const int64_t end = stream.Size();
+    uint64_t total = 0;
+    for (int length = ReadByteOrEnd(stream); length > 0; length = ReadByteOrEnd(stream)) {
+        const int64_t present = std::min<int64_t>(length, std::max<int64_t>(end - stream.Position(), 0));
+        total += static_cast<uint64_t>(present);
+        if (present < length) {
+            break;
+        }
+        stream.Seek(length, TSeekOrigin::soCurrent);
+    }
+    stream.SetPosition(start);
+    return total;
+}

@@ -33,6 +33,10 @@ bool SkipSubBlocks(TStream& stream);
 // the terminator, nothing follows), or -1 when the stream ends inside the block.
 int ReadSizedBlock(TStream& stream, uint8_t* fields, size_t fieldCount);
 
+// The data bytes the stream holds in the sub-blocks from its position up to the terminator (a
+// sub-block cut off by the end of the stream counts what is there); the position is kept.
+uint64_t MeasureSubBlocks(TStream& stream);
+
 inline uint16_t GetLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline void PutLE16(uint8_t* p, uint16_t v)
 {

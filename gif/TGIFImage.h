@@ -114,12 +114,11 @@ public:
     TGIFPainterEvent OnPlayRepeat;
     TGIFPainterEvent OnPlayEnd;
 
-    // Loading refuses files whose frames would need more pixel memory than this, in bytes, in all
-    // (default 2 GiB): a few bytes of header can ask for gigabytes.
-    static uint64_t LoadAllocationLimit();
-    static void SetLoadAllocationLimit(uint64_t bytes);
-    // Counts a frame's pixel buffer against the limit while loading; raises when it would pass it.
-    void ReservePixelBytes(uint64_t bytes);
+    // Counts a frame's pixels against what a load may allocate, before they are allocated: in all
+    // no more than the memory budget (MemoryBudget), and only so many more than the image data can
+    // decode to (decodable), so that a file cut off inside a frame keeps it. A few bytes of header
+    // can declare gigabytes; such a frame fails "Image too large to load".
+    void ReserveFramePixels(uint64_t pixels, uint64_t decodable);
 
     // Stops the painter of Draw and drops the composite picture.
     void InvalidateRendering();
@@ -155,7 +154,11 @@ private:
 
     bool isPainting_ = false;
     bool inGetPalette_ = false;
+    // What the load in progress has reserved, how many pixels its data could fill at most, and
+    // how many of those reserved it cannot fill.
     uint64_t loadedPixelBytes_ = 0;
+    uint64_t decodablePixels_ = 0;
+    uint64_t undecodablePixels_ = 0;
     std::unique_ptr<TGIFImageList> frames_;
     std::unique_ptr<TGIFHeader> header_;
     HPALETTE globalPaletteHandle_;

@@ -42,7 +42,8 @@ void TGIFSubImage::LoadFromStream(TStream& stream)
         localTable_->ReadTable(stream, count);
     }
     if (OwnerImage() != nullptr) {
-        OwnerImage()->ReservePixelBytes(static_cast<uint64_t>(FrameWidth()) * static_cast<uint64_t>(FrameHeight()));
+        OwnerImage()->ReserveFramePixels(static_cast<uint64_t>(FrameWidth()) * static_cast<uint64_t>(FrameHeight()),
+                                         TLZWDecoder::MostPixelsAhead(stream));
     }
     TLZWDecoder(stream, *this).Decode();
 }

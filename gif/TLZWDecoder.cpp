@@ -32,6 +32,27 @@ int NextInterlacedRow(int row, int height, int& pass, int& step)
 
 TLZWDecoder::TLZWDecoder(TStream& stream, TGIFSubImage& frame) : stream_(stream), frame_(frame) {}
 
+// While codes are k bits wide the table holds fewer than 2^k entries, and each entry's string is
+// one pixel longer than the one it extends, so a k-bit code yields at most 2^k + 1 pixels (the
+// string being defined included), and no code more than MaxStringLength: per bit read, 12-bit
+// codes yield the most. Damaged tables do not yield more (a longer walk is a circular table and
+// fails). Two strings more for the clear code assumed before the data and a code cut at its end.
+uint64_t TLZWDecoder::MostPixelsFrom(uint64_t dataBytes)
+{
+    return dataBytes * 8 * MaxStringLength / MaxCodeBits + 2 * MaxStringLength;
+}
+
+uint64_t TLZWDecoder::MostPixelsAhead(TStream& stream)
+{
+    const int64_t start = stream.Position();
+    if (ReadByteOrEnd(stream) < 0) {
+        return 0;
+    }
+    const uint64_t dataBytes = MeasureSubBlocks(stream);
+    stream.SetPosition(start);
+    return MostPixelsFrom(dataBytes);
+}
+
 void TLZWDecoder::Warn(const char* message)
 {
     frame_.ReportWarning(1, message);

@@ -19,8 +19,16 @@ public:
     // The frame's ImageDescriptor must be complete; its pixel buffer is replaced.
     void Decode();
 
+    // The most pixels image data can decode to, whatever its codes: from dataBytes bytes of
+    // sub-block data, or from the image data at the stream's position (minimum code size byte,
+    // sub-blocks), whose position is kept. Loading checks a frame's declared size against it
+    // before allocating the frame.
+    static uint64_t MostPixelsFrom(uint64_t dataBytes);
+    static uint64_t MostPixelsAhead(TStream& stream);
+
 private:
     static constexpr int TableSize = 4096;
+    static constexpr int MaxCodeBits = 12;
     // The longest string a valid table can hold, plus the pixel pushed for a code being defined.
     static constexpr int MaxStringLength = TableSize + 1;
 

@@ -8,12 +8,14 @@
 #include "imaging/FrameFacts.h"
 #include "imaging/TPlaybackSchedule.h"
 #include "platform/Clock.h"
+#include "platform/MemoryBudget.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 #include "platform/TThreadList.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -31,6 +33,18 @@ std::unique_ptr<TBitmap> CopyOfCanvas(TCanvas& canvas, const TRect& rect, TColor
     target.CopyMode = TCopyMode::cmSrcCopy;
     target.CopyRect(Bounds(0, 0, rect.Width(), rect.Height()), canvas, rect);
     return bitmap;
+}
+
+// A painter composes on its target and keeps up to three pictures of the target's size besides.
+// A file declares the screen's size, so the lot is checked against the memory budget before any
+// of it is allocated.
+void RequireComposingMemory(const TRect& rect, int buffers)
+{
+    constexpr uint64_t kBytesPerPixel = 4;
+    const uint64_t pixels = static_cast<uint64_t>(std::max(rect.Width(), 0)) * static_cast<uint64_t>(std::max(rect.Height(), 0));
+    MemoryBudget::Require(pixels * kBytesPerPixel * static_cast<uint64_t>(1 + buffers),
+                          "Composing frames on " + std::to_string(rect.Width()) + " x " + std::to_string(rect.Height()) +
+                              " pixels");
 }
 
 // The frame's looping extension, the first when it has several; nullptr without one.
@@ -76,10 +90,13 @@ TGIFPainter::TGIFPainter(TGIFImage* image, TCanvas* canvas, const TRect& rect, T
     const bool restoresPrevious = (disposals & (1u << 3)) != 0;
     // Only disposal to background or to the previous picture needs to remember what was there;
     // every other animation draws straight onto the target.
-    if (canvas != nullptr && restoresBackground && (options & poUseTransparency) != 0) {
+    const bool copiesBackground = canvas != nullptr && restoresBackground && (options & poUseTransparency) != 0;
+    const bool buffersScenes = canvas != nullptr && (restoresBackground || restoresPrevious);
+    RequireComposingMemory(rect, (copiesBackground ? 1 : 0) + (buffersScenes ? 2 : 0));
+    if (copiesBackground) {
         backgroundCopy_ = CopyOfCanvas(*canvas, rect, backgroundColor_);
     }
-    if (canvas != nullptr && (restoresBackground || restoresPrevious)) {
+    if (buffersScenes) {
         sceneBuffer_ = CopyOfCanvas(*canvas, rect, backgroundColor_);
         workBuffer_ = std::make_unique<TBitmap>();
         workBuffer_->SetSize(rect.Width(), rect.Height());

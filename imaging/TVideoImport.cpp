@@ -8,6 +8,7 @@
 #include "imaging/BestQualityReduction.h"
 #include "imaging/ReductionSettings.h"
 #include "imaging/TBestAnimationEncoder.h"
+#include "platform/MemoryBudget.h"
 #include "platform/TBitmap.h"
 #include "platform/TPicture.h"
 #include "platform/VideoFileReader.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <string>
 
 bool HasVideoExtension(const std::string& fileName)
 {
@@ -69,8 +71,24 @@ uint16_t TVideoImport::FrameDelay() const { return VideoFrameDelay(video_->info.
 
 void TVideoImport::UseBestQuality(int quality) { bestQuality_ = TQualityTolerance(quality).Quality; }
 
+uint64_t TVideoImport::EstimatedBytes() const
+{
+    // One byte per pixel in a frame, and every frame held twice.
+    constexpr uint64_t kCopiesHeld = 2;
+    const uint64_t pixels = static_cast<uint64_t>(video_->stream.Width()) * static_cast<uint64_t>(video_->stream.Height());
+    return static_cast<uint64_t>(FrameCount()) * pixels * kCopiesHeld;
+}
+
+void TVideoImport::CheckMemory() const
+{
+    MemoryBudget::Require(EstimatedBytes(), "Importing " + std::to_string(FrameCount()) + " frames of " +
+                                                std::to_string(video_->stream.Width()) + " x " +
+                                                std::to_string(video_->stream.Height()) + " pixels");
+}
+
 std::unique_ptr<TGIFImage> TVideoImport::ReadFrames(const TVideoImportStep& step)
 {
+    CheckMemory();
     if (bestQuality_ > 0) {
         return ReadBestFrames(step);
     }

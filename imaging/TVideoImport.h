@@ -45,11 +45,20 @@ public:
     // hardly change keep their index and frames that repeat the one before are merged with it.
     void UseBestQuality(int quality);
 
+    // The memory the frames of the import take until they have joined an animation: each
+    // picture's pixels, held once by the document ReadFrames makes and once by the animation.
+    // A declared frame rate decides the count, so a small file can ask for any amount.
+    uint64_t EstimatedBytes() const;
+    // Fails with EOutOfMemory, naming the frames and their size, when EstimatedBytes is more than
+    // the memory budget (MemoryBudget). ReadFrames checks it before it decodes anything.
+    void CheckMemory() const;
+
     // Decodes every picture of the stream in order into a new document of as many frames, each
     // reduced to the 216-colour cube with Floyd-Steinberg dithering unless it is a palette
     // picture, which keeps its colours. Every frame carries a graphic control extension with the
     // frame delay; the first also carries a looping extension that loops for ever. A picture
-    // that cannot be decoded fails with "Failed to decompress AVI frame".
+    // that cannot be decoded fails with "Failed to decompress AVI frame", and an import that
+    // would need more memory than the budget allows fails before the first picture (CheckMemory).
     std::unique_ptr<TGIFImage> ReadFrames(const TVideoImportStep& step = {});
 
 private:

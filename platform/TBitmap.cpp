@@ -2,6 +2,7 @@
 
 #include "platform/BmpFormat.h"
 #include "platform/Exceptions.h"
+#include "platform/MemoryBudget.h"
 #include "platform/PaletteSearch.h"
 #include "platform/Stream.h"
 #include "platform/TCanvas.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 #include <unordered_map>
 
 namespace {
@@ -139,6 +141,11 @@ void TBitmap::Allocate(int width, int height, TPixelFormat format)
 {
     width = std::max(0, width);
     height = std::max(0, height);
+    // Sizes come from files (a GIF's screen, a frame, a picture's header): refuse what the budget
+    // does not allow, with a message that says why, before asking for the memory.
+    const uint64_t storageBytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) *
+                                  static_cast<uint64_t>(StorageBits(format)) / 8;
+    MemoryBudget::Require(storageBytes, "A picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
     if (static_cast<int64_t>(width) * height > kMaxPixels) {
         throw EOutOfMemory("Out of memory");
     }

@@ -3,6 +3,7 @@
 #include "gif/TGIFImage.h"
 #include "imaging/TVideoImport.h"
 #include "platform/ui/Dialogs.h"
+#include "tools/ProgressFormUnit.h"
 #include "tools/TFrameImportHost.h"
 
 #include <QApplication>
@@ -52,13 +53,26 @@ void ImportVideo(TFrameImportHost& host, const std::string& fileName, const std:
     if (host.BestVideoQuality() > 0) {
         video.UseBestQuality(host.BestVideoQuality());
     }
-    // The window stays responsive while the pictures are decoded; Cancel comes with the
-    // progress window of the insertion.
+    // Refused before the progress window shows: the animation is not touched.
+    video.CheckMemory();
     const QPointer<QWidget> window(host.ImportWindow());
-    const std::unique_ptr<TGIFImage> frames = video.ReadFrames([&window](int, int) {
-        QCoreApplication::processEvents();
-        return !window.isNull();
-    });
+    std::unique_ptr<TGIFImage> frames;
+    {
+        // Decoding a long video takes a while: the progress window shows how far it got, and its
+        // Cancel ends the decoding with the frames read so far, which still go in.
+        std::unique_ptr<TProgressRun> progress;
+        if (video.FrameCount() >= 2) {
+            progress = std::make_unique<TProgressRun>(host.ImportWindow(), video.FrameCount(), fileName);
+        }
+        frames = video.ReadFrames([&window, &progress](int index, int) {
+            if (!progress) {
+                QCoreApplication::processEvents();
+                return !window.isNull();
+            }
+            const bool cancelled = progress->Step(index);
+            return !cancelled && !window.isNull();
+        });
+    }
     if (window.isNull()) {
         return;
     }

@@ -13,9 +13,11 @@ void RunAviImportMenu(TFrameImportHost& host);
 // end of the animation, each shown for as long as the video shows it, under the busy cursor. With
 // the "BEST" reduction setting the frames are encoded with it at the preferred quality; with any
 // other, reduced to the 216-colour cube.
-// Fails with the message of what went wrong ("Failed to open AVI stream", ...) and then leaves
-// the animation as it was; the progress window's Cancel keeps the frames appended until then.
-// The caller brings the window up to date (ImportedFramesChanged).
+// Fails with the message of what went wrong ("Failed to open AVI stream", ...; a video whose
+// frames would need more memory than the budget is refused before decoding) and then leaves the
+// animation as it was. The progress window shows the decoding and then the appending; its Cancel
+// keeps the frames decoded or appended until then. The caller brings the window up to date
+// (ImportedFramesChanged).
 //
 // beforeInsert, when given, runs once the frames have been read, right before they go in (Open
 // clears the animation there, so that a video that cannot be read leaves it as it was).

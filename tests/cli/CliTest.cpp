@@ -233,7 +233,14 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"InfoUnknownOption", {"info", "--fast", "x.gif"}, 2, "err", "unknown option '--fast'"},
                       UsageCase{"ResaveUnknownOption", {"resave", "-q", "a", "b"}, 2, "err", "unknown option '-q'"},
                       UsageCase{"InfoMissingFile", {"info"}, 2, "err", "expected 1 file argument"},
-                      UsageCase{"ResaveOneFile", {"resave", "a.gif"}, 2, "err", "expected 2 file arguments"}),
+                      UsageCase{"ResaveOneFile", {"resave", "a.gif"}, 2, "err", "expected 2 file arguments"},
+                      UsageCase{"TopHelpNamesTheMemoryLimit", {"--help"}, 0, "out", "--memory-limit MB"},
+                      UsageCase{"MemoryLimitWithoutValue", {"info", "x.gif", "--memory-limit"}, 2, "err",
+                                "--memory-limit needs a number of megabytes"},
+                      UsageCase{"MemoryLimitOfZero", {"--memory-limit=0", "info", "x.gif"}, 2, "err",
+                                "not '0'"},
+                      UsageCase{"MemoryLimitNotANumber", {"info", "--memory-limit", "lots", "x.gif"}, 2, "err",
+                                "not 'lots'"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -182,6 +182,37 @@ TEST(FramesCommand, CompositeShowsTheScreenAfterEachFrame)
     EXPECT_EQ(Pixels(out + "/frame-002.png"), "B.. .G.");
 }
 
+// One red pixel in the corner of a screen of side x side pixels.
+std::string WriteLargeScreen(TempDir& dir, int side)
+{
+    TGIFImage doc;
+    doc.SetWidth(side);
+    doc.SetHeight(side);
+    doc.GlobalTable().AddColor(RGBColor(0, 0, 0));
+    doc.GlobalTable().AddColor(RGBColor(255, 0, 0));
+    AddFrame(doc, 0, 0, 1, 1, "1", 1, -1);
+    const std::string path = dir.File("screen-" + std::to_string(side) + ".gif");
+    doc.SaveToFile(path);
+    return path;
+}
+
+// A few bytes can declare a screen of 65535 x 65535 pixels: composing it is refused with a
+// message that says why before the memory is asked for, and so is a screen beyond a lower limit.
+TEST(FramesCommand, CompositeBeyondTheMemoryLimitIsRefused)
+{
+    TempDir dir;
+    const CliRun huge = RunCli({"frames", "--composite", Q(WriteLargeScreen(dir, 65535)), Q(dir.File("huge"))});
+    EXPECT_EQ(huge.ExitCode, 1);
+    EXPECT_NE(huge.Err.find("65535 x 65535 pixels needs 12.0 GiB of memory, more than the limit of"), std::string::npos)
+        << huge.Err;
+
+    const std::string large = WriteLargeScreen(dir, 1000);
+    const CliRun limited = RunCli({"--memory-limit", "1", "frames", "--composite", Q(large), Q(dir.File("limited"))});
+    EXPECT_EQ(limited.ExitCode, 1);
+    EXPECT_NE(limited.Err.find("more than the limit of 1.0 MiB"), std::string::npos) << limited.Err;
+    EXPECT_EQ(RunCli({"frames", "--composite", Q(large), Q(dir.File("free"))}).ExitCode, 0);
+}
+
 TEST(FramesCommand, WrongCommandLinesAndUnreadableFiles)
 {
     TempDir dir;

@@ -162,3 +162,42 @@ TEST(CliMakeVideo, AVideoThatFailsNamesItsFileAndMessageAndWritesNothing)
     EXPECT_NE(run.Err.find("Can not load file \"" + sound + "\": Failed to open AVI stream"), std::string::npos) << run.Err;
     EXPECT_EQ(ReadFileBytes(dir.File("out.gif")), old);
 }
+
+// A 7 KB Matroska file: two full-HD pictures a minute apart in a stream that declares 1000
+// frames a second, so 60001 frames of 2 MB each. The import works that out before decoding and
+// refuses; OUT stays as it was.
+TEST(CliMakeVideo, AVideoBeyondTheMemoryLimitIsRefusedBeforeDecoding)
+{
+    REQUIRE_FFMPEG();
+    TempDir dir;
+    const std::string video = dir.File("sparse.mkv");
+    ASSERT_EQ(RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                          "color=c=red:s=1920x1080:r=1000:d=0.002", "-vf", "setpts=N*60/TB", "-fps_mode", "passthrough",
+                          "-c:v", "libx264", "-preset", "ultrafast", video}),
+              0);
+    WriteFileBytes(dir.File("out.gif"), {'o', 'l', 'd'});
+
+    const CliRun run = Make({Q(dir.File("out.gif")), Q(video)});
+
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Err.find("Importing 60001 frames of 1920 x 1080 pixels needs 231.7 GiB of memory, more than the limit of"),
+              std::string::npos)
+        << run.Err;
+    EXPECT_EQ(ReadFileBytes(dir.File("out.gif")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+}
+
+TEST(CliMakeVideo, TheMemoryLimitOptionSetsTheBudget)
+{
+    REQUIRE_FFMPEG();
+    TempDir dir;
+    // 8 frames of 320 x 240 pixels, held twice: 1.2 MB.
+    const std::string video = MakeVideo(dir, "clip.avi", 320, 240, "10", 8, kRawBgr);
+    ASSERT_FALSE(video.empty());
+
+    const CliRun refused = Make({"--memory-limit", "1", Q(dir.File("refused.gif")), Q(video)});
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_NE(refused.Err.find("Importing 8 frames of 320 x 240 pixels needs 1.2 MiB of memory, more than the limit of 1.0 MiB"),
+              std::string::npos)
+        << refused.Err;
+    EXPECT_EQ(Make({"--memory-limit=2", Q(dir.File("made.gif")), Q(video)}).ExitCode, 0);
+}

@@ -8,6 +8,7 @@
 #include "editor/ListBgColor.h"
 #include "platform/TBitmap.h"
 #include "tests/platform/VideoTestTools.h"
+#include "tests/support/ScopedMemoryBudget.h"
 #include "tools/ProgressFormUnit.h"
 
 #include <QAction>
@@ -161,7 +162,8 @@ private slots:
         QCOMPARE(form.StatusPanels[1]->text(), QString("Frames: 4"));
         QVERIFY(form.PlayAction->isEnabled());
 
-        QCOMPARE(shows.shown, 1);
+        // Once while the pictures are decoded, once while the frames go in.
+        QCOMPARE(shows.shown, 2);
         QCOMPARE(progress.FileLabel->text(), QString("clip.avi"));
         QCOMPARE(progress.Progress->maximum(), 4);
         QVERIFY(!progress.isVisible());
@@ -218,13 +220,26 @@ private slots:
         QCOMPARE(shows.shown, 0);
     }
 
-    void cancelKeepsTheFramesInsertedSoFar()
+    // Cancel ends either part and keeps what it got: the pictures decoded until then all go in,
+    // or the frames appended until then stay.
+    void cancelKeepsTheFramesSoFar_data()
     {
+        QTest::addColumn<int>("showing");
+        QTest::addColumn<int>("frames");
+        QTest::newRow("while decoding") << 1 << 3;
+        QTest::newRow("while appending") << 2 << 2;
+    }
+
+    void cancelKeepsTheFramesSoFar()
+    {
+        QFETCH(int, showing);
+        QFETCH(int, frames);
         ScriptedDialogs dialogs;
         TMainForm form;
         TProgressForm& progress = ProgressWindow(&form);
+        ShowCounter shows(&progress);
         QMetaObject::Connection pressCancel = connect(progress.Progress, &QProgressBar::valueChanged, &progress, [&](int value) {
-            if (value == 2) {
+            if (shows.shown == showing && value == frames) {
                 QTimer::singleShot(0, progress.Button1, [&] { QTest::mouseClick(progress.Button1, Qt::LeftButton); });
             }
         });
@@ -233,11 +248,11 @@ private slots:
         disconnect(pressCancel);
 
         QCOMPARE(dialogs.messages.size(), size_t{0});
-        QCOMPARE(form.PanelCount(), 2);
-        QCOMPARE(CentreColor(FrameAt(form, 1)), ColorOfFrame(1));
+        QCOMPARE(form.PanelCount(), frames);
+        QCOMPARE(CentreColor(FrameAt(form, frames - 1)), ColorOfFrame(frames - 1));
         QVERIFY(!progress.isVisible());
         QVERIFY(form.DocumentModified);
-        QCOMPARE(form.StatusPanels[1]->text(), QString("Frames: 2"));
+        QCOMPARE(form.StatusPanels[1]->text(), QString("Frames: %1").arg(frames));
         QVERIFY(QApplication::overrideCursor() == nullptr);
     }
 
@@ -250,6 +265,9 @@ private slots:
         QTest::newRow("sound only") << "sound" << "Failed to open AVI stream.";
         QTest::newRow("no video at all") << "text" << "Failed to open AVI file.";
         QTest::newRow("cut short") << "cut" << "Failed to decompress AVI frame.";
+        // Refused before anything is decoded: 8 frames of 320 x 240 pixels, each held twice.
+        QTest::newRow("beyond the memory limit")
+            << "memory" << "Importing 8 frames of 320 x 240 pixels needs 1.2 MiB of memory, more than the limit of 1.0 MiB.";
     }
 
     void failuresShowTheirMessageAndLeaveTheAnimation()
@@ -263,7 +281,11 @@ private slots:
         ShowCounter shows(&ProgressWindow(&form));
 
         std::string file;
-        if (kind == "sound") {
+        std::unique_ptr<ScopedMemoryBudget> budget;
+        if (kind == "memory") {
+            file = MakeVideo("large.avi", 320, 240, "10", 8);
+            budget = std::make_unique<ScopedMemoryBudget>(uint64_t{1} << 20);
+        } else if (kind == "sound") {
             file = Path("sound.avi");
             QCOMPARE(RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=0.2",
                                  "-c:a", "pcm_s16le", file}),
@@ -296,7 +318,10 @@ private slots:
         QCOMPARE(form.PanelCount(), 1);
         QCOMPARE(form.Document->FrameList().ItemCount(), 1);
         QVERIFY(!form.DocumentModified);
-        QCOMPARE(shows.shown, 0);
+        // A file that breaks off is found out while the pictures are decoded, under the progress
+        // window; the others before it shows.
+        QCOMPARE(shows.shown, kind == "cut" ? 1 : 0);
+        QVERIFY(!ProgressWindow(&form).isVisible());
         QVERIFY(QApplication::overrideCursor() == nullptr);
     }
 

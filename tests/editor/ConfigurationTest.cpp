@@ -55,6 +55,7 @@ void ExpectSame(const TConfiguration& expected, const TConfiguration& actual)
     EXPECT_EQ(expected.StripZoom, actual.StripZoom);
     EXPECT_EQ(expected.UndoMemoryLimit, actual.UndoMemoryLimit);
     EXPECT_EQ(expected.RecentFiles, actual.RecentFiles);
+    EXPECT_EQ(expected.ImportMemoryLimit, actual.ImportMemoryLimit);
 }
 
 struct ReadCase {
@@ -202,6 +203,15 @@ const ReadCase ReadCases[] = {
          c.InsertMode = "SCALE", c.Reduction = "STUCKI", c.WinPalette = "NO", c.Comment = "made with care";
          c.DefaultDelay = 25, c.ListBgColor = 8421504, c.ShowSplash = false;
      }},
+    {"MemoryLimitInMegabytes", FullFile + "ImportMemoryLimit=512\r\n",
+     [](TConfiguration& c) {
+         c.Left = 10, c.Top = 20, c.Width = 700, c.Height = 500, c.PreviewHeight = 120;
+         c.PreviewColors = {1, 2, 3, 4};
+         c.InsertMode = "SCALE", c.Reduction = "STUCKI", c.WinPalette = "NO", c.Comment = "made with care";
+         c.DefaultDelay = 25, c.ListBgColor = 8421504, c.ShowSplash = false, c.ImportMemoryLimit = 512;
+     }},
+    // A limit that is no positive number would refuse everything: the default stands instead.
+    {"MemoryLimitThatIsNoPositiveNumberIsTheDefault", "Left=1\nImportMemoryLimit=-5\n", [](TConfiguration& c) { c.Left = 1; }},
     // Like every key after a bad number, the addresses are not read either.
     {"BadNumberStopsBeforeTheAddresses",
      "Left=1\r\nTop=x\r\nFeedbackUrl=https://example.org/bugs\r\n", [](TConfiguration& c) { c.Left = 1; }},
@@ -328,6 +338,15 @@ TEST(ConfigurationFile, WebAddressesAreWrittenLastOnlyWhenChanged)
                                                "ForumsUrl=https://forum.example.org/flipvane\r\n"));
 }
 
+TEST(ConfigurationFile, MemoryLimitIsWrittenLastOnlyWhenSet)
+{
+    // Without a line the default follows the machine the file is used on.
+    EXPECT_EQ(std::string::npos, FormatConfiguration(TConfiguration{}).find("ImportMemoryLimit"));
+    TConfiguration config;
+    config.ImportMemoryLimit = 2048;
+    EXPECT_EQ(std::string(DefaultFile) + "ImportMemoryLimit=2048\r\n", FormatConfiguration(config));
+}
+
 TEST(ConfigurationFile, BuiltInWebAddressesAreWebAddresses)
 {
     EXPECT_TRUE(IsWebAddress(TConfiguration::DefaultFeedbackUrl));
@@ -363,6 +382,7 @@ TEST(ConfigurationFile, WrittenFileReadsBackTheSameSettings)
     config.FeedbackUrl = "https://example.org/a=b", config.ForumsUrl = "http://example.org:8080/forum#top";
     config.StripZoom = TConfiguration::StripZoomFit, config.RecentFiles = {"/a b/c.gif", "/d/e=f.gif"};
     config.UndoMemoryLimit = 100;
+    config.ImportMemoryLimit = 300;
     ASSERT_TRUE(SaveConfiguration(path, config));
 
     TConfiguration back;

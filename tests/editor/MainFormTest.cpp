@@ -4,6 +4,7 @@
 #include "editor/ListBgColor.h"
 #include "editor/TPaintBox.h"
 #include "gif/TGIFImage.h"
+#include "platform/MemoryBudget.h"
 #include "platform/ui/TShape.h"
 #include "tests/support/ui/ScriptedDialogs.h"
 #include "tests/support/ui/TestConfigDir.h"
@@ -54,7 +55,7 @@ const char* const FullFile =
     "Left=40\r\nTop=50\r\nWidth=700\r\nHeight=520\r\nWindowState=0\r\nPreviewHeight=110\r\n"
     "Color0=255\r\nColor1=65280\r\nColor2=16711680\r\nColor3=8421504\r\nInsertMode=SCALE\r\n"
     "Reduction=NETSCAPE\r\nWinPalette=NO\r\nComment=made by a test\r\nDefaultDelay=25\r\n"
-    "ListBgColor=32768\r\nShowSplash=NO\r\n";
+    "ListBgColor=32768\r\nShowSplash=NO\r\nImportMemoryLimit=64\r\n";
 
 }  // namespace
 
@@ -463,6 +464,8 @@ private slots:
         QCOMPARE(form->DefaultDelay, 25);
         QVERIFY(!form->ShowSplash);
         QCOMPARE(ListBgColor, 32768);
+        QCOMPARE(form->ImportMemoryLimit, 64);
+        QCOMPARE(MemoryBudget::Bytes(), uint64_t{64} << 20);
         QCOMPARE(form->ImagesScrollBox->viewport()->palette().color(QPalette::Window), QColor(0, 128, 0));
         QCOMPARE(form->PreviewScrollBox->viewport()->palette().color(QPalette::Window), QColor(255, 0, 0));
 
@@ -472,6 +475,10 @@ private slots:
         form->close();
         form.reset();
         QCOMPARE(ReadConfig(), QByteArray(FullFile));
+        // A window made without the line goes back to the default budget.
+        WriteConfig("Left=1\r\n");
+        TMainForm plain;
+        QCOMPARE(MemoryBudget::Bytes(), MemoryBudget::DefaultBytes());
     }
 
     void badWidthKeepsOnlyLeftAndTop()

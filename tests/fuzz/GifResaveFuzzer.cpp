@@ -14,7 +14,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    TGIFImage::SetLoadAllocationLimit(FuzzAllocationLimit);
+    const ScopedMemoryBudget budget(kSmallFramesBudget);
     TGIFImage image;
     if (!LoadFuzzInput(image, data, size)) {
         return 0;

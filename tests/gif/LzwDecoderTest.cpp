@@ -1,8 +1,10 @@
 #include "GifTestHelpers.h"
 
+#include "gif/TLZWDecoder.h"
 #include "platform/Stream.h"
 #include "tests/support/GifBytes.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -30,6 +32,30 @@ Codes RootCodes(int minCodeSize, const std::vector<int>& pixels, bool endCode = 
     }
     if (endCode) {
         codes.emplace_back(clear + 1, width);
+    }
+    return codes;
+}
+
+// The codes that make the most pixels of the fewest bits: after the root 1, each code is the one
+// being defined (the string before and its first pixel again, one pixel longer each time) until
+// the table is full; then the longest string again and again, repeats times, at 12 bits.
+Codes DensestCodes(int minCodeSize, int repeats)
+{
+    const int clear = 1 << minCodeSize;
+    int width = minCodeSize + 1;
+    int next = clear + 2;
+    int limit = 2 * clear;
+    Codes codes = {{clear, width}, {1, width}};
+    while (next < 4096) {
+        codes.emplace_back(next, width);
+        ++next;
+        if (next >= limit && limit < 4096) {
+            limit *= 2;
+            ++width;
+        }
+    }
+    for (int i = 0; i < repeats; ++i) {
+        codes.emplace_back(4095, 12);
     }
     return codes;
 }
@@ -259,6 +285,32 @@ TEST(LzwDecoder, LoopThroughTwoEntriesIsRefused)
     EXPECT_EQ(d.Error, "Circular decoder table entry");
     EXPECT_EQ(d.Image->FrameList().ItemCount(), 0);
 }
+
+// Loading refuses frames larger than their data can fill before allocating them, so the bound
+// must hold for the densest data there is.
+class DensestData : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(DensestData, DecodesNoMorePixelsThanTheBound)
+{
+    const auto [minCodeSize, repeats] = GetParam();
+    const Codes codes = DensestCodes(minCodeSize, repeats);
+    const uint64_t bound = TLZWDecoder::MostPixelsFrom(GifBytes::PackCodes(codes).size());
+    const int width = 4096;
+    const int height = static_cast<int>(bound / width + 1);
+    Decoded d = Decode(Screen(width, height).Descriptor(0, 0, width, height).Codes(minCodeSize, codes).Trailer());
+    ASSERT_EQ(d.Error, "");
+    const std::vector<uint8_t> pixels = d.Pixels();
+    const auto decoded = static_cast<uint64_t>(std::count(pixels.begin(), pixels.end(), 1));
+    EXPECT_LE(decoded, bound);
+}
+
+INSTANTIATE_TEST_SUITE_P(LzwDecoder, DensestData,
+                         ::testing::Values(std::make_pair(2, 0), std::make_pair(2, 1000), std::make_pair(8, 1000),
+                                           std::make_pair(11, 100)),
+                         [](const auto& info) {
+                             return "MinCodeSize" + std::to_string(info.param.first) + "Repeats" +
+                                    std::to_string(info.param.second);
+                         });
 
 TEST(LzwDecoder, ValuesBeyondTableAreStored)
 {

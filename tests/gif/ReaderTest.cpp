@@ -2,7 +2,9 @@
 
 #include "platform/Stream.h"
 #include "tests/support/GifBytes.h"
+#include "tests/support/ScopedMemoryBudget.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -110,6 +112,15 @@ const ReaderCase ReaderTable[] = {
     {"SubBlockClaimsTooMuch", Screen().Descriptor(0, 0, 2, 2).Raw({2, 200, 0x44}), "", {"Premature end of data"}, 1},
     {"CircularEntry", Screen().Descriptor(0, 0, 8, 1).Codes(2, {{4, 3}, {6, 3}, {6, 3}, {6, 3}, {5, 3}}).Trailer(),
      "Circular decoder table entry", {}, 0},
+    // Frames far larger than their data can fill are refused before they are allocated; a frame
+    // cut off in its data keeps its size, but only so many pixels of a load may go unfilled.
+    {"FrameLargerThanItsDataCanFill", Screen().Descriptor(0, 0, 8192, 4096).Codes(2, CheckerCodes).Trailer(),
+     "Image too large to load", {}, 0},
+    {"CutOffFrameKeepsItsSize", Screen().Descriptor(0, 0, 1000, 1000).Codes(2, CheckerCodes).Trailer(), "", {}, 1},
+    {"UnfilledFramesBeyondTheAllowance",
+     Screen().Descriptor(0, 0, 700, 700).Codes(2, CheckerCodes).Descriptor(0, 0, 700, 700).Codes(2, CheckerCodes)
+         .Descriptor(0, 0, 700, 700).Codes(2, CheckerCodes).Trailer(),
+     "Image too large to load", {}, 2},
     {"MinimumCodeSizeTooLarge", Screen().Descriptor(0, 0, 2, 2).Codes(12, {{4096, 13}}).Trailer(),
      "Invalid LZW minimum code size", {}, 0},
 };
@@ -469,12 +480,48 @@ TEST(Reader, CutAtEveryByteFailsCleanly)
     }
 }
 
-TEST(Reader, AllocationLimitRefusesHugeFrames)
+// An interrupted download ends inside a frame's data: the frame keeps its size and the pixels the
+// data reaches, however much of it is missing.
+TEST(Reader, CutOffDownloadKeepsItsFrame)
 {
-    const uint64_t saved = TGIFImage::LoadAllocationLimit();
-    TGIFImage::SetLoadAllocationLimit(7);
-    Loaded loaded = Load(Screen().Raw(Checker()).Raw(Checker()).Trailer());
-    TGIFImage::SetLoadAllocationLimit(saved);
+    const int width = 1500;
+    const int height = 1000;
+    TGIFImage source;
+    source.SetWidth(width);
+    source.SetHeight(height);
+    std::vector<TColor> colors;
+    for (int i = 0; i < 256; ++i) {
+        colors.push_back(RGBColor(i, 255 - i, i / 2));
+    }
+    AddColors(source.GlobalTable(), colors);
+    // Noise, which LZW cannot shrink: the data present holds few pixels per byte.
+    std::vector<uint8_t> noise(static_cast<size_t>(width) * height);
+    uint32_t state = 1;
+    for (uint8_t& value : noise) {
+        state = state * 1103515245u + 12345u;
+        value = static_cast<uint8_t>(state >> 24);
+    }
+    AddFrame(source, 0, 0, width, height, noise);
+    TMemoryStream saved;
+    source.SaveToStream(saved);
+    const std::vector<uint8_t> cut(saved.Bytes().begin(), saved.Bytes().begin() + saved.Size() / 10);
+
+    const Loaded loaded = Load(cut);
+
+    EXPECT_EQ(loaded.Error, "");
+    ASSERT_EQ(loaded.Image->FrameList().ItemCount(), 1);
+    TGIFSubImage* frame = loaded.Image->FrameList().FrameAt(0);
+    EXPECT_EQ(frame->FrameWidth(), width);
+    EXPECT_EQ(frame->FrameHeight(), height);
+    EXPECT_TRUE(std::equal(noise.begin(), noise.begin() + width, frame->PixelBuffer()));
+}
+
+TEST(Reader, MemoryBudgetRefusesHugeFrames)
+{
+    const Loaded loaded = [] {
+        const ScopedMemoryBudget budget(7);
+        return Load(Screen().Raw(Checker()).Raw(Checker()).Trailer());
+    }();
     EXPECT_EQ(loaded.Error, "Image too large to load");
     EXPECT_EQ(loaded.Image->FrameList().ItemCount(), 1);
 }

@@ -2,8 +2,10 @@
 
 #include "imaging/TGIFPainter.h"
 #include "imaging/TScreenStepper.h"
+#include "platform/Exceptions.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
+#include "tests/support/ScopedMemoryBudget.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,26 @@ INSTANTIATE_TEST_SUITE_P(
                         {{0, 0, 1, 1, "1", 2}, {0, 0, 3, 2, "222222", 5}, {1, 0, 1, 1, "3", 1}},
                         {"RWW WWW", "RWW WWW", "WBW WWW"}}),
     [](const ::testing::TestParamInfo<CompositionCase>& info) { return std::string(info.param.name); });
+
+// Besides its target the painter keeps up to three pictures of the screen's size, and a file
+// declares that size: all of it is checked against the memory budget before any is allocated.
+TEST(CompositionBudget, PainterRefusesScreensBeyondTheBudget)
+{
+    auto doc = MakeDocument(600, 600);
+    const TPlaybackOptions options = poPlayFrames | poUseTransparency;
+    doc->SetPlaybackOptions(options);
+    AddFrame(*doc, {0, 0, 1, 1, "1", 2});
+    TBitmap target;
+    target.SetPixelFormat(TPixelFormat::pf24bit);
+    target.SetSize(600, 600);
+    const ScopedMemoryBudget budget(uint64_t{3} << 20);
+    try {
+        TGIFPainter painter(doc.get(), &target.Canvas(), Rect(0, 0, 600, 600), options, nullptr);
+        FAIL() << "the painter took more than the budget";
+    } catch (const EOutOfMemory& e) {
+        EXPECT_EQ(e.Message(), "Composing frames on 600 x 600 pixels needs 5.5 MiB of memory, more than the limit of 3.0 MiB");
+    }
+}
 
 TEST(CompositionScaled, FramesAreStretchedWithTheScreen)
 {

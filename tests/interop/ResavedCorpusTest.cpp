@@ -44,11 +44,12 @@ TEST_P(ResavedCorpus, GiflibReadsTheSavedFile)
     ASSERT_FALSE(bytes.empty());
     // Some inputs declare frames of many megapixels; they are refused here as the fuzzer refuses
     // them, which keeps the run short under the sanitizers.
-    const uint64_t savedLimit = TGIFImage::LoadAllocationLimit();
-    TGIFImage::SetLoadAllocationLimit(FuzzAllocationLimit);
     TGIFImage image;
-    const bool loaded = LoadFuzzInput(image, bytes.data(), bytes.size());
-    TGIFImage::SetLoadAllocationLimit(savedLimit);
+    bool loaded = false;
+    {
+        const ScopedMemoryBudget budget(kSmallFramesBudget);
+        loaded = LoadFuzzInput(image, bytes.data(), bytes.size());
+    }
     if (!loaded) {
         return;  // not a file the reader takes
     }

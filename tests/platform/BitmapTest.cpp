@@ -2,6 +2,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
 #include "platform/TBitmap.h"
+#include "tests/support/ScopedMemoryBudget.h"
 
 #include <gtest/gtest.h>
 
@@ -267,6 +268,24 @@ TEST(Bitmap, TrueColourToPaletteUsesTheColoursWhenTheyFit)
     ASSERT_EQ(bitmap->Palette()->EntryCount(), 2);
     EXPECT_EQ(bitmap->PixelColor(0, 0), RGBColor(1, 2, 3));
     EXPECT_EQ(bitmap->PixelColor(1, 0), RGBColor(200, 100, 50));
+}
+
+TEST(Bitmap, SizesBeyondTheBudgetAreRefusedAndTheBitmapKept)
+{
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    bitmap.SetSize(4, 3);
+    const ScopedMemoryBudget budget(uint64_t{1} << 20);
+    try {
+        bitmap.SetSize(1000, 1000);
+        FAIL() << "3 MB allocated under a budget of 1 MB";
+    } catch (const EOutOfMemory& e) {
+        EXPECT_EQ(e.Message(), "A picture of 1000 x 1000 pixels needs 2.9 MiB of memory, more than the limit of 1.0 MiB");
+    }
+    EXPECT_EQ(bitmap.Width(), 4);
+    EXPECT_EQ(bitmap.Height(), 3);
+    bitmap.SetSize(500, 500);
+    EXPECT_EQ(bitmap.Width(), 500);
 }
 
 TEST(Bitmap, ResizeKeepsTopLeftAndWhitensTheRest)

@@ -1,6 +1,7 @@
 // flipvane-cli: the editor's GIF engine for batch work, without any window.
 
 #include "tools/cli/CliCommand.h"
+#include "tools/cli/MemoryLimitOption.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,8 @@ void PrintUsage(std::FILE* out)
     for (const CliCommand& command : CliCommands()) {
         std::fprintf(out, "  %-10s %s\n", command.Name, command.Summary);
     }
+    std::fputs("\nOptions for every command:\n", out);
+    std::fputs(MemoryLimitUsage, out);
     std::fputs("\nRun 'flipvane-cli COMMAND --help' for the details of a command, 'flipvane-cli --version'\n"
                "for the version. Where a command reads or writes a file, - stands for standard input or\n"
                "standard output.\n",
@@ -41,11 +44,17 @@ int RunGuarded(const CliCommand& command, const std::vector<std::string>& args)
 
 int main(int argc, char* argv[])
 {
-    if (argc < 2) {
+    std::vector<std::string> words(argv + 1, argv + argc);
+    std::string optionError;
+    if (!TakeMemoryLimitOption(words, optionError)) {
+        std::fprintf(stderr, "flipvane-cli: %s\n", optionError.c_str());
+        return 2;
+    }
+    if (words.empty()) {
         PrintUsage(stderr);
         return 2;
     }
-    const std::string name = argv[1];
+    const std::string name = words.front();
     if (name == "--help" || name == "-h" || name == "help") {
         PrintUsage(stdout);
         return 0;
@@ -56,7 +65,7 @@ int main(int argc, char* argv[])
     }
     for (const CliCommand& command : CliCommands()) {
         if (name == command.Name) {
-            return RunGuarded(command, std::vector<std::string>(argv + 2, argv + argc));
+            return RunGuarded(command, std::vector<std::string>(words.begin() + 1, words.end()));
         }
     }
     if (!name.empty() && name[0] == '-') {
