@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@ class TImagePanelList;
 class TPaintBox;
 class TScreenStepper;
 class TShape;
+struct Animation;
+struct OperationFeedback;
 
 // How a picture larger than the animation gets in: the animation grows, or the picture shrinks.
 enum class TInsertImageMode { imIncrease, imResize };
@@ -480,6 +483,47 @@ public:
     void RestoreAnimationSettings(const TAnimationSettings& settings);
     TAnimationSettings CurrentAnimationSettings() const;
     std::vector<std::string> CurrentSourceNames() const;
+    // ---- Whole-animation operations (the Animation menu below Optimize) ----
+    // Computes the changed animation from the current one; reports progress through feedback,
+    // which throws EAbort when the user cancels.
+    using TAnimationChange = std::function<Animation(const Animation& current, const OperationFeedback& feedback)>;
+    // Every operation goes through here: the change is computed on a copy while the progress
+    // window offers Cancel, so an error or a cancel leaves the animation as it was; the result
+    // then replaces the animation and shows in the strip and the preview. stepName names the
+    // change for the user ("Resize", "Reverse", ...).
+    void ApplyAnimationChange(const QString& stepName, const TAnimationChange& change);
+    // Makes the window edit this animation: the document, the strip (source names and selection
+    // kept where the frames can still be told apart, else named changeName), the size boxes, the
+    // settings panel.
+    void ShowAnimation(const Animation& animation, const std::string& changeName);
+    // The frames an operation that can work on part of the animation works on: the selected
+    // ones when more than one is selected, else none, which means every frame.
+    std::vector<int> OperationSelection() const;
+    void ResizeMenuClick();
+    void CropMenuClick();
+    void AutoCropMenuClick();
+    void RotateMenuClick(int degreesClockwise);
+    void FlipHorizontalMenuClick();
+    void FlipVerticalMenuClick();
+    void ReverseMenuClick();
+    void YoyoMenuClick();
+    void ChangeSpeedMenuClick();
+    void ReduceFrameRateMenuClick();
+    void RemoveDuplicatesMenuClick();
+    QAction* ResizeMenu = nullptr;
+    QAction* CropMenu = nullptr;
+    QAction* AutoCropMenu = nullptr;
+    QMenu* RotateMenu = nullptr;
+    QAction* RotateRightMenu = nullptr;  // 90 degrees clockwise
+    QAction* RotateLeftMenu = nullptr;   // 90 degrees anticlockwise
+    QAction* Rotate180Menu = nullptr;
+    QAction* FlipHorizontalMenu = nullptr;
+    QAction* FlipVerticalMenu = nullptr;
+    QAction* ReverseMenu = nullptr;
+    QAction* YoyoMenu = nullptr;
+    QAction* ChangeSpeedMenu = nullptr;
+    QAction* ReduceFrameRateMenu = nullptr;
+    QAction* RemoveDuplicatesMenu = nullptr;
 
     // ---- Help ----
     void ContentsMenuClick();
@@ -520,6 +564,12 @@ private:
     QGroupBox* CreateFramesGroup();
     void CreateTimers();
     void CreateHistory();
+    // The whole-animation operations in the Animation menu and, those that work on the
+    // selection, in the frames' context menu.
+    void CreateAnimationOperations(QMenu* animationMenu);
+    void UpdateAnimationCommands();
+    // What the progress window names while an operation runs.
+    std::string AnimationLabel() const;
     void WireControls();
     void EmbedUpDowns();
 

@@ -285,6 +285,7 @@ void TMainForm::UpdateCommands()
     CopyAction->setEnabled(selected >= 1);
     CutAction->setEnabled(selected >= 1);
     DeleteAction->setEnabled(selected >= 1);
+    UpdateAnimationCommands();
 
     // Without a current frame the move commands keep their state; they do nothing then.
     if (haveFrames && CurrentFrame >= 0) {

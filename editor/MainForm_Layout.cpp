@@ -239,6 +239,8 @@ void TMainForm::CreateMenus()
     PanelContextMenu->addActions({CutAction, CopyAction, PasteAction});
     PanelContextMenu->addSeparator();
     PanelContextMenu->addActions({MoveUpAction, MoveDownAction});
+
+    CreateAnimationOperations(animation);
 }
 
 void TMainForm::CreateToolBar()

@@ -200,6 +200,16 @@ int Animation::PlayedFrameCount() const
     return static_cast<int>(blank - Frames.begin());
 }
 
+int64_t Animation::PlayingTime() const
+{
+    int64_t total = 0;
+    const int played = PlayedFrameCount();  // a walk over the frames: counted once
+    for (int i = 0; i < played; ++i) {
+        total += Frames[static_cast<size_t>(i)]->PlayedDelay();
+    }
+    return total;
+}
+
 int Animation::LoopStartFrame() const
 {
     if (HeadStartsLoop) {

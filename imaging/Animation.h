@@ -36,6 +36,9 @@ struct Animation {
     const ColorList& ColorsOf(const AnimationFrame& frame) const;
     // Frames playback shows: those before the first frame without an image, where it stops.
     int PlayedFrameCount() const;
+    // Hundredths of a second one pass of the played frames takes; 64 bits, since tens of thousands
+    // of frames at the longest delay add up to more than an int holds.
+    int64_t PlayingTime() const;
     // The frame later passes start from: the one whose blocks loop, 0 when none does.
     int LoopStartFrame() const;
     // Whether some frame makes playback keep a scene (disposal 2 or 3), which also leaves frames

@@ -144,7 +144,8 @@ private slots:
         QCOMPARE(ActionTexts(image), QStringList({"Undo", "Redo", "|", "Add frames", "Duplicate", "Delete frames", "|", "Select All", "|",
                                                   "Cut", "Copy", "Paste", "|", "Move frame up", "Move frame down"}));
         QCOMPARE(ActionTexts(form->PanelContextMenu),
-                 QStringList({"Cut", "Copy", "Paste", "|", "Move frame up", "Move frame down"}));
+                 QStringList({"Cut", "Copy", "Paste", "|", "Move frame up", "Move frame down", "|", "Reverse",
+                              "Change speed . . ."}));
         QCOMPARE(form->SelectAllMenu->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A));
         QCOMPARE(form->MoveUpAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_U));
         QCOMPARE(form->MoveDownAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));

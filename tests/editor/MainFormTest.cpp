@@ -124,7 +124,12 @@ private slots:
                               << QStringList{"New GIF\tCtrl+N", "Open\tCtrl+O", "Recent files", "Save\tCtrl+S", "Save as . . .",
                                              "-", "Import AVI . . .", "Export AVI . . .", "Export frames . . .",
                                              "-", "Preferences . . .", "-", "Exit"};
-        QTest::newRow("Animation") << "AnimationMenu" << QStringList{"Play", "Stop", "-", "Optimize"};
+        QTest::newRow("Animation") << "AnimationMenu"
+                                   << QStringList{"Play", "Stop", "-", "Optimize", "-", "Resize . . .", "Crop . . .",
+                                                  "Auto-crop", "Rotate", "Flip horizontally", "Flip vertically", "-",
+                                                  "Reverse", "Yo-yo", "Change speed . . .", "Reduce frame rate . . .",
+                                                  "Remove duplicate frames"};
+        QTest::newRow("Rotate") << "RotateMenu" << QStringList{"90° clockwise", "90° anticlockwise", "180°"};
         QTest::newRow("Image") << "ImageMenu"
                                << QStringList{"Undo\tCtrl+Z", "Redo\tCtrl+Shift+Z", "-", "Add frames", "Duplicate",
                                               "Delete frames\tDel", "-", "Select All\tCtrl+A",
@@ -135,7 +140,8 @@ private slots:
                                              "Discussion Forums - Users Helping Users", "-", "About . . ."};
         QTest::newRow("PanelContextMenu") << "PanelContextMenu"
                                           << QStringList{"Cut\tCtrl+X", "Copy\tCtrl+C", "Paste\tCtrl+V", "-",
-                                                         "Move frame up\tCtrl+U", "Move frame down\tCtrl+D"};
+                                                         "Move frame up\tCtrl+U", "Move frame down\tCtrl+D", "-",
+                                                         "Reverse", "Change speed . . ."};
     }
 
     void menus()

@@ -252,17 +252,6 @@ int ParseEdit(const std::vector<std::string>& args, EditCommandLine& line)
     return 0;
 }
 
-// 64 bits: tens of thousands of frames at the longest delay add up to more than an int holds.
-int64_t PlayingHundredths(const Animation& animation)
-{
-    int64_t total = 0;
-    const int played = animation.PlayedFrameCount();
-    for (int i = 0; i < played; ++i) {
-        total += animation.Frames[static_cast<size_t>(i)]->PlayedDelay();
-    }
-    return total;
-}
-
 int RunEdit(const std::vector<std::string>& args)
 {
     EditCommandLine line;
@@ -291,7 +280,7 @@ int RunEdit(const std::vector<std::string>& args)
         TMemoryStream encoded;
         document.Image.SaveToStream(encoded);
         WriteCliOutput(line.Files[1], encoded);
-        const int64_t hundredths = PlayingHundredths(animation);
+        const int64_t hundredths = animation.PlayingTime();
         std::fprintf(CliReportStream(line.Files[1]), "%dx%d, %d frames, %" PRId64 ".%02d s\n", animation.Width,
                      animation.Height, animation.PlayedFrameCount(), hundredths / 100, static_cast<int>(hundredths % 100));
     } catch (const Exception& e) {
