@@ -189,6 +189,8 @@ void TMainForm::ShowAnimation(const Animation& animation, const std::string& cha
     const bool keepSelection = static_cast<int>(selected.size()) == count;
 
     Panels->Clear();
+    // The still picture's stepper walks the frames of the old document.
+    DropStillScreen();
     Document = std::move(replacement);
     SetAnimationWidth(animation.Width);
     SetAnimationHeight(animation.Height);
