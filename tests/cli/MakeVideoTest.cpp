@@ -175,7 +175,9 @@ TEST(CliMakeVideo, AVideoBeyondTheMemoryLimitIsRefusedBeforeDecoding)
                           "color=c=red:s=1920x1080:r=1000:d=0.002", "-vf", "setpts=N*60/TB", "-fps_mode", "passthrough",
                           "-c:v", "libx264", "-preset", "ultrafast", video}),
               0);
-    WriteFileBytes(dir.File("out.gif"), {'o', 'l', 'd'});
+    // An earlier animation (make refuses to replace a file that is no GIF).
+    const std::vector<uint8_t> old = {'G', 'I', 'F', '8', '9', 'a', 'o', 'l', 'd'};
+    WriteFileBytes(dir.File("out.gif"), old);
 
     const CliRun run = Make({Q(dir.File("out.gif")), Q(video)});
 
@@ -183,7 +185,7 @@ TEST(CliMakeVideo, AVideoBeyondTheMemoryLimitIsRefusedBeforeDecoding)
     EXPECT_NE(run.Err.find("Importing 60001 frames of 1920 x 1080 pixels needs 231.7 GiB of memory, more than the limit of"),
               std::string::npos)
         << run.Err;
-    EXPECT_EQ(ReadFileBytes(dir.File("out.gif")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(ReadFileBytes(dir.File("out.gif")), old);
 }
 
 TEST(CliMakeVideo, TheMemoryLimitOptionSetsTheBudget)
