@@ -183,26 +183,34 @@ private slots:
         QTest::addColumn<int>("height");
         QTest::addColumn<QList<int>>("delays");
         QTest::addColumn<QPoint>("firstOffset");
+        QTest::addColumn<QString>("step");  // its name in the Undo item
 
         const QList<int> same = {10, 20, 30, 40};
         // Resizing optimises the new frames, which merges the two that show the same picture.
-        QTest::newRow("resize") << "ResizeMenu" << "WidthEdit=6" << 6 << 3 << QList<int>{10, 50, 40} << QPoint(2, 1);
+        QTest::newRow("resize") << "ResizeMenu" << "WidthEdit=6" << 6 << 3 << QList<int>{10, 50, 40}
+                                << QPoint(2, 1) << QString("Resize");
         QTest::newRow("crop") << "CropMenu" << "LeftEdit=2,TopEdit=1,WidthEdit=6,HeightEdit=3" << 6 << 3 << same
-                              << QPoint(2, 1);
-        QTest::newRow("auto-crop") << "AutoCropMenu" << "" << 8 << 4 << same << QPoint(0, 0);
-        QTest::newRow("rotate 90 clockwise") << "RotateRightMenu" << "" << 6 << 12 << same << QPoint(0, 4);
-        QTest::newRow("rotate 90 anticlockwise") << "RotateLeftMenu" << "" << 6 << 12 << same << QPoint(2, 0);
-        QTest::newRow("rotate 180") << "Rotate180Menu" << "" << 12 << 6 << same << QPoint(0, 0);
-        QTest::newRow("flip horizontally") << "FlipHorizontalMenu" << "" << 12 << 6 << same << QPoint(0, 2);
-        QTest::newRow("flip vertically") << "FlipVerticalMenu" << "" << 12 << 6 << same << QPoint(4, 0);
-        QTest::newRow("reverse") << "ReverseMenu" << "" << 12 << 6 << QList<int>{40, 30, 20, 10} << QPoint(4, 2);
-        QTest::newRow("yo-yo") << "YoyoMenu" << "" << 12 << 6 << QList<int>{10, 20, 30, 40, 30, 20} << QPoint(4, 2);
+                              << QPoint(2, 1) << QString("Crop");
+        QTest::newRow("auto-crop") << "AutoCropMenu" << "" << 8 << 4 << same << QPoint(0, 0) << QString("Auto-crop");
+        QTest::newRow("rotate 90 clockwise") << "RotateRightMenu" << "" << 6 << 12 << same
+                                             << QPoint(0, 4) << QString("Rotate");
+        QTest::newRow("rotate 90 anticlockwise") << "RotateLeftMenu" << "" << 6 << 12 << same
+                                                 << QPoint(2, 0) << QString("Rotate");
+        QTest::newRow("rotate 180") << "Rotate180Menu" << "" << 12 << 6 << same << QPoint(0, 0) << QString("Rotate");
+        QTest::newRow("flip horizontally") << "FlipHorizontalMenu" << "" << 12 << 6 << same
+                                           << QPoint(0, 2) << QString("Flip horizontally");
+        QTest::newRow("flip vertically") << "FlipVerticalMenu" << "" << 12 << 6 << same
+                                         << QPoint(4, 0) << QString("Flip vertically");
+        QTest::newRow("reverse") << "ReverseMenu" << "" << 12 << 6 << QList<int>{40, 30, 20, 10}
+                                 << QPoint(4, 2) << QString("Reverse");
+        QTest::newRow("yo-yo") << "YoyoMenu" << "" << 12 << 6 << QList<int>{10, 20, 30, 40, 30, 20}
+                               << QPoint(4, 2) << QString("Yo-yo");
         QTest::newRow("change speed") << "ChangeSpeedMenu" << "FactorEdit=2" << 12 << 6 << QList<int>{5, 10, 15, 20}
-                                      << QPoint(4, 2);
+                                      << QPoint(4, 2) << QString("Change speed");
         QTest::newRow("reduce frame rate") << "ReduceFrameRateMenu" << "EveryEdit=2" << 12 << 6 << QList<int>{30, 70}
-                                           << QPoint(4, 2);
+                                           << QPoint(4, 2) << QString("Reduce frame rate");
         QTest::newRow("remove duplicates") << "RemoveDuplicatesMenu" << "" << 12 << 6 << QList<int>{10, 50, 40}
-                                           << QPoint(4, 2);
+                                           << QPoint(4, 2) << QString("Remove duplicate frames");
     }
 
     void itemsChangeTheAnimation()
@@ -213,10 +221,12 @@ private slots:
         QFETCH(int, height);
         QFETCH(QList<int>, delays);
         QFETCH(QPoint, firstOffset);
+        QFETCH(QString, step);
         ScriptedDialogs dialogs;
         auto form = FormWith(dialogs, BorderedFrames());
         QVERIFY(form);
-        QCOMPARE(ShownBy(*form).width, 12);
+        const Shown before = ShownBy(*form);
+        QCOMPARE(before.width, 12);
         form->PreviewButtonClick();
 
         QAction* action = Item(*form, item);
@@ -241,6 +251,21 @@ private slots:
         QCOMPARE(PlayingCopy(*form)->GetWidth(), width);
         QCOMPARE(PlayingCopy(*form)->FrameList().ItemCount(), delays.size());
         form->StopButtonClick();
+
+        // The operation is one step of the history: Undo gives back the animation as it was, Redo
+        // the result.
+        QCOMPARE(form->UndoAction->text(), "Undo " + step);
+        form->UndoActionExecute();
+        QCOMPARE(ShownBy(*form).delays, before.delays);
+        QCOMPARE(ShownBy(*form).width, before.width);
+        QCOMPARE(ShownBy(*form).firstOffset, before.firstOffset);
+        ExpectStripShowsDocument(*form);
+        form->RedoActionExecute();
+        QCOMPARE(ShownBy(*form).delays, delays);
+        QCOMPARE(ShownBy(*form).height, height);
+        QCOMPARE(ShownBy(*form).firstOffset, firstOffset);
+        ExpectStripShowsDocument(*form);
+        QVERIFY(form->DocumentModified);
         QCOMPARE(dialogs.unexpected, 0);
         QVERIFY(dialogs.messages.empty());
     }
