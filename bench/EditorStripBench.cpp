@@ -6,7 +6,8 @@
 //   FlipvaneDecode             the same file decoded by the engine alone (the floor of Open)
 //   ImageMagickRead            convert FILE null: (the peer: a whole decode of every frame)
 //   EditorSelectFrame          a click on a frame's title: settings panel and commands refreshed
-//   EditorScrollStrip          the strip scrolled by one window and painted
+//   EditorScrollStrip          the strip scrolled by one window and painted, over frames shown
+//                              before (the strip is scrolled through once untimed)
 //   EditorScrollStripZoomed    the same at a zoom of 25 %: four times the panels in a window, each
 //                              painted from the scaled picture it keeps
 //   ScaleEveryPaint            the peer of the zoomed scroll: the pictures of one window of panels
@@ -16,15 +17,12 @@
 //
 // The animation is written once per run into the system's temporary folder.
 
+#include "bench/LongAnimation.h"
 #include "editor/MainFormUnit.h"
 #include "editor/TImagePanel.h"
 #include "editor/TImagePanelList.h"
 #include "editor/TPanelPicture.h"
-#include "gif/TGIFGraphicControlExtension.h"
 #include "gif/TGIFImage.h"
-#include "gif/TGIFLocalColorMap.h"
-#include "gif/TGIFSubImage.h"
-#include "platform/ui/Dialogs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,50 +45,11 @@
 
 namespace {
 
-constexpr int FrameCount = 300;
-constexpr int Width = 640;
-constexpr int Height = 480;
+using bench::FrameCount;
+using bench::LongAnimationFile;
+using bench::LongAnimationWindow;
+
 constexpr int QuarterZoom = 25;
-
-// Answers the Open dialog with one file and every question with No.
-class OneFileDialogs : public TDialogProvider {
-public:
-    std::string file;
-    TModalResult ShowMessage(const TMessageRequest&) override { return TModalResult::mrNo; }
-    TFileDialogResult OpenFile(const TFileDialogRequest&) override { return {true, {file}, 1}; }
-    TFileDialogResult SaveFile(const TFileDialogRequest&) override { return {}; }
-    bool PickColor(TColor&) override { return false; }
-};
-
-const std::string& AnimationFile()
-{
-    static const std::string name = [] {
-        const std::string path = QDir::temp().filePath("flipvane-strip-bench.gif").toStdString();
-        TGIFImage image;
-        for (int f = 0; f < FrameCount; ++f) {
-            auto* frame = new TGIFSubImage(&image);
-            image.FrameList().AppendItem(frame);
-            frame->SetFrameBounds(0, 0, Width, Height);
-            for (int i = 0; i < 256; ++i) {
-                frame->LocalTable().AddColor(RGBColor(static_cast<uint8_t>(i), static_cast<uint8_t>((i + f) & 255),
-                                                      static_cast<uint8_t>(255 - i)));
-            }
-            for (int y = 0; y < Height; ++y) {
-                uint8_t* row = frame->WritablePixelRow(y);
-                for (int x = 0; x < Width; ++x) {
-                    // Soft diagonal bands that drift from frame to frame, as in a video.
-                    row[x] = static_cast<uint8_t>(((x + y) / 3 + f * 2 + ((x / 40) ^ (y / 40))) & 255);
-                }
-            }
-            auto* control = new TGIFGraphicControlExtension(frame);
-            control->SetDelayTime(4);
-            frame->ExtensionItems().AppendItem(control);
-        }
-        image.SaveToFile(path);
-        return path;
-    }();
-    return name;
-}
 
 int RunProgram(const std::vector<std::string>& argv)
 {
@@ -110,50 +69,33 @@ int RunProgram(const std::vector<std::string>& argv)
     return WEXITSTATUS(status);
 }
 
-// A shown window holding the animation.
-std::unique_ptr<TMainForm> OpenedForm(OneFileDialogs& dialogs)
-{
-    auto form = std::make_unique<TMainForm>();
-    form->resize(1000, 800);
-    form->show();
-    QApplication::processEvents();
-    dialogs.file = AnimationFile();
-    form->OpenButtonClick();
-    form->repaint();
-    QApplication::processEvents();
-    return form;
-}
-
 void EditorOpen(benchmark::State& state)
 {
-    OneFileDialogs dialogs;
-    SetDialogProvider(&dialogs);
-    AnimationFile();
+    LongAnimationFile();
     for (auto _ : state) {
-        auto form = OpenedForm(dialogs);
-        benchmark::DoNotOptimize(form->PanelCount());
+        auto window = std::make_unique<LongAnimationWindow>();
+        benchmark::DoNotOptimize(window->Form().PanelCount());
         state.PauseTiming();
-        form.reset();
+        window.reset();
         state.ResumeTiming();
     }
-    SetDialogProvider(nullptr);
 }
 
 void FlipvaneDecode(benchmark::State& state)
 {
-    AnimationFile();
+    LongAnimationFile();
     for (auto _ : state) {
         TGIFImage image;
-        image.LoadFromFile(AnimationFile());
+        image.LoadFromFile(LongAnimationFile());
         benchmark::DoNotOptimize(image.FrameList().ItemCount());
     }
 }
 
 void ImageMagickRead(benchmark::State& state)
 {
-    AnimationFile();
+    LongAnimationFile();
     for (auto _ : state) {
-        if (RunProgram({"convert", AnimationFile(), "null:"}) != 0) {
+        if (RunProgram({"convert", LongAnimationFile(), "null:"}) != 0) {
             state.SkipWithError("ImageMagick's convert did not run");
             return;
         }
@@ -172,76 +114,72 @@ void ClickTitle(TImagePanel* panel)
 
 void EditorSelectFrame(benchmark::State& state)
 {
-    OneFileDialogs dialogs;
-    SetDialogProvider(&dialogs);
-    auto form = OpenedForm(dialogs);
+    LongAnimationWindow window;
     int i = 0;
     for (auto _ : state) {
-        ClickTitle(form->Panels->PanelAt(i % 3));
-        form->repaint();
+        ClickTitle(window->Panels->PanelAt(i % 3));
+        window->repaint();
         ++i;
     }
-    form.reset();
-    SetDialogProvider(nullptr);
 }
 
-// Each iteration scrolls the strip by one window, back to the top after the end, and paints it.
-void ScrollByWindows(benchmark::State& state, TMainForm& form)
+// Scrolls the strip by one window, back to the top after the end, and paints it.
+void ScrollOneWindow(TMainForm& form)
 {
     QScrollBar* bar = form.ImagesScrollBox->verticalScrollBar();
     const int page = form.ImagesScrollBox->viewport()->height();
+    bar->setValue(bar->value() + page >= bar->maximum() ? 0 : bar->value() + page);
+    form.ImagesScrollBox->viewport()->repaint();
+}
+
+// The strip is scrolled through once before the clock runs: the user scrolls mostly over frames
+// already shown, and a panel's first paint (decoding and scaling its picture) belongs to Open.
+void ScrollByWindows(benchmark::State& state, TMainForm& form)
+{
+    QScrollBar* bar = form.ImagesScrollBox->verticalScrollBar();
+    bar->setValue(0);
+    do {
+        ScrollOneWindow(form);
+    } while (bar->value() != 0);
     for (auto _ : state) {
-        bar->setValue(bar->value() + page >= bar->maximum() ? 0 : bar->value() + page);
-        form.ImagesScrollBox->viewport()->repaint();
+        ScrollOneWindow(form);
     }
 }
 
 void EditorScrollStrip(benchmark::State& state)
 {
-    OneFileDialogs dialogs;
-    SetDialogProvider(&dialogs);
-    auto form = OpenedForm(dialogs);
-    ScrollByWindows(state, *form);
-    form.reset();
-    SetDialogProvider(nullptr);
+    LongAnimationWindow window;
+    ScrollByWindows(state, window.Form());
 }
 
-// A window holding the animation with its strip at a quarter of the size.
-std::unique_ptr<TMainForm> ZoomedOutForm(OneFileDialogs& dialogs)
+// Shows the strip at a quarter of the size.
+void ZoomOut(TMainForm& form)
 {
-    auto form = OpenedForm(dialogs);
-    form->StripZoomSlider->setValue(QuarterZoom);
+    form.StripZoomSlider->setValue(QuarterZoom);
     QApplication::processEvents();
-    return form;
 }
 
 void EditorScrollStripZoomed(benchmark::State& state)
 {
-    OneFileDialogs dialogs;
-    SetDialogProvider(&dialogs);
-    auto form = ZoomedOutForm(dialogs);
-    ScrollByWindows(state, *form);
-    form.reset();
-    SetDialogProvider(nullptr);
+    LongAnimationWindow window;
+    ZoomOut(window.Form());
+    ScrollByWindows(state, window.Form());
 }
 
 void ScaleEveryPaint(benchmark::State& state)
 {
-    OneFileDialogs dialogs;
-    SetDialogProvider(&dialogs);
-    auto form = ZoomedOutForm(dialogs);
-    const int perWindow = form->ImagesScrollBox->viewport()->height() / form->Panels->PanelAt(0)->height() + 1;
+    LongAnimationWindow window;
+    ZoomOut(window.Form());
+    const int perWindow = window->ImagesScrollBox->viewport()->height() / window->Panels->PanelAt(0)->height() + 1;
     int first = 0;
     for (auto _ : state) {
         for (int i = 0; i < perWindow; ++i) {
-            TPanelPicture* picture = form->Panels->PanelAt((first + i) % FrameCount)->PictureImage;
+            TPanelPicture* picture = window->Panels->PanelAt((first + i) % FrameCount)->PictureImage;
             picture->Invalidate();
             benchmark::DoNotOptimize(picture->Shown().constBits());
         }
         first = (first + perWindow) % FrameCount;
     }
-    form.reset();
-    SetDialogProvider(nullptr);
 }
 
 // Lets the window finish measuring the animation's size between events, as it does while the user
@@ -258,27 +196,19 @@ double FinishSizeMeasurement(TMainForm& form)
 
 void EditorSizeInSteps(benchmark::State& state)
 {
-    OneFileDialogs dialogs;
-    SetDialogProvider(&dialogs);
     for (auto _ : state) {
-        auto form = OpenedForm(dialogs);
-        state.SetIterationTime(FinishSizeMeasurement(*form) / 1000.0);
-        form.reset();
+        LongAnimationWindow window;
+        state.SetIterationTime(FinishSizeMeasurement(window.Form()) / 1000.0);
     }
-    SetDialogProvider(nullptr);
 }
 
 void EditorDocumentChanged(benchmark::State& state)
 {
-    OneFileDialogs dialogs;
-    SetDialogProvider(&dialogs);
-    auto form = OpenedForm(dialogs);
-    FinishSizeMeasurement(*form);
+    LongAnimationWindow window;
+    FinishSizeMeasurement(window.Form());
     for (auto _ : state) {
-        form->DocumentChanged();
+        window->DocumentChanged();
     }
-    form.reset();
-    SetDialogProvider(nullptr);
 }
 
 }  // namespace
