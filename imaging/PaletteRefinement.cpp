@@ -5,19 +5,21 @@ TPaletteRefinement::TPaletteRefinement(const std::vector<TPaletteEntry>& palette
 {
 }
 
-void TPaletteRefinement::AddPixels(const uint8_t* rgb, size_t count, const uint8_t* importance)
+void TPaletteRefinement::AddPixels(const uint8_t* rgb, size_t count, const uint8_t* importance, size_t first,
+                                   size_t step)
 {
-    if (palette_.empty()) {
+    if (palette_.empty() || step == 0) {
         return;
     }
-    for (size_t i = 0; i < count; ++i, rgb += 3) {
+    for (size_t i = first; i < count; i += step) {
         if (importance != nullptr && importance[i] == 0) {
             continue;
         }
-        TSum& sum = sums_[static_cast<size_t>(search_.Nearest(rgb[0], rgb[1], rgb[2]))];
-        sum.Red += rgb[0];
-        sum.Green += rgb[1];
-        sum.Blue += rgb[2];
+        const uint8_t* pixel = rgb + 3 * i;
+        TSum& sum = sums_[static_cast<size_t>(search_.Nearest(pixel[0], pixel[1], pixel[2]))];
+        sum.Red += pixel[0];
+        sum.Green += pixel[1];
+        sum.Blue += pixel[2];
         ++sum.Count;
     }
 }

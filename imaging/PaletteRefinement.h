@@ -17,7 +17,9 @@ public:
     explicit TPaletteRefinement(const std::vector<TPaletteEntry>& palette);
 
     // Pixels are red, green, blue triples; those whose `importance` (optional) is 0 do not count.
-    void AddPixels(const uint8_t* rgb, size_t count, const uint8_t* importance = nullptr);
+    // With a step above 1 only every step-th pixel from `first` counts.
+    void AddPixels(const uint8_t* rgb, size_t count, const uint8_t* importance = nullptr, size_t first = 0,
+                   size_t step = 1);
     // The palette with every entry that pixels chose moved to their mean.
     std::vector<TPaletteEntry> Refined() const;
 

@@ -124,11 +124,15 @@ std::vector<TPaletteEntry> TBestAnimationEncoder::ScenePalette() const
             chooser.AddPicture(picture.Rgb.data(), picture.Width, picture.Height, k == 0 ? nullptr : importance.data());
         }
     }
+    // The entries' means settle long before every pixel of a scene's pictures is seen: a scene of
+    // several pictures counts every other pixel, the even ones of one picture and the odd ones of
+    // the next, so that every column still takes part.
+    const size_t step = scene_.size() > 1 ? 2 : 1;
     TPaletteRefinement refinement(chooser.Build());
     for (size_t k = 0; k < scene_.size(); ++k) {
         const TPicture& picture = scene_[k];
         if (MarkChanged(k, importance)) {
-            refinement.AddPixels(picture.Rgb.data(), importance.size(), importance.data());
+            refinement.AddPixels(picture.Rgb.data(), importance.size(), importance.data(), k % step, step);
         }
     }
     return refinement.Refined();

@@ -213,6 +213,17 @@ TEST(PaletteRefinement, EntriesMoveToTheMeanOfTheirPixelsAndExactColoursStay)
     EXPECT_EQ(rgbOf(refined[2]), (std::vector<int>{90, 90, 255}));
 }
 
+TEST(PaletteRefinement, SampledPixelsCountFromTheirFirstEveryStep)
+{
+    // Every other pixel from the second: (30, 40, 50) and (50, 60, 70) count, the others do not.
+    const std::vector<TPaletteEntry> palette = {{0, 0, 0, 0}};
+    const std::vector<uint8_t> rgb = {10, 20, 30, 30, 40, 50, 90, 90, 90, 50, 60, 70, 90, 90, 90};
+    TPaletteRefinement refinement(palette);
+    refinement.AddPixels(rgb.data(), rgb.size() / 3, nullptr, 1, 2);
+    const TPaletteEntry refined = refinement.Refined().front();
+    EXPECT_EQ((std::vector<int>{refined.peRed, refined.peGreen, refined.peBlue}), (std::vector<int>{40, 50, 60}));
+}
+
 namespace {
 
 constexpr int ClipWidth = 48;
