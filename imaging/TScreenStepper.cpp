@@ -1,6 +1,8 @@
 #include "imaging/TScreenStepper.h"
 
 #include "gif/TGIFImage.h"
+#include "gif/TGIFSubImage.h"
+#include "imaging/FrameFacts.h"
 #include "imaging/TGIFPainter.h"
 #include "platform/TCanvas.h"
 
@@ -9,6 +11,8 @@
 namespace {
 // Every frame with its transparency, stepped by hand: no thread, no timing, no repeat.
 constexpr TPlaybackOptions SteppedOptions = poUseTransparency | poPlayFrames;
+// Disposal "restore to previous": the frame after it is drawn over what was on screen before it.
+constexpr int RestorePrevious = 3;
 }  // namespace
 
 TScreenStepper::TScreenStepper(TGIFImage& image, TCanvas& canvas)
@@ -26,9 +30,32 @@ bool TScreenStepper::StepTo(int index)
     if (last < shown_) {
         return false;
     }
-    for (int i = shown_ + 1; i <= last; ++i) {
+    for (int i = FirstFrameToDraw(last); i <= last; ++i) {
         painter_->ShowFrame(i);
         shown_ = i;
     }
     return true;
+}
+
+int TScreenStepper::FirstFrameToDraw(int index) const
+{
+    for (int i = index; i > shown_ + 1; --i) {
+        if (HidesEarlierFrames(i)) {
+            return i;
+        }
+    }
+    return shown_ + 1;
+}
+
+// A frame hides what came before when it paints every pixel of the screen: it starts at the
+// corner, reaches the far edges and has no transparent colour. Its disposal must not go back to
+// what it covered (restore to previous: a later step draws over that), and a disposal players do
+// not know leaves it undrawn.
+bool TScreenStepper::HidesEarlierFrames(int index) const
+{
+    const TGIFSubImage& frame = *image_.FrameList().FrameAt(index);
+    const int disposal = PlayedDisposal(frame);
+    return !frame.IsBlank() && frame.FrameLeft() == 0 && frame.FrameTop() == 0 &&
+           frame.FrameWidth() >= image_.Width() && frame.FrameHeight() >= image_.Height() &&
+           TransparentIndexOf(frame) < 0 && disposal < RestorePrevious;
 }

@@ -14,8 +14,10 @@ class TGIFPainter;
 // timing.
 //
 // The stepper remembers where it stopped: going on to a later frame draws only the frames in
-// between, so walking through a long animation frame by frame costs one frame a step. It must not
-// outlive the image or the canvas, nor see the image change.
+// between, so walking through a long animation frame by frame costs one frame a step. Frames that
+// a later one hides completely are not drawn at all: a video's frames each fill the screen, and
+// showing the last of hundreds draws one. It must not outlive the image or the canvas, nor see the
+// image change.
 class TScreenStepper {
 public:
     TScreenStepper(TGIFImage& image, TCanvas& canvas);
@@ -30,6 +32,11 @@ public:
     int ShownFrame() const { return shown_; }
 
 private:
+    // The first frame that must be drawn to show index: the last one that hides every frame before
+    // it, else the one after the frame shown.
+    int FirstFrameToDraw(int index) const;
+    bool HidesEarlierFrames(int index) const;
+
     TGIFImage& image_;
     std::unique_ptr<TGIFPainter> painter_;
     int shown_ = -1;
