@@ -81,10 +81,24 @@ uint64_t PixelDigest(const TGIFSubImage& frame)
 
 }  // namespace
 
+uint64_t TDocumentSizeMeter::DigestOf(const TGIFSubImage& frame,
+                                      std::map<const void*, std::pair<TGIFSubImage::TSharedPixels, uint64_t>>& seen)
+{
+    const TGIFSubImage::TSharedPixels& pixels = frame.SharedPixels();
+    if (!pixels) {
+        return PixelDigest(frame);
+    }
+    const auto known = digests_.find(pixels.get());
+    const uint64_t digest = known != digests_.end() ? known->second.second : PixelDigest(frame);
+    seen.emplace(pixels.get(), std::make_pair(pixels, digest));
+    return digest;
+}
+
 bool TDocumentSizeMeter::Start(TGIFImage& document, int64_t pixelBudget)
 {
     pending_.clear();
     used_.clear();
+    std::map<const void*, std::pair<TGIFSubImage::TSharedPixels, uint64_t>> seen;
 
     TCountingStream header;
     document.ScreenHeader().SaveToStream(header);
@@ -100,7 +114,7 @@ bool TDocumentSizeMeter::Start(TGIFImage& document, int64_t pixelBudget)
             continue;
         }
         const TGIFLocalColorMap& table = frame->LocalTable();
-        const TCodingKey key{PixelDigest(*frame), frame->FrameWidth(), frame->FrameHeight(), frame->IsInterlaced(),
+        const TCodingKey key{DigestOf(*frame, seen), frame->FrameWidth(), frame->FrameHeight(), frame->IsInterlaced(),
                              table.TableBits(), table.EntryCount(), table.EntryCount() > 0 ? 0 : widest};
         used_.push_back(key);
         const int64_t other = extensions + DescriptorBytes + TableBytes(*frame);
@@ -111,6 +125,8 @@ bool TDocumentSizeMeter::Start(TGIFImage& document, int64_t pixelBudget)
             pending_.push_back({frame, key, other});
         }
     }
+    // Buffers the document no longer holds are let go.
+    digests_ = std::move(seen);
     return Continue(pixelBudget);
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "gif/TGIFSubImage.h"
+
 #include <cstdint>
 #include <map>
 #include <tuple>
 #include <vector>
 
 class TGIFImage;
-class TGIFSubImage;
 
 // The size of a document written as a GIF file, for the status bar, without coding every frame's
 // pixels again after every edit.
@@ -38,7 +39,14 @@ private:
         int64_t OtherBytes;  // everything of the frame but its coded pixels
     };
 
+    uint64_t DigestOf(const TGIFSubImage& frame, std::map<const void*, std::pair<TGIFSubImage::TSharedPixels, uint64_t>>& seen);
+
     std::map<TCodingKey, int64_t> codedBytes_;
+    // The digests of the pixel buffers of the document as measured last, by buffer. Holding a
+    // buffer here makes its frame copy it before the next write (the buffers are copied on
+    // write), so a buffer in this map never changes and its digest stays true: an edit of one
+    // frame of a long animation digests that frame alone.
+    std::map<const void*, std::pair<TGIFSubImage::TSharedPixels, uint64_t>> digests_;
     std::vector<TPendingFrame> pending_;
     std::vector<TCodingKey> used_;
     int64_t size_ = 0;

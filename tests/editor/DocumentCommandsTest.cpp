@@ -5,6 +5,7 @@
 #include "tests/support/ui/TestConfigDir.h"
 
 #include "editor/ListBgColor.h"
+#include "editor/TDocumentSizeMeter.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
 
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <limits>
 #include <memory>
 
 using namespace fixtures;
@@ -693,6 +695,31 @@ private slots:
         QCOMPARE(after.Size(), stream.Size());
         QCOMPARE(form->StatusPanels[0]->text(), TMainForm::SizeStatusText(after.Size()));
         QCOMPARE(form->StatusPanels[1]->text(), QString("Frames: 5"));
+    }
+
+    // The meter remembers the pixels it digested by buffer; pixels written since, even into a
+    // buffer nobody else holds, are measured anew.
+    void sizeMeterSeesPixelsWrittenInPlace()
+    {
+        TGIFImage document;
+        std::vector<FrameRecipe> frames = NumberedFrames(2);
+        for (const FrameRecipe& frame : frames) {
+            AddFrame(document, frame);
+        }
+        TDocumentSizeMeter meter;
+        QVERIFY(meter.Start(document, std::numeric_limits<int64_t>::max()));
+        const int64_t before = meter.Size();
+        TGIFSubImage* frame = document.FrameList().FrameAt(1);
+        for (int y = 0; y < frame->FrameHeight(); ++y) {
+            for (int x = 0; x < frame->FrameWidth(); ++x) {
+                frame->WritablePixelRow(y)[x] = static_cast<uint8_t>((x * 3 + y * 5) % 4);
+            }
+        }
+        QVERIFY(meter.Start(document, std::numeric_limits<int64_t>::max()));
+        TMemoryStream stream;
+        document.SaveToStream(stream);
+        QVERIFY(stream.Size() != before);
+        QCOMPARE(meter.Size(), stream.Size());
     }
 
     // ---- Availability of the commands ----
