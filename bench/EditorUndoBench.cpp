@@ -87,6 +87,7 @@ void EditorRecordSteps(benchmark::State& state)
         state.ResumeTiming();
         for (int i = 0; i < StepCount; ++i) {
             MakeStep(form, i);
+            QApplication::processEvents();
         }
         state.PauseTiming();
         const double held = static_cast<double>(form.History->HeldBytes()) / Megabyte;
@@ -107,11 +108,15 @@ void EditorUndoRedo(benchmark::State& state)
         MakeStep(window.Form(), i);
     }
     for (auto _ : state) {
+        // Between two clicks the window gets back to its event loop and repaints, as it does for a
+        // user; without that, the events of every rebuilt strip pile up.
         for (int i = 0; i < StepCount; ++i) {
             window->UndoActionExecute();
+            QApplication::processEvents();
         }
         for (int i = 0; i < StepCount; ++i) {
             window->RedoActionExecute();
+            QApplication::processEvents();
         }
     }
     state.counters["steps_per_iteration"] = 2 * StepCount;
