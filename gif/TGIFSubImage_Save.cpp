@@ -45,9 +45,14 @@ void TGIFSubImage::SaveToStream(TStream& stream, TGIFFrameWriting& writing)
 // Readers differ in which of two graphic control blocks, or two looping extensions, they obey
 // (some the first, some the last), so only the ones the document is played and edited with are
 // written. Such pairs come from files that had them and from pictures that brought their own.
+// A frame without pixels controls nothing (playback stops there), but its control block, written,
+// would join the next image's: it is left out.
 bool TGIFSubImage::WritesExtension(const TGIFExtension& extension, TGIFFrameWriting& writing) const
 {
     if (const auto* control = dynamic_cast<const TGIFGraphicControlExtension*>(&extension)) {
+        if (IsBlank()) {
+            return false;
+        }
         if (controlExtension_ != nullptr) {
             return control == controlExtension_;
         }
