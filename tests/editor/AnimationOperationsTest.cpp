@@ -33,11 +33,6 @@ using namespace fixtures;
 
 namespace {
 
-constexpr TColor Red = 0x0000FF;
-constexpr TColor Green = 0x00FF00;
-constexpr TColor Blue = 0xFF0000;
-constexpr TColor White = 0xFFFFFF;
-
 // Four frames of 8 x 4 at (4, 2), so that the animation is 12 x 6 with a border that never
 // changes; the second and third show the same picture. Delays 10, 20, 30, 40 tell them apart.
 std::vector<FrameRecipe> BorderedFrames()

@@ -27,6 +27,12 @@
 
 namespace fixtures {
 
+// Colours of test frames by name (TColor keeps blue in its high byte).
+constexpr TColor Red = 0x0000FF;
+constexpr TColor Green = 0x00FF00;
+constexpr TColor Blue = 0xFF0000;
+constexpr TColor White = 0xFFFFFF;
+
 // Counts how often a window is shown.
 class ShowCounter : public QObject {
 public:

@@ -23,11 +23,6 @@ using namespace fixtures;
 
 namespace {
 
-constexpr TColor Red = 0x0000FF;
-constexpr TColor Green = 0x00FF00;
-constexpr TColor Blue = 0xFF0000;
-constexpr TColor White = 0xFFFFFF;
-
 // Two frames of 16 x 8 covering the whole animation: the first red with its left column
 // transparent, the second blue.
 std::vector<FrameRecipe> TwoFrames(int delay)
