@@ -17,6 +17,7 @@
 //
 // The animation is written once per run into the system's temporary folder.
 
+#include "bench/EditorBenchMain.h"
 #include "bench/LongAnimation.h"
 #include "editor/MainFormUnit.h"
 #include "editor/TImagePanel.h"
@@ -27,7 +28,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
@@ -223,18 +223,4 @@ BENCHMARK(EditorScrollStripZoomed)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(ScaleEveryPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(EditorDocumentChanged)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    // Settings are read from and written to a folder of the run's own.
-    const QString settings = QDir::temp().filePath("flipvane-strip-bench-settings");
-    QDir().mkpath(settings);
-    qputenv("FLIPVANE_CONFIG_DIR", settings.toUtf8());
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::RunEditorBenchmarks(argc, argv, "flipvane-strip-bench-settings"); }

@@ -11,6 +11,7 @@
 // copy_MB, the pixels of one copy of the animation; held_per_copy, their ratio (a history of
 // copies would hold 50); rss_growth_MB, the growth of the process while recording.
 
+#include "bench/EditorBenchMain.h"
 #include "bench/LongAnimation.h"
 #include "editor/MainFormUnit.h"
 #include "editor/TEditHistory.h"
@@ -21,7 +22,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
 
 #include <fstream>
 #include <memory>
@@ -139,17 +139,4 @@ BENCHMARK(EditorRecordSteps)->Unit(benchmark::kMillisecond)->Iterations(2)->UseR
 BENCHMARK(EditorUndoRedo)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(DocumentCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    const QString settings = QDir::temp().filePath("flipvane-undo-bench-settings");
-    QDir().mkpath(settings);
-    qputenv("FLIPVANE_CONFIG_DIR", settings.toUtf8());
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::RunEditorBenchmarks(argc, argv, "flipvane-undo-bench-settings"); }
