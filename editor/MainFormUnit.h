@@ -480,6 +480,11 @@ public:
     // The animation as it is now was saved.
     void HistorySaved();
     void RestoreState(const TEditorState& state);
+    // Puts document in place of the one shown and makes the strip anew: a panel per frame, named
+    // by names, those at the indices in selected selected; the size boxes follow. Pick mode ends
+    // first and the still picture's stepper goes: both reach into the frames of the old document.
+    void ReplaceDocument(std::unique_ptr<TGIFImage> document, const std::vector<std::string>& names,
+                         const std::vector<int>& selected);
     void RestoreAnimationSettings(const TAnimationSettings& settings);
     TAnimationSettings CurrentAnimationSettings() const;
     std::vector<std::string> CurrentSourceNames() const;

@@ -171,34 +171,26 @@ void TMainForm::ApplyAnimationChange(const QString& stepName, const TAnimationCh
 }
 
 // The new document is filled before anything is taken down, so running out of memory on the way
-// leaves the animation and its strip as they were. The panels point at the frames of the old
-// document and go before it does.
+// leaves the animation and its strip as they were.
 void TMainForm::ShowAnimation(const Animation& animation, const std::string& changeName)
 {
     std::unique_ptr<TGIFImage> replacement = NewDocument();
     animation.CopyToDocument(*replacement);
 
     std::vector<std::string> names;
-    std::vector<bool> selected;
+    std::vector<int> selected;
     for (const TImagePanel* panel : Panels->Items()) {
+        if (panel->Selected()) {
+            selected.push_back(static_cast<int>(names.size()));
+        }
         names.push_back(panel->SourceName());
-        selected.push_back(panel->Selected());
     }
-    const int count = replacement->FrameList().ItemCount();
-    names = NewSourceNames(names, static_cast<size_t>(count), changeName);
-    const bool keepSelection = static_cast<int>(selected.size()) == count;
-
-    Panels->Clear();
-    // The still picture's stepper walks the frames of the old document.
-    DropStillScreen();
-    Document = std::move(replacement);
-    SetAnimationWidth(animation.Width);
-    SetAnimationHeight(animation.Height);
-    for (int i = 0; i < count; ++i) {
-        TImagePanel* panel = AddFramePanel(Document->FrameList().FrameAt(i), names[static_cast<size_t>(i)], -1);
-        panel->SetSelected(keepSelection && selected[static_cast<size_t>(i)]);
+    const size_t count = static_cast<size_t>(replacement->FrameList().ItemCount());
+    // The selection stays by place while the number of frames does.
+    if (names.size() != count) {
+        selected.clear();
     }
-    UpdatePanelWidths();
+    ReplaceDocument(std::move(replacement), NewSourceNames(names, count, changeName), selected);
     ShowFrameSettings();
     UpdateCommands();
 }

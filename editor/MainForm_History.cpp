@@ -145,28 +145,38 @@ void TMainForm::RedoActionExecute()
 // far as they still exist. A state that cannot be copied leaves the window as it was.
 void TMainForm::RestoreState(const TEditorState& state)
 {
-    std::unique_ptr<TGIFImage> document = state.CopyDocument();
     std::vector<int> selected;
     for (int i = 0; i < PanelCount(); ++i) {
         if (Panels->PanelAt(i)->Selected()) {
             selected.push_back(i);
         }
     }
-
     const THistoryPause pause(*this);
+    ReplaceDocument(state.CopyDocument(), state.SourceNames(), selected);
+    RestoreAnimationSettings(state.Settings());
+    // The refresh composes the still picture for the new document first; the settings then find
+    // it composed up to the frame they show, rather than composing it once more.
+    DocumentChanged();
+    ShowFrameSettings();
+    UpdateCommands();
+}
+
+void TMainForm::ReplaceDocument(std::unique_ptr<TGIFImage> document, const std::vector<std::string>& names,
+                                const std::vector<int>& selected)
+{
     if (PickMode) {
         SetPickMode(false);
     }
     HidePickPalette();
     Panels->Clear();
     CurrentFrame = -1;
-    DropStillScreen();  // the still picture's stepper draws from the document being replaced
+    DropStillScreen();
     Document = std::move(document);
     AnimationWidth = Document->GetWidth();
     AnimationHeight = Document->GetHeight();
     const TGIFImageList& frames = Document->FrameList();
     for (int i = 0; i < frames.ItemCount(); ++i) {
-        AddFramePanel(frames.FrameAt(i), state.SourceNames()[static_cast<size_t>(i)], -1);
+        AddFramePanel(frames.FrameAt(i), names[static_cast<size_t>(i)], -1);
     }
     if (frames.ItemCount() > 0) {
         SetAnimationWidth(AnimationWidth);
@@ -180,15 +190,8 @@ void TMainForm::RestoreState(const TEditorState& state)
             Panels->PanelAt(index)->SetSelected(true);
         }
     }
-    RestoreAnimationSettings(state.Settings());
-
     Panels->Arrange();
     UpdatePanelWidths();
-    // The refresh composes the still picture for the new document first; the settings then find
-    // it composed up to the frame they show, rather than composing it once more.
-    DocumentChanged();
-    ShowFrameSettings();
-    UpdateCommands();
 }
 
 void TMainForm::RestoreAnimationSettings(const TAnimationSettings& settings)
