@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -526,6 +527,24 @@ private slots:
         Item(*form, item)->trigger();
         QCOMPARE(form->Document->FrameList().FrameAt(0), first);
         QVERIFY(!form->DocumentModified);
+    }
+
+    // Pick mode reaches into the frames an operation replaces: it ends, as with Undo.
+    void anOperationEndsPickMode()
+    {
+        ScriptedDialogs dialogs;
+        auto form = FormWith(dialogs, BorderedFrames());
+        QVERIFY(form);
+        PanelAt(*form, 0)->SetSelected(true);
+        form->ShowFrameSettings();
+        form->UpdateCommands();
+        QTest::mouseClick(form->PickButton, Qt::LeftButton);
+        QVERIFY(form->PickMode);
+        form->FlipHorizontalMenu->trigger();
+        QVERIFY(!form->PickMode);
+        QVERIFY(!form->PickButton->isChecked());
+        ExpectStripShowsDocument(*form);
+        QCOMPARE(dialogs.unexpected, 0);
     }
 
     void itemsWaitForFrames()
