@@ -1,6 +1,7 @@
 #include "tools/cli/MemoryLimitOption.h"
 
 #include "platform/MemoryBudget.h"
+#include "tools/cli/CliArguments.h"
 
 #include <cstdint>
 #include <optional>
@@ -8,27 +9,16 @@
 namespace {
 
 const std::string OptionName = "--memory-limit";
-// More than any machine has; keeps the product in bytes far from overflowing.
-constexpr uint64_t kLargestMegabytes = uint64_t{1} << 30;
-
-std::optional<uint64_t> ParseMegabytes(const std::string& text)
-{
-    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) {
-        return std::nullopt;
-    }
-    const uint64_t value = std::stoull(text);
-    if (value == 0 || value > kLargestMegabytes) {
-        return std::nullopt;
-    }
-    return value;
-}
+// More than any machine has (the most the command line's number parser reads, nine digits);
+// keeps the product in bytes far from overflowing.
+constexpr int kLargestMegabytes = 999'999'999;
 
 }  // namespace
 
 bool TakeMemoryLimitOption(std::vector<std::string>& words, std::string& error)
 {
     std::vector<std::string> kept;
-    std::optional<uint64_t> megabytes;
+    std::optional<int> megabytes;
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
         if (word == "--") {
@@ -48,7 +38,7 @@ bool TakeMemoryLimitOption(std::vector<std::string>& words, std::string& error)
             kept.push_back(word);
             continue;
         }
-        megabytes = ParseMegabytes(value);
+        megabytes = ParseCliNumber(value, 1, kLargestMegabytes);
         if (!megabytes) {
             error = OptionName + " needs a number of megabytes from 1 to " + std::to_string(kLargestMegabytes) +
                     ", not '" + value + "'";
@@ -56,7 +46,7 @@ bool TakeMemoryLimitOption(std::vector<std::string>& words, std::string& error)
         }
     }
     if (megabytes) {
-        MemoryBudget::SetMegabytes(*megabytes);
+        MemoryBudget::SetMegabytes(static_cast<uint64_t>(*megabytes));
     }
     words = std::move(kept);
     return true;
