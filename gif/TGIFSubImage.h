@@ -5,9 +5,14 @@
 #include "gif/TGIFLocalColorMap.h"
 #include "platform/Geometry.h"
 #include "platform/Palette.h"
+#include "platform/Stream.h"
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 class TBitmap;
@@ -46,6 +51,15 @@ struct TGIFFrameWriting {
     bool LoopWritten = false;
 };
 
+// A frame's image data coded ahead of writing, so that frames can be coded side by side, with the
+// warnings the coding raised and its failure (reported, and thrown, when the frame is written, in
+// frame order: the partial file a failed save leaves is the same as when frames are coded in turn).
+struct TGIFCodedImage {
+    TMemoryStream Data;
+    std::vector<std::pair<uint8_t, std::string>> Warnings;
+    std::exception_ptr Failure;
+};
+
 // One frame: its place on the logical screen, its local colour table, its pixels (one colour index
 // per byte, rows from the top) and the extension blocks that precede it in the stream.
 class TGIFSubImage : public TGIFItem {
@@ -63,6 +77,12 @@ public:
     // control blocks other than ControlExtension, looping extensions after the first), and so are
     // comments without text, which some readers cannot step over.
     void SaveToStream(TStream& stream, TGIFFrameWriting& writing);
+    // The same with the image data coded already (CodeImageData).
+    void SaveToStream(TStream& stream, TGIFFrameWriting& writing, const TGIFCodedImage* coded);
+    // Codes the pixels as writing does, changing nothing: frames may be coded on several threads
+    // at once. The packed fields must be prepared first (PreparePackedFields), since they say
+    // whether the rows are interlaced. A failure is kept in `coded`, not thrown.
+    void CodeImageData(TGIFCodedImage& coded, int globalBitsPerPixel) const;
 
     // Bounds: 1 left, 2 top, 3 width, 4 height.
     int FrameBound(int which) const;
@@ -167,7 +187,8 @@ private:
     void ConvertGraphic(const TGraphic& source);
     void ApplyMask(TBitmap& mask);
     void DecodeImageData(TStream& stream);
-    void EncodeImageData(TStream& stream, int globalBitsPerPixel);
+    using TCodingWarning = std::function<void(uint8_t severity, const std::string& message)>;
+    void EncodeImageData(TStream& stream, int globalBitsPerPixel, const TCodingWarning& onWarning) const;
     bool WritesExtension(const TGIFExtension& extension, TGIFFrameWriting& writing) const;
 
     std::unique_ptr<TBitmap> frameBitmap_;

@@ -19,6 +19,11 @@ void TGIFSubImage::SaveToStream(TStream& stream)
 
 void TGIFSubImage::SaveToStream(TStream& stream, TGIFFrameWriting& writing)
 {
+    SaveToStream(stream, writing, nullptr);
+}
+
+void TGIFSubImage::SaveToStream(TStream& stream, TGIFFrameWriting& writing, const TGIFCodedImage* coded)
+{
     for (int i = 0; i < extensions_->ItemCount(); ++i) {
         TGIFExtension* extension = extensions_->ExtensionAt(i);
         if (WritesExtension(*extension, writing)) {
@@ -39,7 +44,39 @@ void TGIFSubImage::SaveToStream(TStream& stream, TGIFFrameWriting& writing)
     d[9] = descriptor_.PackedFields;
     stream.WriteBuffer(d, 10);
     localTable_->WriteTable(stream);
-    EncodeImageData(stream, writing.GlobalBitsPerPixel);
+    TGIFImage* image = OwnerImage();
+    auto report = [image, this](uint8_t severity, const std::string& message) {
+        if (image != nullptr) {
+            image->ReportWarning(this, severity, message);
+        }
+    };
+    if (coded == nullptr) {
+        EncodeImageData(stream, writing.GlobalBitsPerPixel, report);
+        return;
+    }
+    for (const auto& [severity, message] : coded->Warnings) {
+        report(severity, message);
+    }
+    const std::vector<uint8_t>& data = coded->Data.Bytes();
+    stream.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
+    if (coded->Failure) {
+        std::rethrow_exception(coded->Failure);
+    }
+}
+
+void TGIFSubImage::CodeImageData(TGIFCodedImage& coded, int globalBitsPerPixel) const
+{
+    coded.Data.Clear();
+    coded.Warnings.clear();
+    coded.Failure = nullptr;
+    try {
+        EncodeImageData(coded.Data, globalBitsPerPixel, [&coded](uint8_t severity, const std::string& message) {
+            coded.Warnings.emplace_back(severity, message);
+        });
+    } catch (...) {
+        // What was coded before the failure is written too, as coding straight into the file would.
+        coded.Failure = std::current_exception();
+    }
 }
 
 // Readers differ in which of two graphic control blocks, or two looping extensions, they obey
@@ -79,7 +116,7 @@ bool TGIFSubImage::WritesExtension(const TGIFExtension& extension, TGIFFrameWrit
     return true;
 }
 
-void TGIFSubImage::EncodeImageData(TStream& stream, int globalBitsPerPixel)
+void TGIFSubImage::EncodeImageData(TStream& stream, int globalBitsPerPixel, const TCodingWarning& onWarning) const
 {
     int bits;
     int limit;
@@ -91,11 +128,6 @@ void TGIFSubImage::EncodeImageData(TStream& stream, int globalBitsPerPixel)
         limit = 1 << bits;
     }
     TLZWEncoder encoder;
-    if (OwnerImage() != nullptr) {
-        TGIFImage* image = OwnerImage();
-        encoder.OnWarning = [image, this](uint8_t severity, const std::string& message) {
-            image->ReportWarning(this, severity, message);
-        };
-    }
+    encoder.OnWarning = onWarning;
     encoder.EncodeImage(stream, bits, FrameWidth(), FrameHeight(), IsInterlaced(), PixelBuffer(), limit);
 }

@@ -5,7 +5,9 @@
 #include "platform/Stream.h"
 #include "tests/support/GifBytes.h"
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -411,3 +413,40 @@ TEST(Writer, ResaveOfLoadedFileIsIdentical)
 }
 
 }  // namespace
+
+// Frames are coded several at a time, on several threads: every frame must still get its own data,
+// in its place, across the windows of frames coded together.
+TEST(Writer, FramesCodedSideBySideKeepTheirOwnData)
+{
+    constexpr int FrameCount = 150;
+    TGIFImage image;
+    AddColors(image.GlobalTable(), {clBlack, clWhite, clRed, clBlue});
+    for (int i = 0; i < FrameCount; ++i) {
+        const int width = 1 + i % 7;
+        const int height = 1 + i % 5;
+        TGIFSubImage* frame = AddFrame(image, i % 3, i % 4, width, height);
+        if (i % 3 == 0) {
+            AddColors(frame->LocalTable(), {clLime, clBlue, clRed});
+        } else if (i % 5 == 0) {
+            frame->ImageDescriptor().PackedFields = idInterlaced;
+        }
+        const int colours = frame->ActiveTable().EntryCount();
+        for (size_t p = 0; p < frame->PixelBufferSize(); ++p) {
+            frame->WritablePixelBuffer()[p] = static_cast<uint8_t>((p * 7 + static_cast<size_t>(i)) % colours);
+        }
+    }
+    const auto copy = Reload(Save(image));
+    ASSERT_EQ(copy->FrameList().ItemCount(), FrameCount);
+    for (int i = 0; i < FrameCount; ++i) {
+        const TGIFSubImage& saved = *image.FrameList().FrameAt(i);
+        const TGIFSubImage& read = *copy->FrameList().FrameAt(i);
+        EXPECT_EQ(std::make_pair(read.FrameLeft(), read.FrameTop()), std::make_pair(saved.FrameLeft(), saved.FrameTop()))
+            << "frame " << i;
+        EXPECT_EQ(std::make_pair(read.FrameWidth(), read.FrameHeight()), std::make_pair(saved.FrameWidth(), saved.FrameHeight()))
+            << "frame " << i;
+        EXPECT_EQ(read.IsInterlaced(), saved.IsInterlaced()) << "frame " << i;
+        EXPECT_TRUE(std::equal(read.PixelBuffer(), read.PixelBuffer() + read.PixelBufferSize(), saved.PixelBuffer(),
+                               saved.PixelBuffer() + saved.PixelBufferSize()))
+            << "frame " << i;
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+// Work whose items do not depend on each other (the frames of a file being compressed, say) runs
+// on every core the machine has: the caller's thread takes items too, beside ParallelWorkers() - 1
+// helper threads started for the call. The result must not depend on which thread ran an item, so
+// items write only to places of their own.
+//
+// Returns when the work is done. When items throw, every item below a failed one still runs (items
+// above it may not), and the exception of the lowest-numbered failing item is rethrown on the
+// caller's thread: the error a user sees is the one a loop in item order would have met first.
+void RunInParallel(size_t count, const std::function<void(size_t item)>& work);
+
+// How many threads RunInParallel uses at most: the processor cores, at least one.
+unsigned ParallelWorkers();
