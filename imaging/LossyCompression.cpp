@@ -7,18 +7,21 @@
 #include "gif/TLossyLZWEncoder.h"
 #include "imaging/FrameFacts.h"
 #include "imaging/QualityTolerance.h"
+#include "platform/ParallelWork.h"
 #include "platform/Stream.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
-void CompressFrameLossy(TGIFImage& image, TGIFSubImage& frame, int tolerance)
+// Touches only the frame's own pixels: frames are compressed side by side.
+void CompressFrameLossy(TGIFSubImage& frame, int globalBitsPerPixel, int tolerance)
 {
     const TGIFColorMap& table = frame.ActiveTable();
     // The same code size and colour count as the writer uses for this frame.
     const bool local = frame.LocalTable().EntryCount() > 0;
-    const int bits = local ? table.TableBits() : image.MaxBitsPerPixel();
+    const int bits = local ? table.TableBits() : globalBitsPerPixel;
     const int limit = local ? table.EntryCount() : 1 << bits;
     TLossyLZWEncoder encoder(table.Entries(), table.EntryCount(), tolerance, TransparentIndexOf(frame));
     // Only the choice of strings matters here: the file is written later, from the new pixels.
@@ -26,8 +29,6 @@ void CompressFrameLossy(TGIFImage& image, TGIFSubImage& frame, int tolerance)
     encoder.EncodeImage(scratch, bits, frame.FrameWidth(), frame.FrameHeight(), frame.IsInterlaced(), frame.PixelBuffer(), limit);
     const std::vector<uint8_t>& decoded = encoder.DecodedPixels();
     std::memcpy(frame.WritablePixelBuffer(), decoded.data(), decoded.size());
-    frame.FreeFrameBitmap();
-    frame.FreeTransparencyMask();
 }
 
 }  // namespace
@@ -42,10 +43,19 @@ void CompressLossy(TGIFImage& image, int quality)
     // No painter may render a frame while its pixels change.
     TThreadList<TGIFPainter*>::Guard painters(image.PainterList());
     TGIFImageList& frames = image.FrameList();
+    std::vector<TGIFSubImage*> pictured;
     for (int i = 0; i < frames.ItemCount(); ++i) {
-        TGIFSubImage& frame = *frames.FrameAt(i);
-        if (!frame.IsBlank()) {
-            CompressFrameLossy(image, frame, tolerance.Lossy);
+        TGIFSubImage* frame = frames.FrameAt(i);
+        if (!frame->IsBlank()) {
+            // Frames may share one buffer of pixels (copies of a frame, the undo history's): each
+            // gets its own here, before the threads start, so that none writes where another reads.
+            frame->WritablePixelBuffer();
+            // The pictures made from the old pixels go too.
+            frame->FreeFrameBitmap();
+            frame->FreeTransparencyMask();
+            pictured.push_back(frame);
         }
     }
+    const int globalBitsPerPixel = image.MaxBitsPerPixel();
+    RunInParallel(pictured.size(), [&](size_t i) { CompressFrameLossy(*pictured[i], globalBitsPerPixel, tolerance.Lossy); });
 }
