@@ -24,6 +24,16 @@ void TPaletteRefinement::AddPixels(const uint8_t* rgb, size_t count, const uint8
     }
 }
 
+void TPaletteRefinement::AddSums(const TPaletteRefinement& other)
+{
+    for (size_t i = 0; i < sums_.size() && i < other.sums_.size(); ++i) {
+        sums_[i].Red += other.sums_[i].Red;
+        sums_[i].Green += other.sums_[i].Green;
+        sums_[i].Blue += other.sums_[i].Blue;
+        sums_[i].Count += other.sums_[i].Count;
+    }
+}
+
 std::vector<TPaletteEntry> TPaletteRefinement::Refined() const
 {
     std::vector<TPaletteEntry> refined = palette_;

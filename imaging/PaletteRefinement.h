@@ -20,6 +20,9 @@ public:
     // With a step above 1 only every step-th pixel from `first` counts.
     void AddPixels(const uint8_t* rgb, size_t count, const uint8_t* importance = nullptr, size_t first = 0,
                    size_t step = 1);
+    // Adds the pixels another refinement of the same palette counted (pictures shared out among
+    // threads).
+    void AddSums(const TPaletteRefinement& other);
     // The palette with every entry that pixels chose moved to their mean.
     std::vector<TPaletteEntry> Refined() const;
 

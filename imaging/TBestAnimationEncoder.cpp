@@ -7,6 +7,9 @@
 #include "imaging/PaletteRefinement.h"
 #include "imaging/TBestPalette.h"
 #include "imaging/TBestRemapper.h"
+#include "imaging/TScenePaletteChooser.h"
+#include "platform/ParallelWork.h"
+#include "platform/PaletteSearch.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,11 +25,6 @@ constexpr int HistogramStep = 4;
 // A picture whose coarse histogram differs from its scene's first by more than this share of its
 // samples (out of 2: all samples moved) starts a new scene.
 constexpr double SceneChange = 0.5;
-// Importance of a pixel that changed since the picture before, against those that did not: the
-// unchanged ones keep an index the palette already serves.
-constexpr uint8_t Changed = 255;
-constexpr uint8_t Unchanged = 0;
-
 }  // namespace
 
 TBestAnimationEncoder::TBestAnimationEncoder(int quality)
@@ -80,8 +78,12 @@ void TBestAnimationEncoder::AddPicture(std::vector<uint8_t> rgb, int width, int 
     }
     if (scene_.empty()) {
         sceneHistogram_ = histogram;
+        chooser_ = std::make_unique<TScenePaletteChooser>();
     }
     sceneBytes_ += picture.Rgb.size();
+    // A picture's pixels stay where they are when it moves into the scene: the chooser may read them.
+    const uint8_t* previous = scene_.empty() ? nullptr : scene_.back().Rgb.data();
+    chooser_->AddPicture(picture.Rgb.data(), previous, width, height);
     scene_.push_back(std::move(picture));
 }
 
@@ -96,46 +98,37 @@ std::unique_ptr<TGIFImage> TBestAnimationEncoder::Finish()
 bool TBestAnimationEncoder::MarkChanged(size_t k, std::vector<uint8_t>& importance) const
 {
     const TPicture& picture = scene_[k];
-    importance.resize(static_cast<size_t>(picture.Width) * static_cast<size_t>(picture.Height));
-    if (k == 0) {
-        std::fill(importance.begin(), importance.end(), Changed);
-        return true;
-    }
-    const uint8_t* before = scene_[k - 1].Rgb.data();
-    const uint8_t* now = picture.Rgb.data();
-    bool any = false;
-    for (size_t i = 0; i < importance.size(); ++i) {
-        const bool changed = std::memcmp(before + 3 * i, now + 3 * i, 3) != 0;
-        importance[i] = changed ? Changed : Unchanged;
-        any = any || changed;
-    }
-    return any;
+    return TScenePaletteChooser::MarkChanged(k == 0 ? nullptr : scene_[k - 1].Rgb.data(), picture.Rgb.data(),
+                                             static_cast<size_t>(picture.Width) * static_cast<size_t>(picture.Height),
+                                             importance);
 }
 
-std::vector<TPaletteEntry> TBestAnimationEncoder::ScenePalette() const
+std::vector<TPaletteEntry> TBestAnimationEncoder::ScenePalette()
 {
     // Pixels that did not change since the picture before add nothing: they keep their index.
     // The merge pass needs a free place for its transparent colour in every frame.
-    TBestPalette chooser(TBestPalette::DefaultColors, TBestPalette::DefaultColors);
-    std::vector<uint8_t> importance;
-    for (size_t k = 0; k < scene_.size(); ++k) {
-        const TPicture& picture = scene_[k];
-        if (MarkChanged(k, importance)) {
-            chooser.AddPicture(picture.Rgb.data(), picture.Width, picture.Height, k == 0 ? nullptr : importance.data());
-        }
-    }
+    const std::vector<TPaletteEntry> chosen = chooser_->Palette();
     // The entries' means settle long before every pixel of a scene's pictures is seen: a scene of
     // several pictures counts every other pixel, the even ones of one picture and the odd ones of
     // the next, so that every column still takes part.
+    // The pictures are shared out among the threads, each summing into a refinement of its own;
+    // the sums add up to the same whatever thread took which picture.
     const size_t step = scene_.size() > 1 ? 2 : 1;
-    TPaletteRefinement refinement(chooser.Build());
-    for (size_t k = 0; k < scene_.size(); ++k) {
-        const TPicture& picture = scene_[k];
-        if (MarkChanged(k, importance)) {
-            refinement.AddPixels(picture.Rgb.data(), importance.size(), importance.data(), k % step, step);
+    const size_t shares = std::min<size_t>(ParallelWorkers(), scene_.size());
+    std::vector<std::unique_ptr<TPaletteRefinement>> refinements(shares);
+    RunInParallel(shares, [&](size_t share) {
+        refinements[share] = std::make_unique<TPaletteRefinement>(chosen);
+        std::vector<uint8_t> importance;
+        for (size_t k = share; k < scene_.size(); k += shares) {
+            if (MarkChanged(k, importance)) {
+                refinements[share]->AddPixels(scene_[k].Rgb.data(), importance.size(), importance.data(), k % step, step);
+            }
         }
+    });
+    for (size_t share = 1; share < shares; ++share) {
+        refinements.front()->AddSums(*refinements[share]);
     }
-    return refinement.Refined();
+    return refinements.front()->Refined();
 }
 
 void TBestAnimationEncoder::EncodeScene()
@@ -143,11 +136,34 @@ void TBestAnimationEncoder::EncodeScene()
     if (scene_.empty()) {
         return;
     }
-    const std::vector<TPaletteEntry> palette = ScenePalette();
+    try {
+        AppendSceneFrames(ScenePalette());
+    } catch (...) {
+        // Out of memory, most likely: the scene is given up and the caller told.
+        ForgetScene();
+        throw;
+    }
+    ForgetScene();
+}
+
+void TBestAnimationEncoder::ForgetScene()
+{
+    // The chooser first: its count may still read the pictures.
+    chooser_.reset();
+    scene_.clear();
+    sceneBytes_ = 0;
+}
+
+void TBestAnimationEncoder::AppendSceneFrames(const std::vector<TPaletteEntry>& palette)
+{
     const int width = scene_.front().Width;
     const int height = scene_.front().Height;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     TBestRemapper remapper(palette, width);
+    TBandSearches searches(std::min<size_t>(ParallelWorkers(), static_cast<size_t>(height)));
+    for (auto& search : searches) {
+        search = std::make_unique<TPaletteSearch>(palette);
+    }
     std::vector<uint8_t> indices(count);
     std::vector<uint8_t> previous;
     std::vector<uint8_t> keep(count);
@@ -156,7 +172,7 @@ void TBestAnimationEncoder::EncodeScene()
     for (size_t k = 0; k < scene_.size(); ++k) {
         const TPicture& picture = scene_[k];
         if (k > 0) {
-            MarkUnchanged(picture, palette, indices, encodedFrom, remapper, keep);
+            MarkUnchanged(picture, palette, indices, encodedFrom, searches, keep);
         }
         remapper.Remap(picture.Rgb.data(), height, indices.data(), k > 0 ? keep.data() : nullptr);
         for (size_t i = 0; k > 0 && i < count; ++i) {
@@ -175,27 +191,40 @@ void TBestAnimationEncoder::EncodeScene()
         AppendFrame(palette, indices, picture);
         previous = indices;
     }
-    scene_.clear();
-    sceneBytes_ = 0;
 }
 
 void TBestAnimationEncoder::MarkUnchanged(const TPicture& picture, const std::vector<TPaletteEntry>& palette,
                                           const std::vector<uint8_t>& shown, const std::vector<uint8_t>& encodedFrom,
-                                          TBestRemapper& remapper, std::vector<uint8_t>& keep) const
+                                          TBandSearches& searches, std::vector<uint8_t>& keep) const
+{
+    // Each pixel is judged on its own: the picture is cut into bands, one per thread, each with a
+    // search of its own (a search fills its tables as it answers).
+    const size_t bands = searches.size();
+    RunInParallel(bands, [&](size_t band) {
+        const size_t first = keep.size() * band / bands;
+        const size_t end = keep.size() * (band + 1) / bands;
+        MarkUnchangedPixels(picture, palette, shown, encodedFrom, *searches[band], first, end, keep);
+    });
+}
+
+void TBestAnimationEncoder::MarkUnchangedPixels(const TPicture& picture, const std::vector<TPaletteEntry>& palette,
+                                                const std::vector<uint8_t>& shown, const std::vector<uint8_t>& encodedFrom,
+                                                TPaletteSearch& search, size_t first, size_t end,
+                                                std::vector<uint8_t>& keep) const
 {
     // Mostly judged against the colour on screen: what counts is how far the screen would be from
     // this picture if the pixel stayed, so noise cannot add up. A dithered pixel is meant to be
     // off, though: it also stays while its picture's colour is within the tolerance of the one it
     // was dithered from (exactly the same, at quality 100), so that its pattern does not shimmer.
     const int unchanged = tolerance_.UnchangedSquared;
-    const uint8_t* now = picture.Rgb.data();
-    const uint8_t* was = encodedFrom.data();
-    for (size_t i = 0; i < keep.size(); ++i, now += 3, was += 3) {
+    const uint8_t* now = picture.Rgb.data() + 3 * first;
+    const uint8_t* was = encodedFrom.data() + 3 * first;
+    for (size_t i = first; i < end; ++i, now += 3, was += 3) {
         const TPaletteEntry& colour = palette[shown[i]];
         const int onScreen = TQualityTolerance::SquaredDistance(now[0] - colour.peRed, now[1] - colour.peGreen, now[2] - colour.peBlue);
         const int moved = TQualityTolerance::SquaredDistance(now[0] - was[0], now[1] - was[1], now[2] - was[2]);
         keep[i] = onScreen <= unchanged || moved <= unchanged ||
-                  remapper.Nearest(now[0], now[1], now[2]) == shown[i];
+                  search.Nearest(now[0], now[1], now[2]) == shown[i];
     }
 }
 

@@ -8,8 +8,9 @@
 #include <memory>
 #include <vector>
 
-class TBestRemapper;
 class TGIFImage;
+class TPaletteSearch;
+class TScenePaletteChooser;
 
 // Turns a sequence of true-colour pictures into the frames of an animation with the "Best
 // quality" reduction, using what the time axis offers:
@@ -22,7 +23,8 @@ class TGIFImage;
 // Quality 100 keeps a pixel only when its colour on screen is exactly the picture's or the nearest,
 // or its picture's colour has not changed at all.
 //
-// Pictures wait until their scene ends; a scene also ends when it holds MaxSceneFrames pictures
+// Pictures wait until their scene ends (their colours are counted for its palette as they come,
+// beside the caller); a scene also ends when it holds MaxSceneFrames pictures
 // or MaxSceneBytes of them, which bounds the memory the encoder holds.
 class TBestAnimationEncoder {
 public:
@@ -53,19 +55,29 @@ private:
     static THistogram CoarseHistogram(const TPicture& picture);
     bool StartsNewScene(const TPicture& picture, const THistogram& histogram) const;
     void EncodeScene();
-    // importance[i] := Changed where the scene's picture k differs from the one before (all of the
+    void AppendSceneFrames(const std::vector<TPaletteEntry>& palette);
+    void ForgetScene();
+    // importance[i] := changed where the scene's picture k differs from the one before (all of the
     // first picture); false when nothing changed.
     bool MarkChanged(size_t k, std::vector<uint8_t>& importance) const;
-    std::vector<TPaletteEntry> ScenePalette() const;
+    std::vector<TPaletteEntry> ScenePalette();
+    // One palette search per band of a picture that threads work on side by side.
+    using TBandSearches = std::vector<std::unique_ptr<TPaletteSearch>>;
     // keep[i] := 1 where the colour shown at pixel i is within the tolerance of the picture's, is
     // the nearest the palette has anyway, or was dithered from a colour within the tolerance.
     void MarkUnchanged(const TPicture& picture, const std::vector<TPaletteEntry>& palette, const std::vector<uint8_t>& shown,
-                       const std::vector<uint8_t>& encodedFrom, TBestRemapper& remapper, std::vector<uint8_t>& keep) const;
+                       const std::vector<uint8_t>& encodedFrom, TBandSearches& searches, std::vector<uint8_t>& keep) const;
+    void MarkUnchangedPixels(const TPicture& picture, const std::vector<TPaletteEntry>& palette,
+                             const std::vector<uint8_t>& shown, const std::vector<uint8_t>& encodedFrom,
+                             TPaletteSearch& search, size_t first, size_t end, std::vector<uint8_t>& keep) const;
     void AppendFrame(const std::vector<TPaletteEntry>& palette, const std::vector<uint8_t>& indices, const TPicture& picture);
 
     TQualityTolerance tolerance_;
     std::vector<TPicture> scene_;
     size_t sceneBytes_ = 0;
     THistogram sceneHistogram_{};
+    // Counts the scene's colours while the next picture is read; declared after scene_, so that it
+    // is gone (its count done) before the pictures it reads.
+    std::unique_ptr<TScenePaletteChooser> chooser_;
     std::unique_ptr<TGIFImage> document_;
 };

@@ -29,6 +29,33 @@ void TBestPalette::AddPicture(const uint8_t* rgb, int width, int height, const u
     quantizer_->AddPicture(rgb, width, height, importance);
 }
 
+void TBestPalette::AddPictureSample(const uint8_t* rgb, int width, int height, const uint8_t* importance)
+{
+    if (width < SampleStep || height <= 0) {
+        AddPicture(rgb, width, height, importance);
+        return;
+    }
+    CountColors(rgb, static_cast<size_t>(width) * static_cast<size_t>(height), importance);
+    const int sampledWidth = width / SampleStep;
+    const size_t sampledCount = static_cast<size_t>(sampledWidth) * static_cast<size_t>(height);
+    std::vector<uint8_t> sampledRgb(3 * sampledCount);
+    std::vector<uint8_t> sampledImportance(importance != nullptr ? sampledCount : 0);
+    for (int y = 0; y < height; ++y) {
+        const size_t row = static_cast<size_t>(y) * static_cast<size_t>(width);
+        const size_t sampledRow = static_cast<size_t>(y) * static_cast<size_t>(sampledWidth);
+        const size_t first = row + static_cast<size_t>((y + samplePhase_) % SampleStep);
+        for (int j = 0; j < sampledWidth; ++j) {
+            const size_t i = first + SampleStep * static_cast<size_t>(j);
+            std::copy_n(rgb + 3 * i, 3, sampledRgb.data() + 3 * (sampledRow + j));
+            if (importance != nullptr) {
+                sampledImportance[sampledRow + j] = importance[i];
+            }
+        }
+    }
+    ++samplePhase_;
+    quantizer_->AddPicture(sampledRgb.data(), sampledWidth, height, importance != nullptr ? sampledImportance.data() : nullptr);
+}
+
 void TBestPalette::CountColors(const uint8_t* rgb, size_t count, const uint8_t* importance)
 {
     for (size_t i = 0; i < count && !tooMany_; ++i) {

@@ -29,10 +29,17 @@ public:
     TBestPalette& operator=(const TBestPalette&) = delete;
 
     void AddPicture(const uint8_t* rgb, int width, int height, const uint8_t* importance = nullptr);
+    // The same, for a picture whose colours are mostly known already (a later one of a scene):
+    // the quantiser, the costly part, takes every SampleStep-th pixel of each row only, starting a
+    // column further on every row and every picture, so that the pixels left out change. Exact
+    // colours are all counted still.
+    void AddPictureSample(const uint8_t* rgb, int width, int height, const uint8_t* importance = nullptr);
     // The palette of everything added: its exact colours in order of first appearance when there
     // are no more than maxExactColors, otherwise at most maxColors chosen ones. Empty when no
     // pixel counted.
     std::vector<TPaletteEntry> Build();
+
+    static constexpr int SampleStep = 2;
 
 private:
     void CountColors(const uint8_t* rgb, size_t count, const uint8_t* importance);
@@ -44,4 +51,5 @@ private:
     std::unordered_set<uint32_t> seen_;
     std::vector<uint32_t> order_;
     bool tooMany_ = false;
+    int samplePhase_ = 0;
 };

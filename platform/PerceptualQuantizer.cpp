@@ -80,6 +80,8 @@ void TPerceptualQuantizer::AddPicture(const uint8_t* rgb, int width, int height,
     if (width <= 0 || height <= 0) {
         return;
     }
+    // Pictures may be added on another thread than the quantiser was made on.
+    UseOneThread();
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     // The library reads red, green, blue, alpha; our pictures have no alpha of their own
     // (transparency travels as importance 0).
@@ -108,6 +110,7 @@ std::vector<TPaletteEntry> TPerceptualQuantizer::Palette()
     if (pictures_ == 0) {
         return {};
     }
+    UseOneThread();
     liq_result* raw = nullptr;
     Check(liq_histogram_quantize(state_->histogram.get(), state_->attr.get(), &raw), "quantising");
     const std::unique_ptr<liq_result, TResultDeleter> result(raw);

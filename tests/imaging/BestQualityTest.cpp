@@ -11,6 +11,7 @@
 #include "imaging/ReduceToPalette.h"
 #include "imaging/TBestAnimationEncoder.h"
 #include "imaging/TBestRemapper.h"
+#include "imaging/TScenePaletteChooser.h"
 #include "platform/Stream.h"
 #include "tests/imaging/Photograph.h"
 #include "tests/imaging/PlayedScreens.h"
@@ -170,6 +171,34 @@ TEST_P(BestExactColours, APictureWithFewColoursKeepsThemExactly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, BestExactColours, ::testing::Values(1, 2, 17, 255, 256));
+
+TEST(ScenePalette, AColourOfOnePixelInALaterPictureIsKeptExactly)
+{
+    // Later pictures of a scene are sampled for the quantiser; a scene of few colours must still
+    // get every one of them, wherever it lies.
+    constexpr int Width = 16;
+    constexpr int Height = 4;
+    const std::vector<uint8_t> red = [] {
+        std::vector<uint8_t> rgb(3 * Width * Height);
+        for (size_t i = 0; i < rgb.size(); i += 3) {
+            rgb[i] = 255;
+        }
+        return rgb;
+    }();
+    for (const int x : {0, 1, 2, 3}) {
+        std::vector<uint8_t> withBlue = red;
+        withBlue[3 * static_cast<size_t>(Width + x)] = 0;
+        withBlue[3 * static_cast<size_t>(Width + x) + 2] = 255;
+        TScenePaletteChooser chooser;
+        chooser.AddPicture(red.data(), nullptr, Width, Height);
+        chooser.AddPicture(red.data(), red.data(), Width, Height);
+        chooser.AddPicture(withBlue.data(), red.data(), Width, Height);
+        const std::vector<TPaletteEntry> palette = chooser.Palette();
+        ASSERT_EQ(palette.size(), 2u) << "blue at column " << x;
+        EXPECT_EQ(RGBColor(palette[1].peRed, palette[1].peGreen, palette[1].peBlue), RGBColor(0, 0, 255))
+            << "blue at column " << x;
+    }
+}
 
 TEST(BestReduction, ComesCloserToAPhotographThanTheOctree)
 {
