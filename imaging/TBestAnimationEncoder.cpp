@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <system_error>
 
 namespace {
 
@@ -49,11 +50,12 @@ TBestAnimationEncoder::THistogram TBestAnimationEncoder::CoarseHistogram(const T
 
 bool TBestAnimationEncoder::StartsNewScene(const TPicture& picture, const THistogram& histogram) const
 {
-    if (scene_.empty()) {
+    const std::vector<TPicture>& pictures = scene_.Pictures;
+    if (pictures.empty()) {
         return false;
     }
-    const TPicture& first = scene_.front();
-    if (picture.Width != first.Width || picture.Height != first.Height || scene_.size() >= MaxSceneFrames ||
+    const TPicture& first = pictures.front();
+    if (picture.Width != first.Width || picture.Height != first.Height || pictures.size() >= MaxSceneFrames ||
         sceneBytes_ + picture.Rgb.size() > MaxSceneBytes) {
         return true;
     }
@@ -76,52 +78,92 @@ void TBestAnimationEncoder::AddPicture(std::vector<uint8_t> rgb, int width, int 
     if (StartsNewScene(picture, histogram)) {
         EncodeScene();
     }
-    if (scene_.empty()) {
+    if (encodingBytes_ + sceneBytes_ + picture.Rgb.size() > MaxSceneBytes) {
+        WaitForEncoding();
+    }
+    std::vector<TPicture>& pictures = scene_.Pictures;
+    if (pictures.empty()) {
         sceneHistogram_ = histogram;
-        chooser_ = std::make_unique<TScenePaletteChooser>();
+        scene_.Chooser = std::make_unique<TScenePaletteChooser>();
     }
     sceneBytes_ += picture.Rgb.size();
     // A picture's pixels stay where they are when it moves into the scene: the chooser may read them.
-    const uint8_t* previous = scene_.empty() ? nullptr : scene_.back().Rgb.data();
-    chooser_->AddPicture(picture.Rgb.data(), previous, width, height);
-    scene_.push_back(std::move(picture));
+    const uint8_t* previous = pictures.empty() ? nullptr : pictures.back().Rgb.data();
+    scene_.Chooser->AddPicture(picture.Rgb.data(), previous, width, height);
+    pictures.push_back(std::move(picture));
 }
 
 std::unique_ptr<TGIFImage> TBestAnimationEncoder::Finish()
 {
     EncodeScene();
+    WaitForEncoding();
     auto finished = std::move(document_);
     document_ = std::make_unique<TGIFImage>();
     return finished;
 }
 
-bool TBestAnimationEncoder::MarkChanged(size_t k, std::vector<uint8_t>& importance) const
+void TBestAnimationEncoder::EncodeScene()
 {
-    const TPicture& picture = scene_[k];
-    return TScenePaletteChooser::MarkChanged(k == 0 ? nullptr : scene_[k - 1].Rgb.data(), picture.Rgb.data(),
+    if (scene_.Pictures.empty()) {
+        return;
+    }
+    auto scene = std::make_shared<TScene>(std::move(scene_));
+    scene_ = TScene{};
+    const size_t bytes = sceneBytes_;
+    sceneBytes_ = 0;
+    // Frames go into the document in order, one scene after the other.
+    WaitForEncoding();
+    encodingBytes_ = bytes;
+    try {
+        // The pictures go as soon as their frames are made.
+        encoding_ = std::async(std::launch::async, [this, scene]() mutable {
+            AppendSceneFrames(*scene);
+            scene.reset();
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the caller encodes.
+        encodingBytes_ = 0;
+        AppendSceneFrames(*scene);
+    }
+}
+
+void TBestAnimationEncoder::WaitForEncoding()
+{
+    if (encoding_.valid()) {
+        encodingBytes_ = 0;
+        // A failure (out of memory, most likely) reaches the caller here; its scene is lost.
+        encoding_.get();
+    }
+}
+
+bool TBestAnimationEncoder::MarkChanged(const TScene& scene, size_t k, std::vector<uint8_t>& importance)
+{
+    const TPicture& picture = scene.Pictures[k];
+    return TScenePaletteChooser::MarkChanged(k == 0 ? nullptr : scene.Pictures[k - 1].Rgb.data(), picture.Rgb.data(),
                                              static_cast<size_t>(picture.Width) * static_cast<size_t>(picture.Height),
                                              importance);
 }
 
-std::vector<TPaletteEntry> TBestAnimationEncoder::ScenePalette()
+std::vector<TPaletteEntry> TBestAnimationEncoder::ScenePalette(const TScene& scene)
 {
     // Pixels that did not change since the picture before add nothing: they keep their index.
     // The merge pass needs a free place for its transparent colour in every frame.
-    const std::vector<TPaletteEntry> chosen = chooser_->Palette();
+    const std::vector<TPaletteEntry> chosen = scene.Chooser->Palette();
+    const std::vector<TPicture>& pictures = scene.Pictures;
     // The entries' means settle long before every pixel of a scene's pictures is seen: a scene of
     // several pictures counts every other pixel, the even ones of one picture and the odd ones of
     // the next, so that every column still takes part.
     // The pictures are shared out among the threads, each summing into a refinement of its own;
     // the sums add up to the same whatever thread took which picture.
-    const size_t step = scene_.size() > 1 ? 2 : 1;
-    const size_t shares = std::min<size_t>(ParallelWorkers(), scene_.size());
+    const size_t step = pictures.size() > 1 ? 2 : 1;
+    const size_t shares = std::min<size_t>(ParallelWorkers(), pictures.size());
     std::vector<std::unique_ptr<TPaletteRefinement>> refinements(shares);
     RunInParallel(shares, [&](size_t share) {
         refinements[share] = std::make_unique<TPaletteRefinement>(chosen);
         std::vector<uint8_t> importance;
-        for (size_t k = share; k < scene_.size(); k += shares) {
-            if (MarkChanged(k, importance)) {
-                refinements[share]->AddPixels(scene_[k].Rgb.data(), importance.size(), importance.data(), k % step, step);
+        for (size_t k = share; k < pictures.size(); k += shares) {
+            if (MarkChanged(scene, k, importance)) {
+                refinements[share]->AddPixels(pictures[k].Rgb.data(), importance.size(), importance.data(), k % step, step);
             }
         }
     });
@@ -131,33 +173,12 @@ std::vector<TPaletteEntry> TBestAnimationEncoder::ScenePalette()
     return refinements.front()->Refined();
 }
 
-void TBestAnimationEncoder::EncodeScene()
+void TBestAnimationEncoder::AppendSceneFrames(const TScene& scene)
 {
-    if (scene_.empty()) {
-        return;
-    }
-    try {
-        AppendSceneFrames(ScenePalette());
-    } catch (...) {
-        // Out of memory, most likely: the scene is given up and the caller told.
-        ForgetScene();
-        throw;
-    }
-    ForgetScene();
-}
-
-void TBestAnimationEncoder::ForgetScene()
-{
-    // The chooser first: its count may still read the pictures.
-    chooser_.reset();
-    scene_.clear();
-    sceneBytes_ = 0;
-}
-
-void TBestAnimationEncoder::AppendSceneFrames(const std::vector<TPaletteEntry>& palette)
-{
-    const int width = scene_.front().Width;
-    const int height = scene_.front().Height;
+    const std::vector<TPaletteEntry> palette = ScenePalette(scene);
+    const std::vector<TPicture>& pictures = scene.Pictures;
+    const int width = pictures.front().Width;
+    const int height = pictures.front().Height;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     TBestRemapper remapper(palette, width);
     TBandSearches searches(std::min<size_t>(ParallelWorkers(), static_cast<size_t>(height)));
@@ -168,9 +189,9 @@ void TBestAnimationEncoder::AppendSceneFrames(const std::vector<TPaletteEntry>& 
     std::vector<uint8_t> previous;
     std::vector<uint8_t> keep(count);
     // The colour each pixel had in the picture it was last encoded from.
-    std::vector<uint8_t> encodedFrom = scene_.front().Rgb;
-    for (size_t k = 0; k < scene_.size(); ++k) {
-        const TPicture& picture = scene_[k];
+    std::vector<uint8_t> encodedFrom = pictures.front().Rgb;
+    for (size_t k = 0; k < pictures.size(); ++k) {
+        const TPicture& picture = pictures[k];
         if (k > 0) {
             MarkUnchanged(picture, palette, indices, encodedFrom, searches, keep);
         }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -23,9 +24,12 @@ class TScenePaletteChooser;
 // Quality 100 keeps a pixel only when its colour on screen is exactly the picture's or the nearest,
 // or its picture's colour has not changed at all.
 //
-// Pictures wait until their scene ends (their colours are counted for its palette as they come,
-// beside the caller); a scene also ends when it holds MaxSceneFrames pictures
-// or MaxSceneBytes of them, which bounds the memory the encoder holds.
+// The work runs beside the caller: a picture's colours are counted for its scene's palette while
+// the caller reads the next one, and a scene that has ended is encoded while the pictures of the
+// next are gathered. A scene also ends when it holds MaxSceneFrames pictures or MaxSceneBytes of
+// them; the pictures of the scene being encoded and of the one being gathered together stay within
+// MaxSceneBytes too (gathering waits for the encoding when they would not), which bounds the
+// memory the encoder holds.
 class TBestAnimationEncoder {
 public:
     static constexpr int MaxSceneFrames = 64;
@@ -50,17 +54,24 @@ private:
         int Height = 0;
         uint16_t Delay = 0;
     };
+    struct TScene {
+        std::vector<TPicture> Pictures;
+        // Counts the scene's colours; declared after the pictures, so that it is gone (its count
+        // done) before the pictures it reads.
+        std::unique_ptr<TScenePaletteChooser> Chooser;
+    };
     using THistogram = std::array<uint32_t, 512>;
 
     static THistogram CoarseHistogram(const TPicture& picture);
     bool StartsNewScene(const TPicture& picture, const THistogram& histogram) const;
+    // Hands the gathered scene over to be encoded beside the caller, once the scene before is done.
     void EncodeScene();
-    void AppendSceneFrames(const std::vector<TPaletteEntry>& palette);
-    void ForgetScene();
+    void WaitForEncoding();
+    void AppendSceneFrames(const TScene& scene);
     // importance[i] := changed where the scene's picture k differs from the one before (all of the
     // first picture); false when nothing changed.
-    bool MarkChanged(size_t k, std::vector<uint8_t>& importance) const;
-    std::vector<TPaletteEntry> ScenePalette();
+    static bool MarkChanged(const TScene& scene, size_t k, std::vector<uint8_t>& importance);
+    static std::vector<TPaletteEntry> ScenePalette(const TScene& scene);
     // One palette search per band of a picture that threads work on side by side.
     using TBandSearches = std::vector<std::unique_ptr<TPaletteSearch>>;
     // keep[i] := 1 where the colour shown at pixel i is within the tolerance of the picture's, is
@@ -73,11 +84,14 @@ private:
     void AppendFrame(const std::vector<TPaletteEntry>& palette, const std::vector<uint8_t>& indices, const TPicture& picture);
 
     TQualityTolerance tolerance_;
-    std::vector<TPicture> scene_;
+    // The scene being gathered.
+    TScene scene_;
     size_t sceneBytes_ = 0;
     THistogram sceneHistogram_{};
-    // Counts the scene's colours while the next picture is read; declared after scene_, so that it
-    // is gone (its count done) before the pictures it reads.
-    std::unique_ptr<TScenePaletteChooser> chooser_;
+    // The pictures of the scene being encoded.
+    size_t encodingBytes_ = 0;
     std::unique_ptr<TGIFImage> document_;
+    // The scene before, being encoded into document_; declared last, so that it is done before
+    // anything it uses goes.
+    std::future<void> encoding_;
 };

@@ -359,6 +359,51 @@ TEST(BestAnimation, ASceneChangeStartsANewPalette)
     EXPECT_EQ(table(5), table(3));
 }
 
+TEST(BestAnimation, ScenesEncodedBesideTheGatheringKeepTheirOrder)
+{
+    // Scenes are encoded on a thread of their own while the next is gathered: six scenes, day and
+    // night by turns, must come out in order, each frame with its own delay and its scene's palette.
+    const std::vector<uint8_t> day = PhotographPixels(ClipWidth, ClipHeight);
+    std::vector<uint8_t> night = day;
+    for (uint8_t& value : night) {
+        value = static_cast<uint8_t>(255 - value);
+    }
+    constexpr int Scenes = 6;
+    constexpr int FramesPerScene = 3;
+    TBestAnimationEncoder encoder;
+    for (int scene = 0; scene < Scenes; ++scene) {
+        for (int i = 0; i < FramesPerScene; ++i) {
+            encoder.AddPicture(ClipFrame(scene % 2 == 0 ? day : night, i), ClipWidth, ClipHeight,
+                               static_cast<uint16_t>(10 * scene + i + 1));
+        }
+    }
+    const std::unique_ptr<TGIFImage> animation = encoder.Finish();
+    TGIFImageList& frames = animation->FrameList();
+    ASSERT_EQ(frames.ItemCount(), Scenes * FramesPerScene);
+    auto table = [&frames](int i) {
+        const TGIFColorMap& t = frames.FrameAt(i)->LocalTable();
+        return std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(t.Entries()),
+                                    reinterpret_cast<const uint8_t*>(t.Entries()) + 3 * t.EntryCount());
+    };
+    for (int k = 0; k < frames.ItemCount(); ++k) {
+        const int scene = k / FramesPerScene;
+        EXPECT_EQ(frames.FrameAt(k)->ControlExtension()->DelayTime(), 10 * scene + k % FramesPerScene + 1) << "frame " << k;
+        if (k % FramesPerScene == 0 && k > 0) {
+            EXPECT_NE(table(k), table(k - 1)) << "frame " << k << " starts a scene";
+        } else if (k > 0) {
+            EXPECT_EQ(table(k), table(k - 1)) << "frame " << k;
+        }
+    }
+    // After Finish the encoder starts afresh; pictures it is still encoding when it goes are
+    // dropped with it.
+    encoder.AddPicture(ClipFrame(night, 0), ClipWidth, ClipHeight, 4);
+    encoder.AddPicture(ClipFrame(night, 1), ClipWidth, ClipHeight, 4);
+    EXPECT_EQ(encoder.Finish()->FrameList().ItemCount(), 2);
+    encoder.AddPicture(ClipFrame(day, 0), ClipWidth, ClipHeight, 4);
+    encoder.AddPicture(ClipFrame(night, 0), ClipWidth, ClipHeight, 4);
+    encoder.AddPicture(ClipFrame(day, 0), ClipWidth, ClipHeight, 4);
+}
+
 TEST(BestAnimation, UnchangedPixelsBecomeTransparentInEveryFrame)
 {
     const std::unique_ptr<TGIFImage> animation = EncodedClip(90, 8);
