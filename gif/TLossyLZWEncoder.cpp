@@ -56,6 +56,13 @@ TLossyLZWEncoder::TStringMatch TLossyLZWEncoder::ExactMatch(const std::vector<ui
 TLossyLZWEncoder::TStringMatch TLossyLZWEncoder::LongestMatch(const std::vector<uint8_t>& input, size_t position)
 {
     TStringMatch best = ExactMatch(input, position);
+    // The search can only find another string where a pixel along the exact one, or the pixel
+    // after it, has a stand-in; most pixels of a palette of distinct colours have none.
+    const size_t reach = std::min(input.size(), position + static_cast<size_t>(best.Length) + 1);
+    if (std::none_of(input.begin() + static_cast<std::ptrdiff_t>(position) + 1, input.begin() + static_cast<std::ptrdiff_t>(reach),
+                     [this](uint8_t pixel) { return standIns_[pixel].size() > 1; })) {
+        return best;
+    }
     // Depth first through the strings that match within the tolerance: at each step, the table's
     // continuations of the string so far by the colours that may stand for the next pixel.
     const size_t available = input.size() - position;
