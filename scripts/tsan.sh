@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the thread and playback tests under ThreadSanitizer into build-tsan/ and runs them.
-# Painter threads and the main thread share documents, bitmaps and the painter list; any data race
+# Painter threads and the main thread share documents, bitmaps and the painter list; saving, lossy
+# compression and the best-quality encoder share their work out among threads; any data race
 # between them is a failure here.
 #   scripts/tsan.sh            the thread, playback and picture-control tests
 #   scripts/tsan.sh REGEX      only the CTest cases matching REGEX
@@ -12,7 +13,7 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DFLIPVANE_TSAN=ON -DFLIPVANE_TESTS=ON >/dev/null
 
 # The suites that start threads; those not (yet) in the tree are skipped.
-wanted=(platform_tests imaging_tests PictureControlTest)
+wanted=(platform_tests gif_tests imaging_tests PictureControlTest)
 available=$(ninja -C build-tsan -t targets all | sed -n 's/^\([A-Za-z0-9_]*\): .*/\1/p')
 targets=()
 for t in "${wanted[@]}"; do
@@ -30,5 +31,5 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then
 fi
 
 export TSAN_OPTIONS="halt_on_error=1:abort_on_error=0:second_deadlock_stack=1:exitcode=66:suppressions=$PWD/tests/tsan.supp${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
-pattern="${1:-^(Thread|Event|Clock|ThreadList|Playback|DocumentDrawing|CompositionScaled|FrameRendering|FrameDrawing|PictureControl|Cases/(PainterFrameDelay|ScaledWait)|Table/Composition)}"
+pattern="${1:-^(Thread|Event|Clock|ThreadList|Playback|DocumentDrawing|CompositionScaled|FrameRendering|FrameDrawing|PictureControl|Cases/(PainterFrameDelay|ScaledWait)|Table/Composition|ParallelWork|Writer|LossyCompression|ScenePalette|BestAnimation|BestQualityLossless)}"
 "${runner[@]}" ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" --timeout 600 -R "$pattern"
