@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <system_error>
 
 namespace {
 
@@ -114,17 +113,11 @@ void TBestAnimationEncoder::EncodeScene()
     // Frames go into the document in order, one scene after the other.
     WaitForEncoding();
     encodingBytes_ = bytes;
-    try {
-        // The pictures go as soon as their frames are made.
-        encoding_ = std::async(std::launch::async, [this, scene]() mutable {
-            AppendSceneFrames(*scene);
-            scene.reset();
-        });
-    } catch (const std::system_error&) {
-        // No thread to be had: the caller encodes.
-        encodingBytes_ = 0;
+    encoding_ = RunBeside([this, scene]() mutable {
         AppendSceneFrames(*scene);
-    }
+        // The pictures go as soon as their frames are made.
+        scene.reset();
+    });
 }
 
 void TBestAnimationEncoder::WaitForEncoding()

@@ -1,8 +1,9 @@
 #include "imaging/TScenePaletteChooser.h"
 
+#include "platform/ParallelWork.h"
+
 #include <algorithm>
 #include <cstring>
-#include <system_error>
 
 TScenePaletteChooser::TScenePaletteChooser() : chooser_(TBestPalette::DefaultColors, TBestPalette::DefaultColors) {}
 
@@ -49,12 +50,7 @@ void TScenePaletteChooser::Count(const uint8_t* rgb, const uint8_t* previous, in
 void TScenePaletteChooser::AddPicture(const uint8_t* rgb, const uint8_t* previous, int width, int height)
 {
     WaitForCounting();
-    try {
-        counting_ = std::async(std::launch::async, [=] { Count(rgb, previous, width, height); });
-    } catch (const std::system_error&) {
-        // No thread to be had: the caller counts.
-        Count(rgb, previous, width, height);
-    }
+    counting_ = RunBeside([=] { Count(rgb, previous, width, height); });
 }
 
 std::vector<TPaletteEntry> TScenePaletteChooser::Palette()

@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <future>
+#include <system_error>
+#include <utility>
 
 // Work whose items do not depend on each other (the frames of a file being compressed, say) runs
 // on every core the machine has: the caller's thread takes items too, beside ParallelWorkers() - 1
@@ -15,3 +18,16 @@ void RunInParallel(size_t count, const std::function<void(size_t item)>& work);
 
 // How many threads RunInParallel uses at most: the processor cores, at least one.
 unsigned ParallelWorkers();
+
+// Starts work on a thread of its own, beside the caller, and returns its future (whose get()
+// returns the result or throws what the work threw). Where no thread can be had, the work runs on
+// the caller's thread when the result is asked for.
+template <class TWork>
+auto RunBeside(TWork work) -> std::future<decltype(work())>
+{
+    try {
+        return std::async(std::launch::async, work);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, std::move(work));
+    }
+}

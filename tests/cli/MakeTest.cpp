@@ -245,6 +245,25 @@ INSTANTIATE_TEST_SUITE_P(
                     BadPicture{"NotAGif", "fake.gif", {'G', 'I', 'F'}}),
     [](const testing::TestParamInfo<BadPicture>& info) { return std::string(info.param.name); });
 
+TEST(CliMake, BestQualityReportsTheFirstBadPictureInOrder)
+{
+    // The best reduction reads its pictures a few ahead, side by side: of two bad pictures close
+    // together the first is the one reported, whichever was read first, and nothing is written.
+    TempDir dir;
+    WriteBmp(dir.File("good.bmp"));
+    std::vector<uint8_t> cut = JpegBytes(64, 64);
+    cut.resize(cut.size() / 2);
+    WriteBytes(dir.File("first.jpg"), cut);
+    WriteBytes(dir.File("second.bmp"), {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 99, 0, 0, 0});
+    const CliRun run = Make({"--reduction", "best", Q(dir.File("out.gif")), Q(dir.File("good.bmp")), Q(dir.File("first.jpg")),
+                             Q(dir.File("second.bmp")), Q(dir.File("good.bmp"))});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Err.find("Can not load file \"" + dir.File("first.jpg") + "\""), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.find("second.bmp"), std::string::npos) << run.Err;
+    std::ifstream missing(dir.File("out.gif"));
+    EXPECT_FALSE(missing.good());
+}
+
 TEST(CliMake, UsageErrors)
 {
     TempDir dir;

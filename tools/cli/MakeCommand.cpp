@@ -21,6 +21,7 @@
 #include "tools/cli/CliArguments.h"
 #include "tools/cli/CliCommand.h"
 #include "tools/cli/CliFiles.h"
+#include "tools/cli/EncoderPictureReader.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -330,33 +331,6 @@ void AppendFrames(TGIFImage& animation, TGIFImage& source, bool converted, int d
     }
 }
 
-// With the best reduction, an opaque picture joins the animation encoder, which encodes the pictures
-// between GIF and video files together. False when the picture is not one for it (transparent,
-// or not a bitmap picture); it is then converted on its own.
-bool AddBestPicture(const std::string& fileName, const MakeSettings& settings, TBestAnimationEncoder& encoder)
-{
-    TPicture picture;
-    picture.LoadFromFile(fileName);
-    if (picture.Graphic() == nullptr || picture.Graphic()->Empty() || picture.Width() <= 0 || picture.Height() <= 0) {
-        throw EInvalidGraphic("the picture is empty");
-    }
-    if (picture.Graphic()->GetTransparent()) {
-        return false;
-    }
-    TBitmap bitmap;
-    try {
-        bitmap.Assign(picture.Graphic());
-    } catch (const Exception&) {
-        return false;
-    }
-    if (bitmap.Empty()) {
-        return false;
-    }
-    std::vector<uint8_t> rgb = RgbPixels(bitmap);
-    encoder.AddPicture(std::move(rgb), bitmap.Width(), bitmap.Height(), static_cast<uint16_t>(settings.Delay));
-    return true;
-}
-
 int RunMake(const std::vector<std::string>& args)
 {
     MakeSettings settings;
@@ -393,15 +367,24 @@ int RunMake(const std::vector<std::string>& args)
         append(*encoded, false);
     };
 
-    for (const std::string& fileName : settings.Pictures) {
-        // Pictures on their own (not GIF, video or standard input) join the best reduction's encoder.
-        const bool picture =
-            !IsStandardStream(fileName) && TPicture::ExtensionOf(fileName) != "gif" && !HasVideoExtension(fileName);
+    // Pictures on their own (not GIF, video or standard input) join the best reduction's encoder.
+    const auto forEncoder = [&settings, best](size_t index) {
+        const std::string& fileName = settings.Pictures[index];
+        return best && !IsStandardStream(fileName) && TPicture::ExtensionOf(fileName) != "gif" && !HasVideoExtension(fileName);
+    };
+    EncoderPictureReader reader(settings.Pictures, forEncoder);
+
+    for (size_t index = 0; index < settings.Pictures.size(); ++index) {
+        const std::string& fileName = settings.Pictures[index];
         std::unique_ptr<TGIFImage> source;
         bool converted = false;
         try {
-            if (best && picture && AddBestPicture(fileName, settings, encoder)) {
-                continue;
+            if (forEncoder(index)) {
+                EncoderPicture read = reader.Take(index);
+                if (read.ForEncoder) {
+                    encoder.AddPicture(std::move(read.Rgb), read.Width, read.Height, static_cast<uint16_t>(settings.Delay));
+                    continue;
+                }
             }
         } catch (const Exception& e) {
             std::fprintf(stderr, "flipvane-cli make: Can not load file \"%s\": %s\n", fileName.c_str(), e.Message().c_str());

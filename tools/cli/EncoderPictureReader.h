@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <map>
+#include <string>
+#include <vector>
+
+// A picture read for the best reduction's animation encoder, which encodes the pictures between GIF
+// and video files together. Not for the encoder when the picture is transparent or not a bitmap
+// picture: it is then converted on its own.
+struct EncoderPicture {
+    bool ForEncoder = false;
+    std::vector<uint8_t> Rgb;
+    int Width = 0;
+    int Height = 0;
+};
+
+// Reads a picture file for the encoder; throws when it cannot be read or is empty.
+EncoderPicture ReadEncoderPicture(const std::string& fileName);
+
+// The encoder's pictures are read a few ahead of their turn, on threads of their own: decoding them
+// is most of the work left to the command's own thread, since the encoder works beside it.
+class EncoderPictureReader {
+public:
+    // forEncoder(i) tells whether fileNames[i] is a picture for the encoder; fileNames must outlive
+    // the reader.
+    EncoderPictureReader(const std::vector<std::string>& fileNames, std::function<bool(size_t)> forEncoder);
+
+    // The picture of fileNames[index]; indices come in increasing order. Throws what reading threw.
+    EncoderPicture Take(size_t index);
+
+private:
+    const std::vector<std::string>& fileNames_;
+    std::function<bool(size_t)> forEncoder_;
+    std::map<size_t, std::future<EncoderPicture>> reading_;
+};
