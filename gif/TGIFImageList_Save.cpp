@@ -5,6 +5,7 @@
 #include "platform/ParallelWork.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -26,15 +27,18 @@ void TGIFImageList::SaveToStream(TStream& stream)
     std::vector<TGIFCodedImage> coded(std::min(window, static_cast<size_t>(count)));
     for (int start = 0; start < count; start += static_cast<int>(window)) {
         const int end = static_cast<int>(std::min(static_cast<size_t>(count), start + window));
+        uint64_t pixels = 0;
         for (int i = start; i < end; ++i) {
             FrameAt(i)->PreparePackedFields();
+            pixels += FrameAt(i)->PixelBufferSize();
         }
-        RunInParallel(static_cast<size_t>(end - start), [&](size_t k) {
+        auto code = [&](size_t k) {
             const TGIFSubImage& frame = *FrameAt(start + static_cast<int>(k));
             if (!frame.IsBlank()) {
                 frame.CodeImageData(coded[k], writing.GlobalBitsPerPixel);
             }
-        });
+        };
+        RunInParallel(static_cast<size_t>(end - start), code, pixels);
         for (int i = start; i < end; ++i) {
             FrameAt(i)->SaveToStream(stream, writing, &coded[static_cast<size_t>(i - start)]);
             if (OwnerImage() != nullptr) {

@@ -44,6 +44,7 @@ void CompressLossy(TGIFImage& image, int quality)
     TThreadList<TGIFPainter*>::Guard painters(image.PainterList());
     TGIFImageList& frames = image.FrameList();
     std::vector<TGIFSubImage*> pictured;
+    uint64_t pixels = 0;
     for (int i = 0; i < frames.ItemCount(); ++i) {
         TGIFSubImage* frame = frames.FrameAt(i);
         if (!frame->IsBlank()) {
@@ -54,8 +55,10 @@ void CompressLossy(TGIFImage& image, int quality)
             frame->FreeFrameBitmap();
             frame->FreeTransparencyMask();
             pictured.push_back(frame);
+            pixels += frame->PixelBufferSize();
         }
     }
     const int globalBitsPerPixel = image.MaxBitsPerPixel();
-    RunInParallel(pictured.size(), [&](size_t i) { CompressFrameLossy(*pictured[i], globalBitsPerPixel, tolerance.Lossy); });
+    auto compress = [&](size_t i) { CompressFrameLossy(*pictured[i], globalBitsPerPixel, tolerance.Lossy); };
+    RunInParallel(pictured.size(), compress, pixels);
 }

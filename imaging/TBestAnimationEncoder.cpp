@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -151,7 +153,7 @@ std::vector<TPaletteEntry> TBestAnimationEncoder::ScenePalette(const TScene& sce
     const size_t step = pictures.size() > 1 ? 2 : 1;
     const size_t shares = std::min<size_t>(ParallelWorkers(), pictures.size());
     std::vector<std::unique_ptr<TPaletteRefinement>> refinements(shares);
-    RunInParallel(shares, [&](size_t share) {
+    auto refineShare = [&](size_t share) {
         refinements[share] = std::make_unique<TPaletteRefinement>(chosen);
         std::vector<uint8_t> importance;
         for (size_t k = share; k < pictures.size(); k += shares) {
@@ -159,7 +161,8 @@ std::vector<TPaletteEntry> TBestAnimationEncoder::ScenePalette(const TScene& sce
                 refinements[share]->AddPixels(pictures[k].Rgb.data(), importance.size(), importance.data(), k % step, step);
             }
         }
-    });
+    };
+    RunInParallel(shares, refineShare, static_cast<uint64_t>(pictures.size()) * pictures.front().Rgb.size() / 3);
     for (size_t share = 1; share < shares; ++share) {
         refinements.front()->AddSums(*refinements[share]);
     }
@@ -168,33 +171,25 @@ std::vector<TPaletteEntry> TBestAnimationEncoder::ScenePalette(const TScene& sce
 
 void TBestAnimationEncoder::AppendSceneFrames(const TScene& scene)
 {
-    const std::vector<TPaletteEntry> palette = ScenePalette(scene);
     const std::vector<TPicture>& pictures = scene.Pictures;
-    const int width = pictures.front().Width;
-    const int height = pictures.front().Height;
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    TBestRemapper remapper(palette, width);
-    TBandSearches searches(std::min<size_t>(ParallelWorkers(), static_cast<size_t>(height)));
-    for (auto& search : searches) {
-        search = std::make_unique<TPaletteSearch>(palette);
-    }
-    std::vector<uint8_t> indices(count);
+    TSceneWork work(ScenePalette(scene), pictures.front());
+    TBestRemapper remapper(work.Palette, work.Width);
     std::vector<uint8_t> previous;
-    std::vector<uint8_t> keep(count);
-    // The colour each pixel had in the picture it was last encoded from.
-    std::vector<uint8_t> encodedFrom = pictures.front().Rgb;
     for (size_t k = 0; k < pictures.size(); ++k) {
         const TPicture& picture = pictures[k];
-        if (k > 0) {
-            MarkUnchanged(picture, palette, indices, encodedFrom, searches, keep);
+        const bool first = k == 0;
+        if (first) {
+            FindNearest(picture, work);
+        } else {
+            MarkUnchanged(picture, work);
         }
-        remapper.Remap(picture.Rgb.data(), height, indices.data(), k > 0 ? keep.data() : nullptr);
-        for (size_t i = 0; k > 0 && i < count; ++i) {
-            if (keep[i] == 0) {
-                std::memcpy(encodedFrom.data() + 3 * i, picture.Rgb.data() + 3 * i, 3);
-            }
+        // Error diffusion goes from pixel to pixel: the one step on a single thread.
+        remapper.Remap(picture.Rgb.data(), work.Height, work.Shown.data(), first ? nullptr : work.Keep.data(),
+                       work.Nearest.data());
+        if (!first) {
+            RecordEncoded(picture, work);
         }
-        if (k > 0 && indices == previous) {
+        if (!first && work.Shown == previous) {
             // Nothing to show that is not on screen already: the frame before stays longer.
             TGIFImageList& frames = document_->FrameList();
             TGIFGraphicControlExtension* control = frames.FrameAt(frames.ItemCount() - 1)->ControlExtension();
@@ -202,44 +197,78 @@ void TBestAnimationEncoder::AppendSceneFrames(const TScene& scene)
             control->SetDelayTime(std::min(total, static_cast<int>(std::numeric_limits<uint16_t>::max())));
             continue;
         }
-        AppendFrame(palette, indices, picture);
-        previous = indices;
+        AppendFrame(work.Palette, work.Shown, picture);
+        previous = work.Shown;
     }
 }
 
-void TBestAnimationEncoder::MarkUnchanged(const TPicture& picture, const std::vector<TPaletteEntry>& palette,
-                                          const std::vector<uint8_t>& shown, const std::vector<uint8_t>& encodedFrom,
-                                          TBandSearches& searches, std::vector<uint8_t>& keep) const
+TBestAnimationEncoder::TSceneWork::TSceneWork(std::vector<TPaletteEntry> palette, const TPicture& first)
+    : Palette(std::move(palette)), Width(first.Width), Height(first.Height),
+      Searches(std::min<size_t>(ParallelWorkers(), static_cast<size_t>(first.Height))),
+      Shown(static_cast<size_t>(first.Width) * static_cast<size_t>(first.Height)), EncodedFrom(first.Rgb),
+      Keep(Shown.size()), Nearest(Shown.size())
+{
+    for (auto& search : Searches) {
+        search = std::make_unique<TPaletteSearch>(Palette);
+    }
+}
+
+void TBestAnimationEncoder::ForEachBand(TSceneWork& work, const std::function<void(TPaletteSearch&, size_t, size_t)>& step)
 {
     // Each pixel is judged on its own: the picture is cut into bands, one per thread, each with a
     // search of its own (a search fills its tables as it answers).
-    const size_t bands = searches.size();
-    RunInParallel(bands, [&](size_t band) {
-        const size_t first = keep.size() * band / bands;
-        const size_t end = keep.size() * (band + 1) / bands;
-        MarkUnchangedPixels(picture, palette, shown, encodedFrom, *searches[band], first, end, keep);
+    const size_t bands = work.Searches.size();
+    const size_t count = work.Shown.size();
+    auto stepBand = [&](size_t band) { step(*work.Searches[band], count * band / bands, count * (band + 1) / bands); };
+    RunInParallel(bands, stepBand, count);
+}
+
+void TBestAnimationEncoder::FindNearest(const TPicture& picture, TSceneWork& work)
+{
+    ForEachBand(work, [&](TPaletteSearch& search, size_t first, size_t end) {
+        const uint8_t* now = picture.Rgb.data() + 3 * first;
+        for (size_t i = first; i < end; ++i, now += 3) {
+            work.Nearest[i] = static_cast<uint8_t>(search.Nearest(now[0], now[1], now[2]));
+        }
     });
 }
 
-void TBestAnimationEncoder::MarkUnchangedPixels(const TPicture& picture, const std::vector<TPaletteEntry>& palette,
-                                                const std::vector<uint8_t>& shown, const std::vector<uint8_t>& encodedFrom,
-                                                TPaletteSearch& search, size_t first, size_t end,
-                                                std::vector<uint8_t>& keep) const
+void TBestAnimationEncoder::MarkUnchanged(const TPicture& picture, TSceneWork& work) const
 {
     // Mostly judged against the colour on screen: what counts is how far the screen would be from
     // this picture if the pixel stayed, so noise cannot add up. A dithered pixel is meant to be
     // off, though: it also stays while its picture's colour is within the tolerance of the one it
     // was dithered from (exactly the same, at quality 100), so that its pattern does not shimmer.
+    // The nearest entry found for a pixel that does not stay saves the remapping the search.
     const int unchanged = tolerance_.UnchangedSquared;
-    const uint8_t* now = picture.Rgb.data() + 3 * first;
-    const uint8_t* was = encodedFrom.data() + 3 * first;
-    for (size_t i = first; i < end; ++i, now += 3, was += 3) {
-        const TPaletteEntry& colour = palette[shown[i]];
-        const int onScreen = TQualityTolerance::SquaredDistance(now[0] - colour.peRed, now[1] - colour.peGreen, now[2] - colour.peBlue);
-        const int moved = TQualityTolerance::SquaredDistance(now[0] - was[0], now[1] - was[1], now[2] - was[2]);
-        keep[i] = onScreen <= unchanged || moved <= unchanged ||
-                  search.Nearest(now[0], now[1], now[2]) == shown[i];
-    }
+    ForEachBand(work, [&](TPaletteSearch& search, size_t first, size_t end) {
+        const uint8_t* now = picture.Rgb.data() + 3 * first;
+        const uint8_t* was = work.EncodedFrom.data() + 3 * first;
+        for (size_t i = first; i < end; ++i, now += 3, was += 3) {
+            const TPaletteEntry& colour = work.Palette[work.Shown[i]];
+            const int onScreen =
+                TQualityTolerance::SquaredDistance(now[0] - colour.peRed, now[1] - colour.peGreen, now[2] - colour.peBlue);
+            const int moved = TQualityTolerance::SquaredDistance(now[0] - was[0], now[1] - was[1], now[2] - was[2]);
+            if (onScreen <= unchanged || moved <= unchanged) {
+                work.Keep[i] = 1;
+                continue;
+            }
+            const auto nearest = static_cast<uint8_t>(search.Nearest(now[0], now[1], now[2]));
+            work.Nearest[i] = nearest;
+            work.Keep[i] = nearest == work.Shown[i];
+        }
+    });
+}
+
+void TBestAnimationEncoder::RecordEncoded(const TPicture& picture, TSceneWork& work)
+{
+    ForEachBand(work, [&](TPaletteSearch&, size_t first, size_t end) {
+        for (size_t i = first; i < end; ++i) {
+            if (work.Keep[i] == 0) {
+                std::memcpy(work.EncodedFrom.data() + 3 * i, picture.Rgb.data() + 3 * i, 3);
+            }
+        }
+    });
 }
 
 void TBestAnimationEncoder::AppendFrame(const std::vector<TPaletteEntry>& palette, const std::vector<uint8_t>& indices,

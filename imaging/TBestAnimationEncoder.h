@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <vector>
@@ -72,15 +73,33 @@ private:
     // first picture); false when nothing changed.
     static bool MarkChanged(const TScene& scene, size_t k, std::vector<uint8_t>& importance);
     static std::vector<TPaletteEntry> ScenePalette(const TScene& scene);
-    // One palette search per band of a picture that threads work on side by side.
-    using TBandSearches = std::vector<std::unique_ptr<TPaletteSearch>>;
-    // keep[i] := 1 where the colour shown at pixel i is within the tolerance of the picture's, is
+    // What mapping a scene's pictures one after the other carries from each to the next.
+    struct TSceneWork {
+        TSceneWork(std::vector<TPaletteEntry> palette, const TPicture& first);
+
+        std::vector<TPaletteEntry> Palette;
+        int Width;
+        int Height;
+        // One palette search per band of a picture that threads work on side by side.
+        std::vector<std::unique_ptr<TPaletteSearch>> Searches;
+        // The index each pixel shows.
+        std::vector<uint8_t> Shown;
+        // The colour each pixel had in the picture it was last encoded from.
+        std::vector<uint8_t> EncodedFrom;
+        // Of the picture being mapped: 1 where the pixel keeps the index shown, and where it does
+        // not, the entry nearest to its colour.
+        std::vector<uint8_t> Keep;
+        std::vector<uint8_t> Nearest;
+    };
+    // step(search, first, end) over bands of the pixels, side by side.
+    static void ForEachBand(TSceneWork& work, const std::function<void(TPaletteSearch&, size_t, size_t)>& step);
+    // Nearest := every pixel's nearest entry (the first picture of a scene keeps nothing).
+    static void FindNearest(const TPicture& picture, TSceneWork& work);
+    // Keep := 1 where the colour shown at the pixel is within the tolerance of the picture's, is
     // the nearest the palette has anyway, or was dithered from a colour within the tolerance.
-    void MarkUnchanged(const TPicture& picture, const std::vector<TPaletteEntry>& palette, const std::vector<uint8_t>& shown,
-                       const std::vector<uint8_t>& encodedFrom, TBandSearches& searches, std::vector<uint8_t>& keep) const;
-    void MarkUnchangedPixels(const TPicture& picture, const std::vector<TPaletteEntry>& palette,
-                             const std::vector<uint8_t>& shown, const std::vector<uint8_t>& encodedFrom,
-                             TPaletteSearch& search, size_t first, size_t end, std::vector<uint8_t>& keep) const;
+    void MarkUnchanged(const TPicture& picture, TSceneWork& work) const;
+    // EncodedFrom := the picture's colour where the pixel was mapped again.
+    static void RecordEncoded(const TPicture& picture, TSceneWork& work);
     void AppendFrame(const std::vector<TPaletteEntry>& palette, const std::vector<uint8_t>& indices, const TPicture& picture);
 
     TQualityTolerance tolerance_;

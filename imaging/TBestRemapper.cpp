@@ -22,12 +22,16 @@ int32_t Clamp255(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 }  // namespace
 
 TBestRemapper::TBestRemapper(const std::vector<TPaletteEntry>& palette, int width)
-    : palette_(palette), search_(palette), width_(width),
+    : palette_(palette), packed_(256), search_(palette), width_(width),
       thisRow_(3 * (static_cast<size_t>(width) + 2)), nextRow_(3 * (static_cast<size_t>(width) + 2))
 {
+    for (size_t i = 0; i < palette_.size() && i < packed_.size(); ++i) {
+        const TPaletteEntry& e = palette_[i];
+        packed_[i] = uint32_t(e.peRed) | uint32_t(e.peGreen) << 8 | uint32_t(e.peBlue) << 16 | uint32_t(i) << 24;
+    }
 }
 
-void TBestRemapper::Remap(const uint8_t* rgb, int height, uint8_t* out, const uint8_t* keep)
+void TBestRemapper::Remap(const uint8_t* rgb, int height, uint8_t* out, const uint8_t* keep, const uint8_t* nearest)
 {
     if (palette_.empty()) {
         std::memset(out, 0, static_cast<size_t>(width_) * static_cast<size_t>(height));
@@ -38,13 +42,15 @@ void TBestRemapper::Remap(const uint8_t* rgb, int height, uint8_t* out, const ui
     const size_t stride = static_cast<size_t>(width_);
     for (int y = 0; y < height; ++y) {
         const size_t offset = static_cast<size_t>(y) * stride;
-        RemapRow(rgb + 3 * offset, out + offset, keep != nullptr ? keep + offset : nullptr, (y & 1) == 0);
+        RemapRow(rgb + 3 * offset, out + offset, keep != nullptr ? keep + offset : nullptr,
+                 nearest != nullptr ? nearest + offset : nullptr, (y & 1) == 0);
         thisRow_.swap(nextRow_);
         std::fill(nextRow_.begin(), nextRow_.end(), 0);
     }
 }
 
-void TBestRemapper::RemapRow(const uint8_t* rgb, uint8_t* out, const uint8_t* keep, bool leftToRight)
+void TBestRemapper::RemapRow(const uint8_t* rgb, uint8_t* out, const uint8_t* keep, const uint8_t* nearest,
+                             bool leftToRight)
 {
     const int step = leftToRight ? 1 : -1;
     int x = leftToRight ? 0 : width_ - 1;
@@ -55,7 +61,7 @@ void TBestRemapper::RemapRow(const uint8_t* rgb, uint8_t* out, const uint8_t* ke
         const uint8_t* pixel = rgb + 3 * x;
         // Error slots are offset by the guard pixel.
         int32_t* carried = thisRow_.data() + 3 * (x + 1);
-        const uint32_t plain = search_.NearestPacked(pixel[0], pixel[1], pixel[2]);
+        const uint32_t plain = nearest != nullptr ? PackedEntry(nearest[x]) : search_.NearestPacked(pixel[0], pixel[1], pixel[2]);
         const int32_t pr = static_cast<int32_t>(plain & 0xFF) - pixel[0];
         const int32_t pg = static_cast<int32_t>((plain >> 8) & 0xFF) - pixel[1];
         const int32_t pb = static_cast<int32_t>((plain >> 16) & 0xFF) - pixel[2];

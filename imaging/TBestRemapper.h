@@ -21,16 +21,22 @@ public:
 
     // Maps a picture of the remapper's width. Where `keep` is non-zero the index already in `out`
     // stays: such a pixel neither takes error from its neighbours nor passes any on (a pixel of an
-    // animation that has not changed keeps what the frame before showed).
-    void Remap(const uint8_t* rgb, int height, uint8_t* out, const uint8_t* keep = nullptr);
+    // animation that has not changed keeps what the frame before showed). `nearest`, when given,
+    // holds every pixel's nearest entry (Nearest), found beforehand for the pixels not kept: the
+    // caller may find them on several threads, which leaves the diffusion less to do.
+    void Remap(const uint8_t* rgb, int height, uint8_t* out, const uint8_t* keep = nullptr,
+               const uint8_t* nearest = nullptr);
 
     // The nearest entry, without diffusion.
     int Nearest(uint8_t r, uint8_t g, uint8_t b) { return search_.Nearest(r, g, b); }
 
 private:
-    void RemapRow(const uint8_t* rgb, uint8_t* out, const uint8_t* keep, bool leftToRight);
+    void RemapRow(const uint8_t* rgb, uint8_t* out, const uint8_t* keep, const uint8_t* nearest, bool leftToRight);
+    // Entry i as red | green << 8 | blue << 16 | i << 24, as the search answers.
+    uint32_t PackedEntry(uint8_t index) const { return packed_[index]; }
 
     std::vector<TPaletteEntry> palette_;
+    std::vector<uint32_t> packed_;
     TPaletteSearch search_;
     int width_;
     // Errors carried to this row and to the next, per channel, with a guard pixel on both sides;

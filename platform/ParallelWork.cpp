@@ -83,3 +83,14 @@ void RunInParallel(size_t count, const std::function<void(size_t item)>& work)
     }
     share.RethrowFailure();
 }
+
+void RunInParallel(size_t count, const std::function<void(size_t item)>& work, uint64_t pixels)
+{
+    if (pixels >= kPixelsWorthAThread) {
+        RunInParallel(count, work);
+        return;
+    }
+    for (size_t item = 0; item < count; ++item) {
+        work(item);
+    }
+}

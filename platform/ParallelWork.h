@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <system_error>
@@ -15,6 +16,15 @@
 // above it may not), and the exception of the lowest-numbered failing item is rethrown on the
 // caller's thread: the error a user sees is the one a loop in item order would have met first.
 void RunInParallel(size_t count, const std::function<void(size_t item)>& work);
+
+// Work on fewer pixels than this runs on the caller's thread alone: starting a thread costs about
+// as much as coding or mapping that many pixels (a document of thousands of tiny frames would
+// otherwise spend its time starting threads).
+constexpr uint64_t kPixelsWorthAThread = uint64_t{1} << 16;
+
+// The same for work on `pixels` pixels in all: on the caller's thread alone when they are fewer
+// than kPixelsWorthAThread.
+void RunInParallel(size_t count, const std::function<void(size_t item)>& work, uint64_t pixels);
 
 // How many threads RunInParallel uses at most: the processor cores, at least one.
 unsigned ParallelWorkers();

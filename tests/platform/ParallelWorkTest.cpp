@@ -51,3 +51,18 @@ TEST(ParallelWork, TheLowestFailingItemsErrorReachesTheCaller)
         EXPECT_EQ(runs[i].load(), 1) << "item " << i;
     }
 }
+
+TEST(ParallelWork, LittleWorkStaysOnTheCallersThread)
+{
+    // A few pixels are not worth a thread: the items run in order, on the caller's thread.
+    std::vector<size_t> order;
+    const std::thread::id caller = std::this_thread::get_id();
+    RunInParallel(
+        5,
+        [&](size_t item) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            order.push_back(item);
+        },
+        kPixelsWorthAThread - 1);
+    EXPECT_EQ(order, (std::vector<size_t>{0, 1, 2, 3, 4}));
+}
