@@ -51,5 +51,8 @@ private:
     std::unordered_set<uint32_t> seen_;
     std::vector<uint32_t> order_;
     bool tooMany_ = false;
-    int samplePhase_ = 0;
+    // The first sample starts on the second pixel of the first row. Either start would do; this
+    // one measured a little smaller at the same PSNR on ten of the bench's twelve clip runs (the
+    // other start put one clip's size 1.6 % higher, along the same size and PSNR curve).
+    int samplePhase_ = 1;
 };
