@@ -7,6 +7,7 @@
 #include "imaging/PaletteRefinement.h"
 #include "imaging/TBestPalette.h"
 #include "imaging/TBestRemapper.h"
+#include "imaging/TRowWavefront.h"
 #include "imaging/TScenePaletteChooser.h"
 #include "platform/ParallelWork.h"
 #include "platform/PaletteSearch.h"
@@ -174,20 +175,29 @@ void TBestAnimationEncoder::AppendSceneFrames(const TScene& scene)
     const std::vector<TPicture>& pictures = scene.Pictures;
     TSceneWork work(ScenePalette(scene), pictures.front());
     TBestRemapper remapper(work.Palette, work.Width);
+    FindNearest(pictures.front(), work);
+    // The error diffusion goes from pixel to pixel and each frame starts from the one before, so
+    // it runs on this thread, row by row; a helper prepares the rows of the next picture just
+    // behind it (TRowWavefront).
+    const size_t width = static_cast<size_t>(work.Width);
+    TRowWavefront wavefront(static_cast<int>(pictures.size()), work.Height, [&](int k, int row, int worker) {
+        const size_t first = static_cast<size_t>(row) * width;
+        TPaletteSearch& search = *work.Searches[static_cast<size_t>(worker)];
+        if (k >= 2) {
+            RecordEncoded(pictures[static_cast<size_t>(k) - 1], work, first, first + width);
+        }
+        MarkUnchanged(pictures[static_cast<size_t>(k)], work, search, first, first + width);
+    });
     std::vector<uint8_t> previous;
     for (size_t k = 0; k < pictures.size(); ++k) {
         const TPicture& picture = pictures[k];
         const bool first = k == 0;
-        if (first) {
-            FindNearest(picture, work);
-        } else {
-            MarkUnchanged(picture, work);
-        }
-        // Error diffusion goes from pixel to pixel: the one step on a single thread.
-        remapper.Remap(picture.Rgb.data(), work.Height, work.Shown.data(), first ? nullptr : work.Keep.data(),
-                       work.Nearest.data());
-        if (!first) {
-            RecordEncoded(picture, work);
+        remapper.StartPicture();
+        for (int row = 0; row < work.Height; ++row) {
+            wavefront.BeforeRow(static_cast<int>(k), row);
+            remapper.RemapNextRow(picture.Rgb.data(), work.Shown.data(), first ? nullptr : work.Keep.data(),
+                                  work.Nearest.data());
+            wavefront.AfterRow(static_cast<int>(k), row);
         }
         if (!first && work.Shown == previous) {
             // Nothing to show that is not on screen already: the frame before stays longer.
@@ -200,11 +210,12 @@ void TBestAnimationEncoder::AppendSceneFrames(const TScene& scene)
         AppendFrame(work.Palette, work.Shown, picture);
         previous = work.Shown;
     }
+    wavefront.Finish();
 }
 
 TBestAnimationEncoder::TSceneWork::TSceneWork(std::vector<TPaletteEntry> palette, const TPicture& first)
     : Palette(std::move(palette)), Width(first.Width), Height(first.Height),
-      Searches(std::min<size_t>(ParallelWorkers(), static_cast<size_t>(first.Height))),
+      Searches(std::max<size_t>(2, std::min<size_t>(ParallelWorkers(), static_cast<size_t>(first.Height)))),
       Shown(static_cast<size_t>(first.Width) * static_cast<size_t>(first.Height)), EncodedFrom(first.Rgb),
       Keep(Shown.size()), Nearest(Shown.size())
 {
@@ -233,7 +244,8 @@ void TBestAnimationEncoder::FindNearest(const TPicture& picture, TSceneWork& wor
     });
 }
 
-void TBestAnimationEncoder::MarkUnchanged(const TPicture& picture, TSceneWork& work) const
+void TBestAnimationEncoder::MarkUnchanged(const TPicture& picture, TSceneWork& work, TPaletteSearch& search, size_t first,
+                                          size_t end) const
 {
     // Mostly judged against the colour on screen: what counts is how far the screen would be from
     // this picture if the pixel stayed, so noise cannot add up. A dithered pixel is meant to be
@@ -241,34 +253,30 @@ void TBestAnimationEncoder::MarkUnchanged(const TPicture& picture, TSceneWork& w
     // was dithered from (exactly the same, at quality 100), so that its pattern does not shimmer.
     // The nearest entry found for a pixel that does not stay saves the remapping the search.
     const int unchanged = tolerance_.UnchangedSquared;
-    ForEachBand(work, [&](TPaletteSearch& search, size_t first, size_t end) {
-        const uint8_t* now = picture.Rgb.data() + 3 * first;
-        const uint8_t* was = work.EncodedFrom.data() + 3 * first;
-        for (size_t i = first; i < end; ++i, now += 3, was += 3) {
-            const TPaletteEntry& colour = work.Palette[work.Shown[i]];
-            const int onScreen =
-                TQualityTolerance::SquaredDistance(now[0] - colour.peRed, now[1] - colour.peGreen, now[2] - colour.peBlue);
-            const int moved = TQualityTolerance::SquaredDistance(now[0] - was[0], now[1] - was[1], now[2] - was[2]);
-            if (onScreen <= unchanged || moved <= unchanged) {
-                work.Keep[i] = 1;
-                continue;
-            }
-            const auto nearest = static_cast<uint8_t>(search.Nearest(now[0], now[1], now[2]));
-            work.Nearest[i] = nearest;
-            work.Keep[i] = nearest == work.Shown[i];
+    const uint8_t* now = picture.Rgb.data() + 3 * first;
+    const uint8_t* was = work.EncodedFrom.data() + 3 * first;
+    for (size_t i = first; i < end; ++i, now += 3, was += 3) {
+        const TPaletteEntry& colour = work.Palette[work.Shown[i]];
+        const int onScreen =
+            TQualityTolerance::SquaredDistance(now[0] - colour.peRed, now[1] - colour.peGreen, now[2] - colour.peBlue);
+        const int moved = TQualityTolerance::SquaredDistance(now[0] - was[0], now[1] - was[1], now[2] - was[2]);
+        if (onScreen <= unchanged || moved <= unchanged) {
+            work.Keep[i] = 1;
+            continue;
         }
-    });
+        const auto nearest = static_cast<uint8_t>(search.Nearest(now[0], now[1], now[2]));
+        work.Nearest[i] = nearest;
+        work.Keep[i] = nearest == work.Shown[i];
+    }
 }
 
-void TBestAnimationEncoder::RecordEncoded(const TPicture& picture, TSceneWork& work)
+void TBestAnimationEncoder::RecordEncoded(const TPicture& picture, TSceneWork& work, size_t first, size_t end)
 {
-    ForEachBand(work, [&](TPaletteSearch&, size_t first, size_t end) {
-        for (size_t i = first; i < end; ++i) {
-            if (work.Keep[i] == 0) {
-                std::memcpy(work.EncodedFrom.data() + 3 * i, picture.Rgb.data() + 3 * i, 3);
-            }
+    for (size_t i = first; i < end; ++i) {
+        if (work.Keep[i] == 0) {
+            std::memcpy(work.EncodedFrom.data() + 3 * i, picture.Rgb.data() + 3 * i, 3);
         }
-    });
+    }
 }
 
 void TBestAnimationEncoder::AppendFrame(const std::vector<TPaletteEntry>& palette, const std::vector<uint8_t>& indices,

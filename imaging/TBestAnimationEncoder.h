@@ -80,7 +80,8 @@ private:
         std::vector<TPaletteEntry> Palette;
         int Width;
         int Height;
-        // One palette search per band of a picture that threads work on side by side.
+        // One palette search per band of a picture that threads work on side by side (two at least:
+        // the caller's and the helper's in TRowWavefront).
         std::vector<std::unique_ptr<TPaletteSearch>> Searches;
         // The index each pixel shows.
         std::vector<uint8_t> Shown;
@@ -95,11 +96,12 @@ private:
     static void ForEachBand(TSceneWork& work, const std::function<void(TPaletteSearch&, size_t, size_t)>& step);
     // Nearest := every pixel's nearest entry (the first picture of a scene keeps nothing).
     static void FindNearest(const TPicture& picture, TSceneWork& work);
-    // Keep := 1 where the colour shown at the pixel is within the tolerance of the picture's, is
-    // the nearest the palette has anyway, or was dithered from a colour within the tolerance.
-    void MarkUnchanged(const TPicture& picture, TSceneWork& work) const;
-    // EncodedFrom := the picture's colour where the pixel was mapped again.
-    static void RecordEncoded(const TPicture& picture, TSceneWork& work);
+    // Of the pixels first..end: Keep := 1 where the colour shown is within the tolerance of the
+    // picture's, is the nearest the palette has anyway, or was dithered from a colour within the
+    // tolerance; Nearest := the nearest entry where not.
+    void MarkUnchanged(const TPicture& picture, TSceneWork& work, TPaletteSearch& search, size_t first, size_t end) const;
+    // Of the pixels first..end: EncodedFrom := the picture's colour where the pixel was mapped again.
+    static void RecordEncoded(const TPicture& picture, TSceneWork& work, size_t first, size_t end);
     void AppendFrame(const std::vector<TPaletteEntry>& palette, const std::vector<uint8_t>& indices, const TPicture& picture);
 
     TQualityTolerance tolerance_;

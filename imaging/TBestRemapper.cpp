@@ -33,20 +33,31 @@ TBestRemapper::TBestRemapper(const std::vector<TPaletteEntry>& palette, int widt
 
 void TBestRemapper::Remap(const uint8_t* rgb, int height, uint8_t* out, const uint8_t* keep, const uint8_t* nearest)
 {
-    if (palette_.empty()) {
-        std::memset(out, 0, static_cast<size_t>(width_) * static_cast<size_t>(height));
-        return;
+    StartPicture();
+    for (int y = 0; y < height; ++y) {
+        RemapNextRow(rgb, out, keep, nearest);
     }
+}
+
+void TBestRemapper::StartPicture()
+{
+    row_ = 0;
     std::fill(thisRow_.begin(), thisRow_.end(), 0);
     std::fill(nextRow_.begin(), nextRow_.end(), 0);
-    const size_t stride = static_cast<size_t>(width_);
-    for (int y = 0; y < height; ++y) {
-        const size_t offset = static_cast<size_t>(y) * stride;
+}
+
+void TBestRemapper::RemapNextRow(const uint8_t* rgb, uint8_t* out, const uint8_t* keep, const uint8_t* nearest)
+{
+    const size_t offset = static_cast<size_t>(row_) * static_cast<size_t>(width_);
+    if (palette_.empty()) {
+        std::memset(out + offset, 0, static_cast<size_t>(width_));
+    } else {
         RemapRow(rgb + 3 * offset, out + offset, keep != nullptr ? keep + offset : nullptr,
-                 nearest != nullptr ? nearest + offset : nullptr, (y & 1) == 0);
+                 nearest != nullptr ? nearest + offset : nullptr, (row_ & 1) == 0);
         thisRow_.swap(nextRow_);
         std::fill(nextRow_.begin(), nextRow_.end(), 0);
     }
+    ++row_;
 }
 
 void TBestRemapper::RemapRow(const uint8_t* rgb, uint8_t* out, const uint8_t* keep, const uint8_t* nearest,

@@ -26,6 +26,10 @@ public:
     // caller may find them on several threads, which leaves the diffusion less to do.
     void Remap(const uint8_t* rgb, int height, uint8_t* out, const uint8_t* keep = nullptr,
                const uint8_t* nearest = nullptr);
+    // The same a row at a time, for a caller with other work between rows: StartPicture, then
+    // RemapNextRow for the rows from the top in turn, the pointers to the picture's first row.
+    void StartPicture();
+    void RemapNextRow(const uint8_t* rgb, uint8_t* out, const uint8_t* keep = nullptr, const uint8_t* nearest = nullptr);
 
     // The nearest entry, without diffusion.
     int Nearest(uint8_t r, uint8_t g, uint8_t b) { return search_.Nearest(r, g, b); }
@@ -39,6 +43,8 @@ private:
     std::vector<uint32_t> packed_;
     TPaletteSearch search_;
     int width_;
+    // The row RemapNextRow maps.
+    int row_ = 0;
     // Errors carried to this row and to the next, per channel, with a guard pixel on both sides;
     // in sixteenths of a level.
     std::vector<int32_t> thisRow_;

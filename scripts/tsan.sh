@@ -31,5 +31,5 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then
 fi
 
 export TSAN_OPTIONS="halt_on_error=1:abort_on_error=0:second_deadlock_stack=1:exitcode=66:suppressions=$PWD/tests/tsan.supp${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
-pattern="${1:-^(Thread|Event|Clock|ThreadList|Playback|DocumentDrawing|CompositionScaled|FrameRendering|FrameDrawing|PictureControl|Cases/(PainterFrameDelay|ScaledWait)|Table/Composition|ParallelWork|Writer|LossyCompression|ScenePalette|BestAnimation|BestQualityLossless)}"
+pattern="${1:-^(Thread|Event|Clock|ThreadList|Playback|DocumentDrawing|CompositionScaled|FrameRendering|FrameDrawing|PictureControl|Cases/(PainterFrameDelay|ScaledWait)|Table/Composition|ParallelWork|RowWavefront|Writer|LossyCompression|ScenePalette|BestAnimation|BestQualityLossless)}"
 "${runner[@]}" ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" --timeout 600 -R "$pattern"
