@@ -80,8 +80,12 @@ void TBestAnimationEncoder::AddPicture(std::vector<uint8_t> rgb, int width, int 
     if (StartsNewScene(picture, histogram)) {
         EncodeScene();
     }
-    if (encodingBytes_ + sceneBytes_ + picture.Rgb.size() > MaxSceneBytes) {
-        WaitForEncoding();
+    // The scenes at work and the one gathered stay within the cap together.
+    if (older_.Bytes + newer_.Bytes + sceneBytes_ + picture.Rgb.size() > MaxSceneBytes) {
+        WaitFor(older_);
+    }
+    if (newer_.Bytes + sceneBytes_ + picture.Rgb.size() > MaxSceneBytes) {
+        WaitFor(newer_);
     }
     std::vector<TPicture>& pictures = scene_.Pictures;
     if (pictures.empty()) {
@@ -111,25 +115,40 @@ void TBestAnimationEncoder::EncodeScene()
     }
     auto scene = std::make_shared<TScene>(std::move(scene_));
     scene_ = TScene{};
-    const size_t bytes = sceneBytes_;
+    // Two scenes at work at most: one putting its frames into the document, and the next choosing
+    // its palette meanwhile (the slowest step of a short scene); frames go in scene after scene.
+    WaitFor(older_);
+    older_ = std::move(newer_);
+    newer_ = TSceneJob{};
+    const std::shared_future<void> before = older_.Done;
+    newer_.Bytes = sceneBytes_;
     sceneBytes_ = 0;
-    // Frames go into the document in order, one scene after the other.
-    WaitForEncoding();
-    encodingBytes_ = bytes;
-    encoding_ = RunBeside([this, scene]() mutable {
-        AppendSceneFrames(*scene);
-        // The pictures go as soon as their frames are made.
-        scene.reset();
-    });
+    newer_.Done = RunBeside([this, scene, before]() mutable {
+                      const std::vector<TPaletteEntry> palette = ScenePalette(*scene);
+                      if (before.valid()) {
+                          before.get();
+                      }
+                      AppendSceneFrames(*scene, palette);
+                      // The pictures go as soon as their frames are made.
+                      scene.reset();
+                  }).share();
+}
+
+void TBestAnimationEncoder::WaitFor(TSceneJob& job)
+{
+    if (job.Done.valid()) {
+        const std::shared_future<void> done = std::move(job.Done);
+        job = TSceneJob{};
+        // A failure (out of memory, most likely) reaches the caller here; its scene is lost, and
+        // so are the scenes after it.
+        done.get();
+    }
 }
 
 void TBestAnimationEncoder::WaitForEncoding()
 {
-    if (encoding_.valid()) {
-        encodingBytes_ = 0;
-        // A failure (out of memory, most likely) reaches the caller here; its scene is lost.
-        encoding_.get();
-    }
+    WaitFor(older_);
+    WaitFor(newer_);
 }
 
 bool TBestAnimationEncoder::MarkChanged(const TScene& scene, size_t k, std::vector<uint8_t>& importance)
@@ -170,10 +189,10 @@ std::vector<TPaletteEntry> TBestAnimationEncoder::ScenePalette(const TScene& sce
     return refinements.front()->Refined();
 }
 
-void TBestAnimationEncoder::AppendSceneFrames(const TScene& scene)
+void TBestAnimationEncoder::AppendSceneFrames(const TScene& scene, const std::vector<TPaletteEntry>& palette)
 {
     const std::vector<TPicture>& pictures = scene.Pictures;
-    TSceneWork work(ScenePalette(scene), pictures.front());
+    TSceneWork work(palette, pictures.front());
     TBestRemapper remapper(work.Palette, work.Width);
     FindNearest(pictures.front(), work);
     // The error diffusion goes from pixel to pixel and each frame starts from the one before, so

@@ -27,10 +27,11 @@ class TScenePaletteChooser;
 //
 // The work runs beside the caller: a picture's colours are counted for its scene's palette while
 // the caller reads the next one, and a scene that has ended is encoded while the pictures of the
-// next are gathered. A scene also ends when it holds MaxSceneFrames pictures or MaxSceneBytes of
-// them; the pictures of the scene being encoded and of the one being gathered together stay within
-// MaxSceneBytes too (gathering waits for the encoding when they would not), which bounds the
-// memory the encoder holds.
+// next are gathered (the next scene's palette is chosen while the one before puts in its frames). A
+// scene also ends when it holds MaxSceneFrames pictures or MaxSceneBytes of them; the pictures of
+// the scenes being encoded and of the one being gathered together stay within MaxSceneBytes too
+// (gathering waits for the encoding when they would not), which bounds the memory the encoder
+// holds.
 class TBestAnimationEncoder {
 public:
     static constexpr int MaxSceneFrames = 64;
@@ -65,10 +66,17 @@ private:
 
     static THistogram CoarseHistogram(const TPicture& picture);
     bool StartsNewScene(const TPicture& picture, const THistogram& histogram) const;
-    // Hands the gathered scene over to be encoded beside the caller, once the scene before is done.
+    // A scene handed over to be encoded beside the caller, and its pictures' bytes.
+    struct TSceneJob {
+        std::shared_future<void> Done;
+        size_t Bytes = 0;
+    };
+
+    // Hands the gathered scene over to be encoded beside the caller.
     void EncodeScene();
+    static void WaitFor(TSceneJob& job);
     void WaitForEncoding();
-    void AppendSceneFrames(const TScene& scene);
+    void AppendSceneFrames(const TScene& scene, const std::vector<TPaletteEntry>& palette);
     // importance[i] := changed where the scene's picture k differs from the one before (all of the
     // first picture); false when nothing changed.
     static bool MarkChanged(const TScene& scene, size_t k, std::vector<uint8_t>& importance);
@@ -109,10 +117,9 @@ private:
     TScene scene_;
     size_t sceneBytes_ = 0;
     THistogram sceneHistogram_{};
-    // The pictures of the scene being encoded.
-    size_t encodingBytes_ = 0;
     std::unique_ptr<TGIFImage> document_;
-    // The scene before, being encoded into document_; declared last, so that it is done before
-    // anything it uses goes.
-    std::future<void> encoding_;
+    // The scenes before, being encoded into document_, the older first; declared last, so that
+    // they are done before anything they use goes.
+    TSceneJob older_;
+    TSceneJob newer_;
 };
