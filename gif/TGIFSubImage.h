@@ -74,8 +74,9 @@ public:
     // The frame alone: what it needs of the document is worked out here.
     void SaveToStream(TStream& stream) override;
     // Extensions other readers would take in place of the ones edited are left out (graphic
-    // control blocks other than ControlExtension, looping extensions after the first), and so are
-    // comments without text, which some readers cannot step over.
+    // control blocks other than ControlExtension, looping extensions after the first, blocks under
+    // a looping name that were not read as one), and so are comments without text, which some
+    // readers cannot step over.
     void SaveToStream(TStream& stream, TGIFFrameWriting& writing);
     // The same with the image data coded already (CodeImageData).
     void SaveToStream(TStream& stream, TGIFFrameWriting& writing, const TGIFCodedImage* coded);

@@ -1,5 +1,6 @@
 #include "gif/GIFStreamHelpers.h"
 #include "gif/TGIFAppExtNSLoop.h"
+#include "gif/TGIFApplicationExtension.h"
 #include "gif/TGIFCommentExtension.h"
 #include "gif/TGIFExtension.h"
 #include "gif/TGIFGraphicControlExtension.h"
@@ -79,6 +80,18 @@ void TGIFSubImage::CodeImageData(TGIFCodedImage& coded, int globalBitsPerPixel) 
     }
 }
 
+namespace {
+
+// The application names other readers take for a looping extension, whatever follows them.
+bool NamesLooping(const TGIFApplicationExtension& extension)
+{
+    static const TGIFAppIdentity netscape = MakeAppIdentity("NETSCAPE2.0");
+    static const TGIFAppIdentity animexts = MakeAppIdentity("ANIMEXTS1.0");
+    return extension.AppIdentity() == netscape || extension.AppIdentity() == animexts;
+}
+
+}  // namespace
+
 // Readers differ in which of two graphic control blocks, or two looping extensions, they obey
 // (some the first, some the last), so only the ones the document is played and edited with are
 // written. Such pairs come from files that had them and from pictures that brought their own.
@@ -106,6 +119,12 @@ bool TGIFSubImage::WritesExtension(const TGIFExtension& extension, TGIFFrameWrit
             return false;
         }
         writing.LoopWritten = true;
+    } else if (const auto* application = dynamic_cast<const TGIFApplicationExtension*>(&extension);
+               application != nullptr && NamesLooping(*application)) {
+        // A block under a looping name that was not read as a loop (a damaged file: its header or
+        // data did not fit). It controls nothing here, but written, other readers would take it for
+        // a second looping extension.
+        return false;
     }
     // A comment without text would be an extension without data sub-blocks, which some readers
     // (giflib) cannot step over; it says nothing, so it is left out.
