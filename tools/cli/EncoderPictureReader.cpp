@@ -6,7 +6,14 @@
 #include "platform/TBitmap.h"
 #include "platform/TPicture.h"
 
+#include <algorithm>
 #include <utility>
+
+namespace {
+
+constexpr size_t MostInReading = 4;
+
+}  // namespace
 
 EncoderPicture ReadEncoderPicture(const std::string& fileName)
 {
@@ -42,8 +49,9 @@ EncoderPictureReader::EncoderPictureReader(const std::vector<std::string>& fileN
 
 EncoderPicture EncoderPictureReader::Take(size_t index)
 {
-    // As many pictures in reading as there are cores, this one first.
-    for (size_t next = index; next < fileNames_.size() && next < index + ParallelWorkers() && forEncoder_(next); ++next) {
+    // This one first.
+    const size_t inReading = std::min<size_t>(ParallelWorkers(), MostInReading);
+    for (size_t next = index; next < fileNames_.size() && next < index + inReading && forEncoder_(next); ++next) {
         if (reading_.count(next) == 0) {
             const std::string& fileName = fileNames_[next];
             reading_.emplace(next, RunBeside([&fileName] { return ReadEncoderPicture(fileName); }));
