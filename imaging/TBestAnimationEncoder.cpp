@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <utility>
 
@@ -243,24 +242,21 @@ TBestAnimationEncoder::TSceneWork::TSceneWork(std::vector<TPaletteEntry> palette
     }
 }
 
-void TBestAnimationEncoder::ForEachBand(TSceneWork& work, const std::function<void(TPaletteSearch&, size_t, size_t)>& step)
-{
-    // Each pixel is judged on its own: the picture is cut into bands, one per thread, each with a
-    // search of its own (a search fills its tables as it answers).
-    const size_t bands = work.Searches.size();
-    const size_t count = work.Shown.size();
-    auto stepBand = [&](size_t band) { step(*work.Searches[band], count * band / bands, count * (band + 1) / bands); };
-    RunInParallel(bands, stepBand, count);
-}
-
 void TBestAnimationEncoder::FindNearest(const TPicture& picture, TSceneWork& work)
 {
-    ForEachBand(work, [&](TPaletteSearch& search, size_t first, size_t end) {
-        const uint8_t* now = picture.Rgb.data() + 3 * first;
-        for (size_t i = first; i < end; ++i, now += 3) {
+    // Each pixel on its own: the picture is cut into bands, one per thread, each with a search of
+    // its own (a search fills its tables as it answers).
+    const size_t bands = work.Searches.size();
+    const size_t count = work.Shown.size();
+    auto findInBand = [&](size_t band) {
+        TPaletteSearch& search = *work.Searches[band];
+        const size_t end = count * (band + 1) / bands;
+        for (size_t i = count * band / bands; i < end; ++i) {
+            const uint8_t* now = picture.Rgb.data() + 3 * i;
             work.Nearest[i] = static_cast<uint8_t>(search.Nearest(now[0], now[1], now[2]));
         }
-    });
+    };
+    RunInParallel(bands, findInBand, count);
 }
 
 void TBestAnimationEncoder::MarkUnchanged(const TPicture& picture, TSceneWork& work, TPaletteSearch& search, size_t first,

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <future>
 #include <memory>
 #include <vector>
@@ -100,8 +99,6 @@ private:
         std::vector<uint8_t> Keep;
         std::vector<uint8_t> Nearest;
     };
-    // step(search, first, end) over bands of the pixels, side by side.
-    static void ForEachBand(TSceneWork& work, const std::function<void(TPaletteSearch&, size_t, size_t)>& step);
     // Nearest := every pixel's nearest entry (the first picture of a scene keeps nothing).
     static void FindNearest(const TPicture& picture, TSceneWork& work);
     // Of the pixels first..end: Keep := 1 where the colour shown is within the tolerance of the

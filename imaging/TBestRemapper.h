@@ -22,17 +22,14 @@ public:
     // Maps a picture of the remapper's width. Where `keep` is non-zero the index already in `out`
     // stays: such a pixel neither takes error from its neighbours nor passes any on (a pixel of an
     // animation that has not changed keeps what the frame before showed). `nearest`, when given,
-    // holds every pixel's nearest entry (Nearest), found beforehand for the pixels not kept: the
-    // caller may find them on several threads, which leaves the diffusion less to do.
+    // holds every pixel's nearest entry (as TPaletteSearch finds it), found beforehand for the
+    // pixels not kept: the caller may find them on several threads, leaving the diffusion less.
     void Remap(const uint8_t* rgb, int height, uint8_t* out, const uint8_t* keep = nullptr,
                const uint8_t* nearest = nullptr);
     // The same a row at a time, for a caller with other work between rows: StartPicture, then
     // RemapNextRow for the rows from the top in turn, the pointers to the picture's first row.
     void StartPicture();
     void RemapNextRow(const uint8_t* rgb, uint8_t* out, const uint8_t* keep = nullptr, const uint8_t* nearest = nullptr);
-
-    // The nearest entry, without diffusion.
-    int Nearest(uint8_t r, uint8_t g, uint8_t b) { return search_.Nearest(r, g, b); }
 
 private:
     void RemapRow(const uint8_t* rgb, uint8_t* out, const uint8_t* keep, const uint8_t* nearest, bool leftToRight);

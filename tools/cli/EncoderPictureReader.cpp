@@ -13,8 +13,7 @@ namespace {
 
 constexpr size_t MostInReading = 4;
 
-}  // namespace
-
+// Reads a picture file for the encoder; throws when it cannot be read or is empty.
 EncoderPicture ReadEncoderPicture(const std::string& fileName)
 {
     TPicture picture;
@@ -41,6 +40,8 @@ EncoderPicture ReadEncoderPicture(const std::string& fileName)
     read.Height = bitmap.Height();
     return read;
 }
+
+}  // namespace
 
 EncoderPictureReader::EncoderPictureReader(const std::vector<std::string>& fileNames, std::function<bool(size_t)> forEncoder)
     : fileNames_(fileNames), forEncoder_(std::move(forEncoder))

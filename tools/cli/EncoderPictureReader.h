@@ -18,9 +18,6 @@ struct EncoderPicture {
     int Height = 0;
 };
 
-// Reads a picture file for the encoder; throws when it cannot be read or is empty.
-EncoderPicture ReadEncoderPicture(const std::string& fileName);
-
 // The encoder's pictures are read a few ahead of their turn (one per core, four at most, each holding
 // its decoded pixels until then), on threads of their own: decoding them is most of the work left
 // to the command's own thread, since the encoder works beside it.
