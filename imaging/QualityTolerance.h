@@ -18,6 +18,10 @@ struct TQualityTolerance {
     int UnchangedSquared;
     // The LZW coder may continue a string with a colour this close to the pixel's own (levels).
     int Lossy;
+    // The most colours the palette of a scene of several pictures has (255 at quality 100, as a
+    // single picture's). Fewer colours mean fewer distinct indices for the LZW coder and for noise
+    // to flicker between, which on video buys more size than it costs fidelity.
+    int SceneColors;
 
     static int SquaredDistance(int dr, int dg, int db) { return dr * dr + dg * dg + db * db; }
 };

@@ -158,12 +158,15 @@ bool TBestAnimationEncoder::MarkChanged(const TScene& scene, size_t k, std::vect
                                              importance);
 }
 
-std::vector<TPaletteEntry> TBestAnimationEncoder::ScenePalette(const TScene& scene)
+std::vector<TPaletteEntry> TBestAnimationEncoder::ScenePalette(const TScene& scene) const
 {
     // Pixels that did not change since the picture before add nothing: they keep their index.
     // The merge pass needs a free place for its transparent colour in every frame.
-    const std::vector<TPaletteEntry> chosen = scene.Chooser->Palette();
+    // A picture on its own is a still: it has no frames to spread its fidelity over, and keeps
+    // the full palette (as a still made alone does).
     const std::vector<TPicture>& pictures = scene.Pictures;
+    const std::vector<TPaletteEntry> chosen =
+        scene.Chooser->Palette(pictures.size() > 1 ? tolerance_.SceneColors : TBestPalette::DefaultColors);
     // The entries' means settle long before every pixel of a scene's pictures is seen: a scene of
     // several pictures counts every other pixel, the even ones of one picture and the odd ones of
     // the next, so that every column still takes part.

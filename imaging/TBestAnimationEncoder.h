@@ -79,7 +79,7 @@ private:
     // importance[i] := changed where the scene's picture k differs from the one before (all of the
     // first picture); false when nothing changed.
     static bool MarkChanged(const TScene& scene, size_t k, std::vector<uint8_t>& importance);
-    static std::vector<TPaletteEntry> ScenePalette(const TScene& scene);
+    std::vector<TPaletteEntry> ScenePalette(const TScene& scene) const;
     // What mapping a scene's pictures one after the other carries from each to the next.
     struct TSceneWork {
         TSceneWork(std::vector<TPaletteEntry> palette, const TPicture& first);

@@ -74,7 +74,7 @@ void TBestPalette::CountColors(const uint8_t* rgb, size_t count, const uint8_t* 
     }
 }
 
-std::vector<TPaletteEntry> TBestPalette::Build()
+std::vector<TPaletteEntry> TBestPalette::Build(int colors)
 {
     if (!tooMany_) {
         // Few colours: every one kept exactly (the quantiser would move them by its rounding).
@@ -85,5 +85,5 @@ std::vector<TPaletteEntry> TBestPalette::Build()
         }
         return exact;
     }
-    return quantizer_->Palette();
+    return quantizer_->Palette(colors);
 }

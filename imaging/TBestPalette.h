@@ -37,7 +37,9 @@ public:
     // The palette of everything added: its exact colours in order of first appearance when there
     // are no more than maxExactColors, otherwise at most maxColors chosen ones. Empty when no
     // pixel counted.
-    std::vector<TPaletteEntry> Build();
+    std::vector<TPaletteEntry> Build() { return Build(maxColors_); }
+    // The same with at most `colors` chosen ones (2..maxColors); exact colours stay as they are.
+    std::vector<TPaletteEntry> Build(int colors);
 
     static constexpr int SampleStep = 2;
 

@@ -53,10 +53,10 @@ void TScenePaletteChooser::AddPicture(const uint8_t* rgb, const uint8_t* previou
     counting_ = RunBeside([=] { Count(rgb, previous, width, height); });
 }
 
-std::vector<TPaletteEntry> TScenePaletteChooser::Palette()
+std::vector<TPaletteEntry> TScenePaletteChooser::Palette(int colors)
 {
     WaitForCounting();
-    return chooser_.Build();
+    return chooser_.Build(colors);
 }
 
 void TScenePaletteChooser::WaitForCounting()

@@ -26,9 +26,10 @@ public:
     // rgb: red, green, blue triples without row padding; previous: the scene's picture before this
     // one (same size), nullptr for the first.
     void AddPicture(const uint8_t* rgb, const uint8_t* previous, int width, int height);
-    // The scene's palette, once every picture is counted. A failure of the counting (out of
-    // memory) is thrown here, or by the next AddPicture.
-    std::vector<TPaletteEntry> Palette();
+    // The scene's palette of at most `colors` chosen entries (its exact colours when it has no
+    // more than TBestPalette::DefaultExactColors), once every picture is counted. A failure of the
+    // counting (out of memory) is thrown here, or by the next AddPicture.
+    std::vector<TPaletteEntry> Palette(int colors = TBestPalette::DefaultColors);
 
     // importance[i] := Changed where now differs from before, Unchanged elsewhere (all Changed
     // without a picture before); false when nothing changed.

@@ -58,14 +58,15 @@ struct TPerceptualQuantizer::TState {
     std::unique_ptr<liq_histogram, THistogramDeleter> histogram;
 };
 
-TPerceptualQuantizer::TPerceptualQuantizer(int maxColors, int speed) : state_(std::make_unique<TState>())
+TPerceptualQuantizer::TPerceptualQuantizer(int maxColors, int speed)
+    : state_(std::make_unique<TState>()), maxColors_(std::clamp(maxColors, 2, 256))
 {
     UseOneThread();
     state_->attr.reset(liq_attr_create());
     if (!state_->attr) {
         throw EOutOfMemory("Out of memory while choosing a palette");
     }
-    Check(liq_set_max_colors(state_->attr.get(), std::clamp(maxColors, 2, 256)), "colour count");
+    Check(liq_set_max_colors(state_->attr.get(), maxColors_), "colour count");
     Check(liq_set_speed(state_->attr.get(), std::clamp(speed, 1, 10)), "speed");
     state_->histogram.reset(liq_histogram_create(state_->attr.get()));
     if (!state_->histogram) {
@@ -105,12 +106,13 @@ void TPerceptualQuantizer::AddPicture(const uint8_t* rgb, int width, int height,
     ++pictures_;
 }
 
-std::vector<TPaletteEntry> TPerceptualQuantizer::Palette()
+std::vector<TPaletteEntry> TPerceptualQuantizer::Palette(int colors)
 {
     if (pictures_ == 0) {
         return {};
     }
     UseOneThread();
+    Check(liq_set_max_colors(state_->attr.get(), std::clamp(colors, 2, maxColors_)), "colour count");
     liq_result* raw = nullptr;
     Check(liq_histogram_quantize(state_->histogram.get(), state_->attr.get(), &raw), "quantising");
     const std::unique_ptr<liq_result, TResultDeleter> result(raw);

@@ -27,10 +27,13 @@ public:
     // The palette for everything added so far: at most maxColors entries, fewer when the pictures
     // have fewer colours (then exactly their colours). Empty when nothing was added. Fails with
     // EOutOfMemory when the quantiser cannot have its memory, EPlatformError on other failures.
-    std::vector<TPaletteEntry> Palette();
+    std::vector<TPaletteEntry> Palette() { return Palette(maxColors_); }
+    // The same with at most `colors` entries (2..the quantiser's maxColors).
+    std::vector<TPaletteEntry> Palette(int colors);
 
 private:
     struct TState;
     std::unique_ptr<TState> state_;
+    int maxColors_;
     int pictures_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "imaging/BestQualityReduction.h"
 #include "imaging/FrameFacts.h"
 #include "imaging/PaletteRefinement.h"
+#include "imaging/QualityTolerance.h"
 #include "imaging/ReduceToPalette.h"
 #include "imaging/TBestAnimationEncoder.h"
 #include "imaging/TBestRemapper.h"
@@ -357,6 +358,33 @@ TEST(BestAnimation, ASceneChangeStartsANewPalette)
     EXPECT_EQ(table(2), table(0));
     EXPECT_NE(table(3), table(0));
     EXPECT_EQ(table(5), table(3));
+}
+
+// A scene of several pictures gets fewer colours the lower the quality; a single picture, and a
+// scene whose own colours fit the table, keep theirs.
+TEST(BestAnimation, ASceneSharesFewerColoursAtLowerQualityButAStillKeepsThemAll)
+{
+    const auto colours = [](const std::unique_ptr<TGIFImage>& animation) {
+        return animation->FrameList().FrameAt(0)->LocalTable().EntryCount();
+    };
+    const int full = colours(EncodedClip(100, 2));
+    ASSERT_GT(full, TQualityTolerance(90).SceneColors) << "the clip needs more colours than quality 90 allows";
+    for (const int quality : {90, 70, 40}) {
+        const int allowed = TQualityTolerance(quality).SceneColors;
+        EXPECT_LE(colours(EncodedClip(quality, 2)), allowed) << "quality " << quality;
+        EXPECT_GT(colours(EncodedClip(quality, 1)), allowed) << "a still at quality " << quality;
+    }
+    EXPECT_GT(TQualityTolerance(70).SceneColors, TQualityTolerance(40).SceneColors);
+
+    // 120 exact colours, over two pictures, at a quality allowing fewer: all kept.
+    const std::unique_ptr<TBitmap> few = DistinctColours(120);
+    const std::vector<uint8_t> rgb = RgbPixels(*few);
+    TBestAnimationEncoder encoder(40);
+    encoder.AddPicture(rgb, few->Width(), few->Height(), 4);
+    std::vector<uint8_t> changed = rgb;
+    std::swap_ranges(changed.begin(), changed.begin() + 3, changed.begin() + 3);
+    encoder.AddPicture(changed, few->Width(), few->Height(), 4);
+    EXPECT_EQ(colours(encoder.Finish()), 120);
 }
 
 TEST(BestAnimation, ScenesEncodedBesideTheGatheringKeepTheirOrder)
