@@ -5,37 +5,59 @@
 namespace {
 
 // Tolerances in hundredths of a level per quality step below 100, steeper over the first ten steps
-// than beyond (90: 7.7 and 3 levels; 70: 17.3 and 6). Chosen on the benchmark's clips, where keeping
+// than beyond (90: 7.7 and 3 levels; 70: 15.5 and 6). Chosen on the benchmark's clips, where keeping
 // pixels costs less fidelity for the same size than substituting colours in the LZW strings.
 constexpr int FirstSteps = 10;
 constexpr int UnchangedFirst = 77;
-constexpr int UnchangedLater = 48;
+constexpr int UnchangedLater = 39;
 constexpr int LossyFirst = 30;
 constexpr int LossyLater = 15;
 constexpr int HundredthsPerLevel = 100;
-// Colours a scene's palette gives up per quality step (90: 175; 70: 75), and the fewest it keeps.
-// With all 255 the benchmark's noisy clips came out 4-25 % larger at the same fidelity than with
-// the best count: about 176 at quality 90; at 70, 32 for the camera pans and 48-64 for the scene
-// cuts, while the webcam-like clip (a still background of fine detail) lost fidelity below about
-// 75. Fewer colours leave the LZW coder fewer distinct indices and noise fewer to flicker between.
+// Colours a scene's palette gives up per quality step (90: 175; 70: 75 where nothing moves), and
+// the fewest it keeps. With all 255 the benchmark's noisy clips came out 4-25 % larger at the same
+// fidelity than with the best count: about 176 at quality 90; at 70 the webcam-like clip (a still
+// background of fine detail) lost fidelity below about 75, while the camera pans did best with
+// 32-40 and the drifting scene with 40-64 (see the moving share below).
 constexpr int FullColors = 255;
 constexpr int ColorsFirst = 8;
 constexpr int ColorsLater = 5;
 constexpr int FewestColors = 16;
+// Below quality 90, each step weighs the moving share this much more in the colours it takes off,
+// and at most half of them go (70: weight 2; the benchmark's 640×480 pan and drift, with about a
+// quarter of their pixels moving visibly, keep about half).
+constexpr int MotionFrom = 90;
+constexpr double MotionWeightPerStep = 0.1;
+constexpr double MostMotionCut = 0.5;
+// The denoiser's tolerance grows by this many hundredths of a level per quality step below 90 (70:
+// 12 levels, about three times the frame-to-frame noise of the benchmark's clips), up to 18 levels
+// (60): beyond that, a moving object of little contrast would be averaged with what it passes
+// over, and trail.
+constexpr int DenoiseFrom = 90;
+constexpr int DenoisePerStep = 60;
+constexpr int MostDenoise = 1800;
 
 int SumOverSteps(int steps, int first, int later)
 {
     return std::min(steps, FirstSteps) * first + std::max(steps - FirstSteps, 0) * later;
 }
 
+// A distance in hundredths of a level, squared and in levels².
+int SquaredLevels(int hundredths) { return hundredths * hundredths / (HundredthsPerLevel * HundredthsPerLevel); }
+
 }  // namespace
 
 TQualityTolerance::TQualityTolerance(int quality)
     : Quality(std::clamp(quality, 1, LosslessQuality)),
-      UnchangedSquared(SumOverSteps(LosslessQuality - Quality, UnchangedFirst, UnchangedLater) *
-                       SumOverSteps(LosslessQuality - Quality, UnchangedFirst, UnchangedLater) /
-                       (HundredthsPerLevel * HundredthsPerLevel)),
+      UnchangedSquared(SquaredLevels(SumOverSteps(LosslessQuality - Quality, UnchangedFirst, UnchangedLater))),
       Lossy(SumOverSteps(LosslessQuality - Quality, LossyFirst, LossyLater) / HundredthsPerLevel),
-      SceneColors(std::max(FullColors - SumOverSteps(LosslessQuality - Quality, ColorsFirst, ColorsLater), FewestColors))
+      SceneColors(std::max(FullColors - SumOverSteps(LosslessQuality - Quality, ColorsFirst, ColorsLater), FewestColors)),
+      DenoiseSquared(SquaredLevels(std::min(std::max(DenoiseFrom - Quality, 0) * DenoisePerStep, MostDenoise)))
 {
+}
+
+int TQualityTolerance::SceneColorsFor(double movingShare) const
+{
+    const double weight = std::max(MotionFrom - Quality, 0) * MotionWeightPerStep;
+    const double cut = std::min(weight * std::clamp(movingShare, 0.0, 1.0), MostMotionCut);
+    return std::max(static_cast<int>(SceneColors * (1.0 - cut) + 0.5), FewestColors);
 }

@@ -22,6 +22,15 @@ struct TQualityTolerance {
     // single picture's). Fewer colours mean fewer distinct indices for the LZW coder and for noise
     // to flicker between, which on video buys more size than it costs fidelity.
     int SceneColors;
+    // The most colours for a scene of several pictures of which movingShare (0..1) of the pixels
+    // visibly change from picture to picture: below quality 90, the more move, the fewer colours
+    // (down to half of SceneColors). A moving pixel is drawn again in every frame and pays for
+    // each colour of the palette in LZW bits every time; a still one pays once.
+    int SceneColorsFor(double movingShare) const;
+    // Below quality 90, a pixel of a scene is averaged with itself in the pictures around it whose
+    // colour is this close to its own (TTemporalDenoiser); given squared (levels²), 0 above. Above,
+    // sensor noise is a sizeable part of what the quality promises to keep.
+    int DenoiseSquared;
 
     static int SquaredDistance(int dr, int dg, int db) { return dr * dr + dg * dg + db * db; }
 };

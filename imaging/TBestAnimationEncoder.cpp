@@ -27,6 +27,9 @@ constexpr int HistogramStep = 4;
 // A picture whose coarse histogram differs from its scene's first by more than this share of its
 // samples (out of 2: all samples moved) starts a new scene.
 constexpr double SceneChange = 0.5;
+// A pixel whose colour moves further than this (levels) from one picture to the next has visibly
+// changed: well above sensor noise (a few levels), about what quality 70 lets a pixel keep.
+constexpr int VisibleMove = 17;
 }  // namespace
 
 TBestAnimationEncoder::TBestAnimationEncoder(int quality)
@@ -150,6 +153,28 @@ void TBestAnimationEncoder::WaitForEncoding()
     WaitFor(newer_);
 }
 
+double TBestAnimationEncoder::MovingShare(const TScene& scene)
+{
+    // Sampled as the scene histogram is: every fourth pixel of every fourth row.
+    uint64_t moved = 0;
+    uint64_t samples = 0;
+    const std::vector<TPicture>& pictures = scene.Pictures;
+    for (size_t k = 1; k < pictures.size(); ++k) {
+        const TPicture& before = pictures[k - 1];
+        const TPicture& now = pictures[k];
+        for (int y = 0; y < now.Height; y += HistogramStep) {
+            const size_t row = 3 * static_cast<size_t>(y) * static_cast<size_t>(now.Width);
+            for (int x = 0; x < now.Width; x += HistogramStep) {
+                const uint8_t* a = before.Rgb.data() + row + 3 * static_cast<size_t>(x);
+                const uint8_t* b = now.Rgb.data() + row + 3 * static_cast<size_t>(x);
+                moved += TQualityTolerance::SquaredDistance(a[0] - b[0], a[1] - b[1], a[2] - b[2]) > VisibleMove * VisibleMove;
+                ++samples;
+            }
+        }
+    }
+    return samples > 0 ? static_cast<double>(moved) / static_cast<double>(samples) : 0.0;
+}
+
 bool TBestAnimationEncoder::MarkChanged(const TScene& scene, size_t k, std::vector<uint8_t>& importance)
 {
     const TPicture& picture = scene.Pictures[k];
@@ -165,8 +190,8 @@ std::vector<TPaletteEntry> TBestAnimationEncoder::ScenePalette(const TScene& sce
     // A picture on its own is a still: it has no frames to spread its fidelity over, and keeps
     // the full palette (as a still made alone does).
     const std::vector<TPicture>& pictures = scene.Pictures;
-    const std::vector<TPaletteEntry> chosen =
-        scene.Chooser->Palette(pictures.size() > 1 ? tolerance_.SceneColors : TBestPalette::DefaultColors);
+    const int colors = pictures.size() > 1 ? tolerance_.SceneColorsFor(MovingShare(scene)) : TBestPalette::DefaultColors;
+    const std::vector<TPaletteEntry> chosen = scene.Chooser->Palette(colors);
     // The entries' means settle long before every pixel of a scene's pictures is seen: a scene of
     // several pictures counts every other pixel, the even ones of one picture and the odd ones of
     // the next, so that every column still takes part.
@@ -194,20 +219,22 @@ std::vector<TPaletteEntry> TBestAnimationEncoder::ScenePalette(const TScene& sce
 void TBestAnimationEncoder::AppendSceneFrames(const TScene& scene, const std::vector<TPaletteEntry>& palette)
 {
     const std::vector<TPicture>& pictures = scene.Pictures;
-    TSceneWork work(palette, pictures.front());
+    TSceneWork work(palette, pictures, tolerance_.DenoiseSquared);
     TBestRemapper remapper(work.Palette, work.Width);
-    FindNearest(pictures.front(), work);
+    FindNearest(work.Colours(0), work);
     // The error diffusion goes from pixel to pixel and each frame starts from the one before, so
     // it runs on this thread, row by row; a helper prepares the rows of the next picture just
     // behind it (TRowWavefront).
     const size_t width = static_cast<size_t>(work.Width);
     TRowWavefront wavefront(static_cast<int>(pictures.size()), work.Height, [&](int k, int row, int worker) {
         const size_t first = static_cast<size_t>(row) * width;
+        const auto picture = static_cast<size_t>(k);
         TPaletteSearch& search = *work.Searches[static_cast<size_t>(worker)];
+        work.Denoise(picture, first, first + width);
         if (k >= 2) {
-            RecordEncoded(pictures[static_cast<size_t>(k) - 1], work, first, first + width);
+            RecordEncoded(work.Colours(picture - 1), work, first, first + width);
         }
-        MarkUnchanged(pictures[static_cast<size_t>(k)], work, search, first, first + width);
+        MarkUnchanged(work.Colours(picture), work, search, first, first + width);
     });
     std::vector<uint8_t> previous;
     for (size_t k = 0; k < pictures.size(); ++k) {
@@ -216,7 +243,7 @@ void TBestAnimationEncoder::AppendSceneFrames(const TScene& scene, const std::ve
         remapper.StartPicture();
         for (int row = 0; row < work.Height; ++row) {
             wavefront.BeforeRow(static_cast<int>(k), row);
-            remapper.RemapNextRow(picture.Rgb.data(), work.Shown.data(), first ? nullptr : work.Keep.data(),
+            remapper.RemapNextRow(work.Colours(k), work.Shown.data(), first ? nullptr : work.Keep.data(),
                                   work.Nearest.data());
             wavefront.AfterRow(static_cast<int>(k), row);
         }
@@ -234,18 +261,54 @@ void TBestAnimationEncoder::AppendSceneFrames(const TScene& scene, const std::ve
     wavefront.Finish();
 }
 
-TBestAnimationEncoder::TSceneWork::TSceneWork(std::vector<TPaletteEntry> palette, const TPicture& first)
-    : Palette(std::move(palette)), Width(first.Width), Height(first.Height),
-      Searches(std::max<size_t>(2, std::min<size_t>(ParallelWorkers(), static_cast<size_t>(first.Height)))),
-      Shown(static_cast<size_t>(first.Width) * static_cast<size_t>(first.Height)), EncodedFrom(first.Rgb),
-      Keep(Shown.size()), Nearest(Shown.size())
+std::vector<const uint8_t*> TBestAnimationEncoder::PixelsOf(const std::vector<TPicture>& pictures)
+{
+    std::vector<const uint8_t*> pixels;
+    pixels.reserve(pictures.size());
+    for (const auto& picture : pictures) {
+        pixels.push_back(picture.Rgb.data());
+    }
+    return pixels;
+}
+
+TBestAnimationEncoder::TSceneWork::TSceneWork(std::vector<TPaletteEntry> palette, const std::vector<TPicture>& pictures,
+                                              int denoiseSquared)
+    : Palette(std::move(palette)), Width(pictures.front().Width), Height(pictures.front().Height),
+      Searches(std::max<size_t>(2, std::min<size_t>(ParallelWorkers(), static_cast<size_t>(Height)))),
+      Shown(static_cast<size_t>(Width) * static_cast<size_t>(Height)), Keep(Shown.size()), Nearest(Shown.size()),
+      denoiser_(PixelsOf(pictures), Shown.size(), denoiseSquared)
 {
     for (auto& search : Searches) {
         search = std::make_unique<TPaletteSearch>(Palette);
     }
+    if (denoiser_.Active()) {
+        for (auto& buffer : denoised_) {
+            buffer.resize(3 * Shown.size());
+        }
+        // The first picture at once, in bands side by side; the later ones row by row as they are
+        // prepared.
+        const size_t count = Shown.size();
+        const size_t bands = Searches.size();
+        auto denoiseBand = [&](size_t band) { Denoise(0, count * band / bands, count * (band + 1) / bands); };
+        RunInParallel(bands, denoiseBand, count);
+    }
+    const uint8_t* first = Colours(0);
+    EncodedFrom.assign(first, first + 3 * Shown.size());
 }
 
-void TBestAnimationEncoder::FindNearest(const TPicture& picture, TSceneWork& work)
+void TBestAnimationEncoder::TSceneWork::Denoise(size_t k, size_t first, size_t end)
+{
+    if (denoiser_.Active()) {
+        denoiser_.Denoise(k, first, end, denoised_[k % denoised_.size()].data());
+    }
+}
+
+const uint8_t* TBestAnimationEncoder::TSceneWork::Colours(size_t k) const
+{
+    return denoiser_.Active() ? denoised_[k % denoised_.size()].data() : denoiser_.Picture(k);
+}
+
+void TBestAnimationEncoder::FindNearest(const uint8_t* colours, TSceneWork& work)
 {
     // Each pixel on its own: the picture is cut into bands, one per thread, each with a search of
     // its own (a search fills its tables as it answers).
@@ -255,14 +318,14 @@ void TBestAnimationEncoder::FindNearest(const TPicture& picture, TSceneWork& wor
         TPaletteSearch& search = *work.Searches[band];
         const size_t end = count * (band + 1) / bands;
         for (size_t i = count * band / bands; i < end; ++i) {
-            const uint8_t* now = picture.Rgb.data() + 3 * i;
+            const uint8_t* now = colours + 3 * i;
             work.Nearest[i] = static_cast<uint8_t>(search.Nearest(now[0], now[1], now[2]));
         }
     };
     RunInParallel(bands, findInBand, count);
 }
 
-void TBestAnimationEncoder::MarkUnchanged(const TPicture& picture, TSceneWork& work, TPaletteSearch& search, size_t first,
+void TBestAnimationEncoder::MarkUnchanged(const uint8_t* colours, TSceneWork& work, TPaletteSearch& search, size_t first,
                                           size_t end) const
 {
     // Mostly judged against the colour on screen: what counts is how far the screen would be from
@@ -271,7 +334,7 @@ void TBestAnimationEncoder::MarkUnchanged(const TPicture& picture, TSceneWork& w
     // was dithered from (exactly the same, at quality 100), so that its pattern does not shimmer.
     // The nearest entry found for a pixel that does not stay saves the remapping the search.
     const int unchanged = tolerance_.UnchangedSquared;
-    const uint8_t* now = picture.Rgb.data() + 3 * first;
+    const uint8_t* now = colours + 3 * first;
     const uint8_t* was = work.EncodedFrom.data() + 3 * first;
     for (size_t i = first; i < end; ++i, now += 3, was += 3) {
         const TPaletteEntry& colour = work.Palette[work.Shown[i]];
@@ -288,11 +351,11 @@ void TBestAnimationEncoder::MarkUnchanged(const TPicture& picture, TSceneWork& w
     }
 }
 
-void TBestAnimationEncoder::RecordEncoded(const TPicture& picture, TSceneWork& work, size_t first, size_t end)
+void TBestAnimationEncoder::RecordEncoded(const uint8_t* colours, TSceneWork& work, size_t first, size_t end)
 {
     for (size_t i = first; i < end; ++i) {
         if (work.Keep[i] == 0) {
-            std::memcpy(work.EncodedFrom.data() + 3 * i, picture.Rgb.data() + 3 * i, 3);
+            std::memcpy(work.EncodedFrom.data() + 3 * i, colours + 3 * i, 3);
         }
     }
 }

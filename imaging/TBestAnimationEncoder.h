@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imaging/QualityTolerance.h"
+#include "imaging/TTemporalDenoiser.h"
 #include "platform/Palette.h"
 
 #include <array>
@@ -20,7 +21,10 @@ class TScenePaletteChooser;
 // - within a scene, a pixel whose colour on screen is still within the quality's tolerance of the
 //   new picture's (or is the palette's nearest to it anyway, or was dithered from a colour close to
 //   it) keeps its index, so nothing shimmers and the optimiser's merge pass can make it transparent;
-// - a frame that repeats the one before it exactly is dropped, its delay added to that one.
+// - a frame that repeats the one before it exactly is dropped, its delay added to that one;
+// - below quality 90, sensor noise is averaged out over neighbouring pictures where nothing moves
+//   (TTemporalDenoiser), and a scene of which much moves gets fewer colours
+//   (TQualityTolerance::SceneColorsFor).
 // Quality 100 keeps a pixel only when its colour on screen is exactly the picture's or the nearest,
 // or its picture's colour has not changed at all.
 //
@@ -30,7 +34,7 @@ class TScenePaletteChooser;
 // scene also ends when it holds MaxSceneFrames pictures or MaxSceneBytes of them; the pictures of
 // the scenes being encoded and of the one being gathered together stay within MaxSceneBytes too
 // (gathering waits for the encoding when they would not), which bounds the memory the encoder
-// holds.
+// holds: that, and the working copies of a scene being encoded (a few pictures' worth each).
 class TBestAnimationEncoder {
 public:
     static constexpr int MaxSceneFrames = 64;
@@ -79,10 +83,19 @@ private:
     // importance[i] := changed where the scene's picture k differs from the one before (all of the
     // first picture); false when nothing changed.
     static bool MarkChanged(const TScene& scene, size_t k, std::vector<uint8_t>& importance);
+    // The share of a scene's pixels that visibly change from each picture to the next (sampled).
+    static double MovingShare(const TScene& scene);
     std::vector<TPaletteEntry> ScenePalette(const TScene& scene) const;
     // What mapping a scene's pictures one after the other carries from each to the next.
+    static std::vector<const uint8_t*> PixelsOf(const std::vector<TPicture>& pictures);
     struct TSceneWork {
-        TSceneWork(std::vector<TPaletteEntry> palette, const TPicture& first);
+        TSceneWork(std::vector<TPaletteEntry> palette, const std::vector<TPicture>& pictures, int denoiseSquared);
+
+        // Of picture k: the colours to encode (denoised, or the picture's own). Denoise(k, ...)
+        // makes them for the pixels first..end; picture k's colours stay until picture k + 2's
+        // are made.
+        void Denoise(size_t k, size_t first, size_t end);
+        const uint8_t* Colours(size_t k) const;
 
         std::vector<TPaletteEntry> Palette;
         int Width;
@@ -98,15 +111,19 @@ private:
         // not, the entry nearest to its colour.
         std::vector<uint8_t> Keep;
         std::vector<uint8_t> Nearest;
+
+    private:
+        TTemporalDenoiser denoiser_;
+        std::array<std::vector<uint8_t>, 2> denoised_;
     };
     // Nearest := every pixel's nearest entry (the first picture of a scene keeps nothing).
-    static void FindNearest(const TPicture& picture, TSceneWork& work);
+    static void FindNearest(const uint8_t* colours, TSceneWork& work);
     // Of the pixels first..end: Keep := 1 where the colour shown is within the tolerance of the
     // picture's, is the nearest the palette has anyway, or was dithered from a colour within the
     // tolerance; Nearest := the nearest entry where not.
-    void MarkUnchanged(const TPicture& picture, TSceneWork& work, TPaletteSearch& search, size_t first, size_t end) const;
+    void MarkUnchanged(const uint8_t* colours, TSceneWork& work, TPaletteSearch& search, size_t first, size_t end) const;
     // Of the pixels first..end: EncodedFrom := the picture's colour where the pixel was mapped again.
-    static void RecordEncoded(const TPicture& picture, TSceneWork& work, size_t first, size_t end);
+    static void RecordEncoded(const uint8_t* colours, TSceneWork& work, size_t first, size_t end);
     void AppendFrame(const std::vector<TPaletteEntry>& palette, const std::vector<uint8_t>& indices, const TPicture& picture);
 
     TQualityTolerance tolerance_;

@@ -387,6 +387,64 @@ TEST(BestAnimation, ASceneSharesFewerColoursAtLowerQualityButAStillKeepsThemAll)
     EXPECT_EQ(colours(encoder.Finish()), 120);
 }
 
+// Below quality 90 the more of a scene moves, the fewer colours it gets (each colour costs bytes
+// in every frame where pixels are drawn again); at 90 motion makes no difference.
+TEST(BestAnimation, AMovingSceneSharesFewerColoursBelowQualityNinety)
+{
+    const std::vector<uint8_t> photograph = PhotographPixels(ClipWidth, ClipHeight);
+    // The same pixels each time, rolled a third of the width further: most of them move visibly,
+    // and the scene's colours stay the same.
+    const auto rolled = [&photograph](int times) {
+        std::vector<uint8_t> rgb(photograph.size());
+        const int shift = times * ClipWidth / 3;
+        for (int y = 0; y < ClipHeight; ++y) {
+            for (int x = 0; x < ClipWidth; ++x) {
+                std::memcpy(&rgb[3 * (y * ClipWidth + (x + shift) % ClipWidth)], &photograph[3 * (y * ClipWidth + x)], 3);
+            }
+        }
+        return rgb;
+    };
+    const auto colours = [&](int quality, bool moving) {
+        TBestAnimationEncoder encoder(quality);
+        for (int i = 0; i < 6; ++i) {
+            encoder.AddPicture(moving ? rolled(i) : ClipFrame(photograph, 0), ClipWidth, ClipHeight, 4);
+        }
+        return encoder.Finish()->FrameList().FrameAt(0)->LocalTable().EntryCount();
+    };
+    EXPECT_EQ(colours(90, true), colours(90, false));
+    const int still = colours(70, false);
+    const int moving = colours(70, true);
+    EXPECT_LT(moving, still);
+    EXPECT_GE(2 * moving + 1, still) << "never below half";
+}
+
+// Below quality 90 sensor noise is averaged out over neighbouring pictures, but nothing that
+// moves is smeared: the square shows its own colour in every frame, with no trail behind it.
+TEST(BestAnimation, DenoisingLeavesAMovingSquareSharp)
+{
+    const std::unique_ptr<TGIFImage> animation = EncodedClip(70, 12);
+    TGIFImageList& frames = animation->FrameList();
+    ASSERT_EQ(frames.ItemCount(), 12);
+    const auto near = [](TColor shown, int r, int g, int b) {
+        const int dr = static_cast<int>(shown & 0xFF) - r;
+        const int dg = static_cast<int>((shown >> 8) & 0xFF) - g;
+        const int db = static_cast<int>((shown >> 16) & 0xFF) - b;
+        return dr * dr + dg * dg + db * db <= 24 * 24;
+    };
+    for (int i = 0; i < frames.ItemCount(); ++i) {
+        const TGIFSubImage& frame = *frames.FrameAt(i);
+        for (int y = 0; y < SquareSize; ++y) {
+            for (int x = i; x < i + SquareSize; ++x) {
+                EXPECT_TRUE(near(ShownColour(frame, x, y), 250, 20, 20)) << "frame " << i << " at " << x << "," << y;
+            }
+            // Just behind the square the photograph shows again.
+            if (i > 0) {
+                EXPECT_FALSE(near(ShownColour(frame, i - 1, y), 250, 20, 20)) << "frame " << i << " trails at row " << y;
+            }
+        }
+    }
+}
+
 TEST(BestAnimation, ScenesEncodedBesideTheGatheringKeepTheirOrder)
 {
     // Scenes are encoded on a thread of their own while the next is gathered: six scenes, day and
