@@ -5,11 +5,11 @@
 namespace {
 
 // Tolerances in hundredths of a level per quality step below 100, steeper over the first ten steps
-// than beyond (90: 7.7 and 3 levels; 70: 15.5 and 6). Chosen on the benchmark's clips, where keeping
+// than beyond (90: 7.7 and 3 levels; 70: 15.3 and 6). Chosen on the benchmark's clips, where keeping
 // pixels costs less fidelity for the same size than substituting colours in the LZW strings.
 constexpr int FirstSteps = 10;
 constexpr int UnchangedFirst = 77;
-constexpr int UnchangedLater = 39;
+constexpr int UnchangedLater = 38;
 constexpr int LossyFirst = 30;
 constexpr int LossyLater = 15;
 constexpr int HundredthsPerLevel = 100;

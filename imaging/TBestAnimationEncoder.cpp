@@ -200,12 +200,21 @@ std::vector<TPaletteEntry> TBestAnimationEncoder::ScenePalette(const TScene& sce
     const size_t step = pictures.size() > 1 ? 2 : 1;
     const size_t shares = std::min<size_t>(ParallelWorkers(), pictures.size());
     std::vector<std::unique_ptr<TPaletteRefinement>> refinements(shares);
+    // The entries move to the mean of the colours that will be mapped to them: the denoised ones,
+    // where the scene is denoised.
+    const TTemporalDenoiser denoiser(PixelsOf(pictures), pictures.front().Rgb.size() / 3, tolerance_.DenoiseSquared);
     auto refineShare = [&](size_t share) {
         refinements[share] = std::make_unique<TPaletteRefinement>(chosen);
         std::vector<uint8_t> importance;
+        std::vector<uint8_t> denoised(denoiser.Active() ? pictures.front().Rgb.size() : 0);
         for (size_t k = share; k < pictures.size(); k += shares) {
             if (MarkChanged(scene, k, importance)) {
-                refinements[share]->AddPixels(pictures[k].Rgb.data(), importance.size(), importance.data(), k % step, step);
+                const uint8_t* colours = pictures[k].Rgb.data();
+                if (denoiser.Active()) {
+                    denoiser.Denoise(k, 0, importance.size(), denoised.data());
+                    colours = denoised.data();
+                }
+                refinements[share]->AddPixels(colours, importance.size(), importance.data(), k % step, step);
             }
         }
     };
@@ -220,7 +229,8 @@ void TBestAnimationEncoder::AppendSceneFrames(const TScene& scene, const std::ve
 {
     const std::vector<TPicture>& pictures = scene.Pictures;
     TSceneWork work(palette, pictures, tolerance_.DenoiseSquared);
-    TBestRemapper remapper(work.Palette, work.Width);
+    TBestRemapper remapper(work.Palette, work.Width,
+                           work.Denoised() ? TBestRemapper::CloseEnoughWithoutGrain : TBestRemapper::CloseEnough);
     FindNearest(work.Colours(0), work);
     // The error diffusion goes from pixel to pixel and each frame starts from the one before, so
     // it runs on this thread, row by row; a helper prepares the rows of the next picture just

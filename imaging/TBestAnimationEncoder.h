@@ -96,6 +96,7 @@ private:
         // are made.
         void Denoise(size_t k, size_t first, size_t end);
         const uint8_t* Colours(size_t k) const;
+        bool Denoised() const { return denoiser_.Active(); }
 
         std::vector<TPaletteEntry> Palette;
         int Width;

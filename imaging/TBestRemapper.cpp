@@ -5,9 +5,6 @@
 
 namespace {
 
-// A pixel whose nearest colour is within this squared distance (3 levels on every channel) is taken
-// as it is: dithering so small an error only adds noise the eye does not miss.
-constexpr int32_t CloseEnough = 3 * 3 * 3;
 // Share of the error passed on, in sixteenths. Passing on less than all of it keeps the grain of
 // dithering down where the palette is close anyway; on photographs 10 came closest to the source
 // (13 and 16 made every picture measurably noisier).
@@ -21,8 +18,8 @@ int32_t Clamp255(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
 }  // namespace
 
-TBestRemapper::TBestRemapper(const std::vector<TPaletteEntry>& palette, int width)
-    : palette_(palette), packed_(256), search_(palette), width_(width),
+TBestRemapper::TBestRemapper(const std::vector<TPaletteEntry>& palette, int width, int32_t closeEnough)
+    : palette_(palette), packed_(256), search_(palette), width_(width), closeEnough_(closeEnough),
       thisRow_(3 * (static_cast<size_t>(width) + 2)), nextRow_(3 * (static_cast<size_t>(width) + 2))
 {
     for (size_t i = 0; i < palette_.size() && i < packed_.size(); ++i) {
@@ -76,7 +73,8 @@ void TBestRemapper::RemapRow(const uint8_t* rgb, uint8_t* out, const uint8_t* ke
         const int32_t pr = static_cast<int32_t>(plain & 0xFF) - pixel[0];
         const int32_t pg = static_cast<int32_t>((plain >> 8) & 0xFF) - pixel[1];
         const int32_t pb = static_cast<int32_t>((plain >> 16) & 0xFF) - pixel[2];
-        if (pr * pr + pg * pg + pb * pb <= CloseEnough) {
+        // Dithering so small an error would only add noise the eye does not miss.
+        if (pr * pr + pg * pg + pb * pb <= closeEnough_) {
             out[x] = static_cast<uint8_t>(plain >> 24);
             continue;
         }

@@ -17,7 +17,15 @@
 // Pixels are red, green, blue triples without row padding; one index byte comes out per pixel.
 class TBestRemapper {
 public:
-    TBestRemapper(const std::vector<TPaletteEntry>& palette, int width);
+    // A pixel whose nearest colour is within this squared distance is taken as it is. The default
+    // (3 levels on every channel) suits pictures with their grain: photographs, video. Where the
+    // grain is gone (denoised video) and the palette is coarse, that would leave the steps between
+    // neighbouring entries as bands across smooth shading: such pictures are dithered down to
+    // under 2 levels a channel.
+    static constexpr int32_t CloseEnough = 3 * 3 * 3;
+    static constexpr int32_t CloseEnoughWithoutGrain = 8;
+
+    TBestRemapper(const std::vector<TPaletteEntry>& palette, int width, int32_t closeEnough = CloseEnough);
 
     // Maps a picture of the remapper's width. Where `keep` is non-zero the index already in `out`
     // stays: such a pixel neither takes error from its neighbours nor passes any on (a pixel of an
@@ -40,6 +48,7 @@ private:
     std::vector<uint32_t> packed_;
     TPaletteSearch search_;
     int width_;
+    int32_t closeEnough_;
     // The row RemapNextRow maps.
     int row_ = 0;
     // Errors carried to this row and to the next, per channel, with a guard pixel on both sides;

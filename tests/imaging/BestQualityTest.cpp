@@ -226,6 +226,31 @@ TEST(BestRemapper, FlatAreasNearAPaletteColourStayUndithered)
     EXPECT_EQ(std::set<uint8_t>(indices.begin(), indices.end()), std::set<uint8_t>{0});
 }
 
+// Shading without grain (denoised video) on a palette with entries 5 levels apart: two levels off
+// an entry is close enough for a grainy picture, but left undithered it shows as a band where the
+// shading moves on; without grain the area is dithered to its own shade.
+TEST(BestRemapper, ShadingWithoutGrainIsDitheredToItsShade)
+{
+    std::vector<TPaletteEntry> palette;
+    for (int grey = 0; grey < 256; grey += 5) {
+        palette.push_back({static_cast<uint8_t>(grey), static_cast<uint8_t>(grey), static_cast<uint8_t>(grey), 0});
+    }
+    const int width = 64;
+    const int height = 16;
+    const std::vector<uint8_t> rgb(3 * width * height, 102);
+    const auto meanShade = [&](int32_t closeEnough) {
+        std::vector<uint8_t> indices(width * height);
+        TBestRemapper(palette, width, closeEnough).Remap(rgb.data(), height, indices.data());
+        double sum = 0;
+        for (const uint8_t index : indices) {
+            sum += palette[index].peRed;
+        }
+        return sum / static_cast<double>(indices.size());
+    };
+    EXPECT_EQ(meanShade(TBestRemapper::CloseEnough), 100.0);
+    EXPECT_NEAR(meanShade(TBestRemapper::CloseEnoughWithoutGrain), 102.0, 1.0);
+}
+
 TEST(PaletteRefinement, EntriesMoveToTheMeanOfTheirPixelsAndExactColoursStay)
 {
     // Entry 0 serves two colours around it; entry 1 is a colour of the picture; entry 2 serves no
