@@ -211,7 +211,10 @@ std::vector<TPaletteEntry> TBestAnimationEncoder::ScenePalette(const TScene& sce
             if (MarkChanged(scene, k, importance)) {
                 const uint8_t* colours = pictures[k].Rgb.data();
                 if (denoiser.Active()) {
-                    denoiser.Denoise(k, 0, importance.size(), denoised.data());
+                    // Only the pixels the refinement reads.
+                    for (size_t i = k % step; i < importance.size(); i += step) {
+                        denoiser.Denoise(k, i, i + 1, denoised.data());
+                    }
                     colours = denoised.data();
                 }
                 refinements[share]->AddPixels(colours, importance.size(), importance.data(), k % step, step);

@@ -86,8 +86,9 @@ private:
     // The share of a scene's pixels that visibly change from each picture to the next (sampled).
     static double MovingShare(const TScene& scene);
     std::vector<TPaletteEntry> ScenePalette(const TScene& scene) const;
-    // What mapping a scene's pictures one after the other carries from each to the next.
+    // The pictures' pixels in order, as the denoiser reads them.
     static std::vector<const uint8_t*> PixelsOf(const std::vector<TPicture>& pictures);
+    // What mapping a scene's pictures one after the other carries from each to the next.
     struct TSceneWork {
         TSceneWork(std::vector<TPaletteEntry> palette, const std::vector<TPicture>& pictures, int denoiseSquared);
 
@@ -106,7 +107,7 @@ private:
         std::vector<std::unique_ptr<TPaletteSearch>> Searches;
         // The index each pixel shows.
         std::vector<uint8_t> Shown;
-        // The colour each pixel had in the picture it was last encoded from.
+        // The colour each pixel was last mapped from (its picture's, denoised where the scene is).
         std::vector<uint8_t> EncodedFrom;
         // Of the picture being mapped: 1 where the pixel keeps the index shown, and where it does
         // not, the entry nearest to its colour.
@@ -123,7 +124,7 @@ private:
     // picture's, is the nearest the palette has anyway, or was dithered from a colour within the
     // tolerance; Nearest := the nearest entry where not.
     void MarkUnchanged(const uint8_t* colours, TSceneWork& work, TPaletteSearch& search, size_t first, size_t end) const;
-    // Of the pixels first..end: EncodedFrom := the picture's colour where the pixel was mapped again.
+    // Of the pixels first..end: EncodedFrom := the colour mapped where the pixel was mapped again.
     static void RecordEncoded(const uint8_t* colours, TSceneWork& work, size_t first, size_t end);
     void AppendFrame(const std::vector<TPaletteEntry>& palette, const std::vector<uint8_t>& indices, const TPicture& picture);
 
