@@ -203,7 +203,7 @@ Animation ChangeSpeed(const Animation& animation, double factor, const FrameSele
     double elapsed = 0;
     long long roundedElapsed = 0;
     return WithFramesChanged(animation, SelectedFrames(animation, selection), [&](const AnimationFrame& frame) {
-        elapsed += (frame.StoredDelay() > 0 ? frame.StoredDelay() : DefaultFrameDelay) / factor;
+        elapsed += frame.PlayedDelay() / factor;
         const long long end = std::llround(elapsed);
         const long long delay = std::clamp<long long>(end - roundedElapsed, MinimumChangedDelay, LongestStoredDelay);
         roundedElapsed = end;

@@ -37,7 +37,7 @@ int PlayedDelay(const TGIFSubImage& frame)
 
 int PlayedDelayOf(int storedDelay)
 {
-    return storedDelay <= 0 ? DefaultFrameDelay : std::max(MinimumFrameDelay, storedDelay);
+    return storedDelay < FastestShownDelay ? DefaultFrameDelay : storedDelay;
 }
 
 TRect OpaqueBounds(const TGIFSubImage& frame)

@@ -15,14 +15,16 @@ int TransparentIndexOf(const TGIFSubImage& frame);
 // The disposal method playback applies: the last graphic control extension's, 1 without any.
 int PlayedDisposal(const TGIFSubImage& frame);
 
-// Hundredths of a second the frame stays on screen: its delay, raised to at least
-// MinimumFrameDelay (so that an animation cannot eat the processor, as browsers do), or
-// DefaultFrameDelay when it has none.
+// Hundredths of a second the frame stays on screen, as browsers show it: its delay, or
+// DefaultFrameDelay when the delay is below FastestShownDelay or the frame has none. Every
+// browser slows delays of 0 and 1 down so (an animation then cannot eat the processor), and shows
+// 2 and above as stored; showing them otherwise would preview and optimise a file for a speed no
+// viewer plays it at.
 int PlayedDelay(const TGIFSubImage& frame);
 // The same for a stored delay (0 when the frame has no graphic control extension).
 int PlayedDelayOf(int storedDelay);
 constexpr int DefaultFrameDelay = 10;
-constexpr int MinimumFrameDelay = 3;
+constexpr int FastestShownDelay = 2;
 
 // The longest delay a graphic control extension can hold, in hundredths.
 constexpr int LongestStoredDelay = 65535;

@@ -6,6 +6,7 @@
 #include "gif/TGIFImageList.h"
 #include "gif/TGIFSubImage.h"
 #include "imaging/BestQualityReduction.h"
+#include "imaging/FrameTiming.h"
 #include "imaging/ReductionSettings.h"
 #include "imaging/TBestAnimationEncoder.h"
 #include "platform/MemoryBudget.h"
@@ -23,20 +24,6 @@ bool HasVideoExtension(const std::string& fileName)
     static const char* const videos[] = {"avi", "mp4", "mov", "webm", "mkv"};
     const std::string extension = TPicture::ExtensionOf(fileName);
     return std::any_of(std::begin(videos), std::end(videos), [&](const char* video) { return extension == video; });
-}
-
-uint16_t VideoFrameDelay(uint32_t scale, uint32_t rate)
-{
-    uint64_t delay = 0;
-    if (rate > 0) {
-        // scale × 100 / rate, a half rounding up; 64 bits hold every product.
-        delay = (static_cast<uint64_t>(scale) * 200 + rate) / (2 * static_cast<uint64_t>(rate));
-    } else {
-        delay = scale / 100;
-    }
-    // A frame shown for longer than a GIF delay can say is shown for as long as it can say, not
-    // for the remainder of a wrap-around.
-    return static_cast<uint16_t>(std::min<uint64_t>(delay, std::numeric_limits<uint16_t>::max()));
 }
 
 // The steps of opening a video, each failing with its own message. Declared in the order of
@@ -66,8 +53,6 @@ int TVideoImport::FrameCount() const
 {
     return static_cast<int>(std::min<uint32_t>(video_->info.dwLength, std::numeric_limits<int>::max()));
 }
-
-uint16_t TVideoImport::FrameDelay() const { return VideoFrameDelay(video_->info.dwScale, video_->info.dwRate); }
 
 void TVideoImport::UseBestQuality(int quality) { bestQuality_ = TQualityTolerance(quality).Quality; }
 
@@ -100,25 +85,52 @@ std::unique_ptr<TGIFImage> TVideoImport::ReadFrames(const TVideoImportStep& step
     document->SetDitherMethod(reduction.Dither);
     document->SetReductionDepth(reduction.Depth);
 
-    const int count = FrameCount();
-    for (int i = 0; i < count; ++i) {
-        if (step && !step(i, count)) {
-            break;
-        }
-        // The pictures occupy the positions from the stream's start on, however late it starts.
-        AppendFrame(*document, video_->frames.GetFrame(static_cast<int64_t>(video_->info.dwStart) + i));
-    }
+    ShowFrames(step, [this, &document](const TPackedDib& picture, uint16_t delay) { AppendFrame(*document, picture, delay); });
     return document;
 }
 
-void TVideoImport::AppendFrame(TGIFImage& document, const TPackedDib& picture)
+void TVideoImport::ShowFrames(const TVideoImportStep& step, const TFrameShow& show)
 {
-    // A palette video's colours are those of its stream format; the decoded picture is the
-    // reader's until the next one, so the colours go into a copy.
-    TPackedDib colored = picture;
-    colored.OverlayColorTable(video_->format);
+    // A frame's delay is known once the next frame's picture has come: the picture of the frame
+    // on show is held until then.
+    TFrameTimer timer(video_->frames.EndHundredths());
+    TPackedDib held;
+    bool holding = false;
+    const auto showHeld = [&]() {
+        for (const uint16_t delay : timer.EndedFrame()) {
+            show(held, delay);
+        }
+    };
+    const int count = FrameCount();
+    int index = 0;
+    TTimedPicture picture;
+    while (video_->frames.NextPicture(picture)) {
+        // A variable rate can give a few more pictures than the positions counted.
+        if (step && !step(std::min(index, count - 1), count)) {
+            timer.End(picture.StartHundredths);
+            showHeld();
+            return;
+        }
+        ++index;
+        if (timer.Arrive(picture.StartHundredths)) {
+            if (holding) {
+                showHeld();
+            }
+            // A palette video's colours are those of its stream format; the decoded picture is
+            // the reader's until the next one, so the colours go into a copy.
+            held = *picture.Picture;
+            held.OverlayColorTable(video_->format);
+            holding = true;
+        }
+    }
+    timer.End(video_->frames.EndHundredths());
+    showHeld();
+}
+
+void TVideoImport::AppendFrame(TGIFImage& document, const TPackedDib& picture, uint16_t delay)
+{
     TBitmap bitmap;
-    colored.AssignTo(bitmap);
+    picture.AssignTo(bitmap);
 
     const int index = document.AddFrameFrom(&bitmap);
     TGIFSubImage* frame = document.FrameList().FrameAt(index);
@@ -128,25 +140,19 @@ void TVideoImport::AppendFrame(TGIFImage& document, const TPackedDib& picture)
         frame->ExtensionItems().AppendItem(loop.release());
     }
     auto control = std::make_unique<TGIFGraphicControlExtension>(frame);
-    control->SetDelayTime(FrameDelay());
+    control->SetDelayTime(delay);
     frame->ExtensionItems().AppendItem(control.release());
 }
 
 std::unique_ptr<TGIFImage> TVideoImport::ReadBestFrames(const TVideoImportStep& step)
 {
     TBestAnimationEncoder encoder(bestQuality_);
-    const int count = FrameCount();
-    for (int i = 0; i < count; ++i) {
-        if (step && !step(i, count)) {
-            break;
-        }
-        TPackedDib colored = video_->frames.GetFrame(static_cast<int64_t>(video_->info.dwStart) + i);
-        colored.OverlayColorTable(video_->format);
+    ShowFrames(step, [&encoder](const TPackedDib& picture, uint16_t delay) {
         TBitmap bitmap;
-        colored.AssignTo(bitmap);
+        picture.AssignTo(bitmap);
         std::vector<uint8_t> rgb = RgbPixels(bitmap);
-        encoder.AddPicture(std::move(rgb), bitmap.Width(), bitmap.Height(), FrameDelay());
-    }
+        encoder.AddPicture(std::move(rgb), bitmap.Width(), bitmap.Height(), delay);
+    });
     std::unique_ptr<TGIFImage> document = encoder.Finish();
     if (document->FrameList().ItemCount() > 0) {
         TGIFSubImage* first = document->FrameList().FrameAt(0);

@@ -8,16 +8,11 @@
 class TGIFImage;
 class TPackedDib;
 
-// The delay, in hundredths of a second, of a frame of a stream whose samples last scale / rate
-// seconds: rounded to the nearest hundredth (halves up). A stream without a rate counts its
-// scale in ten-thousandths of a second. Delays too long for a GIF frame become the longest one.
-uint16_t VideoFrameDelay(uint32_t scale, uint32_t rate);
-
 // True for the names of the video files the import reads: ".avi", ".mp4", ".mov", ".webm" and
 // ".mkv", in any letter case.
 bool HasVideoExtension(const std::string& fileName);
 
-// Called before each picture is decoded with its number (from 0) and the number of pictures;
+// Called as each picture is decoded with its number (from 0) and the number of pictures;
 // returning false stops the decoding, and the frames made until then are kept.
 using TVideoImportStep = std::function<bool(int index, int count)>;
 
@@ -37,8 +32,6 @@ public:
 
     // The number of pictures the stream holds, each one frame.
     int FrameCount() const;
-    // The delay every frame gets.
-    uint16_t FrameDelay() const;
 
     // From now on ReadFrames encodes the pictures with the "Best quality" reduction at this
     // quality (1..100) as one animation (TBestAnimationEncoder): scenes share palettes, pixels that
@@ -55,8 +48,11 @@ public:
 
     // Decodes every picture of the stream in order into a new document of as many frames, each
     // reduced to the 216-colour cube with Floyd-Steinberg dithering unless it is a palette
-    // picture, which keeps its colours. Every frame carries a graphic control extension with the
-    // frame delay; the first also carries a looping extension that loops for ever. A picture
+    // picture, which keeps its colours. Each picture starts at its time in the video rounded to
+    // the hundredth and shows until the next one starts (TFrameTimer: pictures less than 2
+    // hundredths after the frame before are merged into it), so the frames last as long as the
+    // video, evenly paced or not. Every frame carries a graphic control extension with its
+    // delay; the first also carries a looping extension that loops for ever. A picture
     // that cannot be decoded fails with "Failed to decompress AVI frame", and an import that
     // would need more memory than the budget allows fails before the first picture (CheckMemory).
     std::unique_ptr<TGIFImage> ReadFrames(const TVideoImportStep& step = {});
@@ -64,7 +60,11 @@ public:
 private:
     struct TOpenVideo;
 
-    void AppendFrame(TGIFImage& document, const TPackedDib& picture);
+    using TFrameShow = std::function<void(const TPackedDib& picture, uint16_t delay)>;
+    // Decodes the pictures in order and hands each frame's picture, its colours in place, to
+    // `show` with its delay (several delays for a frame longer than a GIF delay holds).
+    void ShowFrames(const TVideoImportStep& step, const TFrameShow& show);
+    void AppendFrame(TGIFImage& document, const TPackedDib& picture, uint16_t delay);
     std::unique_ptr<TGIFImage> ReadBestFrames(const TVideoImportStep& step);
 
     std::unique_ptr<TOpenVideo> video_;

@@ -86,6 +86,13 @@ private:
     std::shared_ptr<video_detail::TStreamState> state_;
 };
 
+// A picture of the stream with the time it starts, in hundredths of a second from the video's
+// start: the presentation time rounded to the nearest hundredth (a half rounds up).
+struct TTimedPicture {
+    const TPackedDib* Picture = nullptr;  // valid until the getter's next call
+    int64_t StartHundredths = 0;
+};
+
 class TAviFrameGetter {
 public:
     ~TAviFrameGetter();
@@ -99,6 +106,18 @@ public:
     // beginning. Fails when no picture can be had for p: outside the stream, nothing decodable up
     // to it, or the file ends early (cut short or unreadable) before p.
     const TPackedDib& GetFrame(int64_t position);
+
+    // The pictures one after another, each once, in the order they show and with the time each
+    // starts: for a video whose pictures are not evenly spaced (a variable frame rate, dropped
+    // frames), where positions would repeat some pictures and skip others. The first picture
+    // starts at 0 (a video opens with it however late its time); later ones never start before
+    // the one before, and pictures past the stream's length are not given. False after the last
+    // picture; fails as GetFrame does when no picture can be decoded at all, or when the file
+    // breaks off (cut short or unreadable) before its length. Use either this or GetFrame on one
+    // getter.
+    bool NextPicture(TTimedPicture& picture);
+    // When the stream ends (the position after its last), in hundredths from its start.
+    int64_t EndHundredths() const;
 
 private:
     friend class TAviStream;

@@ -23,10 +23,11 @@ struct ImageBuffer {
 
 } // namespace
 
-// One decoded picture and the position it shows from.
+// One decoded picture and the position and time it shows from.
 struct TPicture {
     FramePtr frame;
     int64_t position = kNoPosition;
+    int64_t hundredths = 0;
     bool Has() const { return frame != nullptr; }
 };
 
@@ -47,6 +48,8 @@ struct TDecoderState {
     bool readError = false;    // the demuxer stopped on an error rather than at the end
     std::multiset<int64_t> pendingPositions;  // AVI: positions of samples sent, not yet decoded
     int64_t lastPosition = kNoPosition;
+    int64_t lastHundredths = 0;
+    int delivered = 0;         // pictures NextPicture has given
 
     TPicture current;          // the picture on show
     TPicture next;             // the one after it, once decoded
@@ -57,8 +60,11 @@ struct TDecoderState {
     void Start(TAviError streamFailure, TAviError decoderFailure);
     bool DecodeNext(TPicture& picture);
     int64_t PositionOf(const AVFrame& frame);
+    int64_t HundredthsOf(const AVFrame& frame, int64_t position) const;
+    int64_t HundredthsOfPosition(int64_t position) const;
     void Convert(const AVFrame& frame);
     const TPackedDib& GetFrame(int64_t position);
+    bool NextPicture(TTimedPicture& picture);
 };
 
 void TDecoderState::Start(TAviError streamFailure, TAviError decoderFailure)
@@ -97,6 +103,8 @@ void TDecoderState::Start(TAviError streamFailure, TAviError decoderFailure)
     inputDone = flushed = outputDone = readError = false;
     pendingPositions.clear();
     lastPosition = kNoPosition;
+    lastHundredths = 0;
+    delivered = 0;
     current = TPicture{};
     next = TPicture{};
     lastRequest = kNoPosition;
@@ -134,6 +142,28 @@ int64_t TDecoderState::PositionOf(const AVFrame& frame)
     return position;
 }
 
+int64_t TDecoderState::HundredthsOfPosition(int64_t position) const
+{
+    constexpr uint32_t kTicksWithoutRate = 10000;  // an AVI header without a rate counts ten-thousandths
+    const int64_t from = std::max<int64_t>(position - static_cast<int64_t>(info.dwStart), 0);
+    const uint32_t rate = info.dwRate > 0 ? info.dwRate : kTicksWithoutRate;
+    const AVRational sample{static_cast<int>(std::min<uint32_t>(info.dwScale, INT32_MAX)),
+                            static_cast<int>(std::min<uint32_t>(rate, INT32_MAX))};
+    return FFmpeg().av_rescale_q_rnd(from, sample, AVRational{1, 100},
+                                     static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+}
+
+int64_t TDecoderState::HundredthsOf(const AVFrame& frame, int64_t position) const
+{
+    int64_t hundredths = HundredthsOfPosition(position);
+    // AVI samples have only their position; other containers time each picture, however unevenly.
+    if (!stream->file->isAvi && frame.best_effort_timestamp != AV_NOPTS_VALUE && startTime != AV_NOPTS_VALUE) {
+        hundredths = FFmpeg().av_rescale_q_rnd(frame.best_effort_timestamp - startTime, timeBase, AVRational{1, 100},
+                                               static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+    }
+    return std::max<int64_t>(hundredths, 0);
+}
+
 bool TDecoderState::DecodeNext(TPicture& picture)
 {
     FramePtr frame(FFmpeg().av_frame_alloc());
@@ -145,6 +175,7 @@ bool TDecoderState::DecodeNext(TPicture& picture)
         const int received = FFmpeg().avcodec_receive_frame(decoder.get(), frame.get());
         if (received == 0) {
             picture.position = PositionOf(*frame);
+            picture.hundredths = HundredthsOf(*frame, picture.position);
             picture.frame = std::move(frame);
             return true;
         }
@@ -312,6 +343,40 @@ const TPackedDib& TDecoderState::GetFrame(int64_t position)
     return dib;
 }
 
+bool TDecoderState::NextPicture(TTimedPicture& picture)
+{
+    const int64_t end = static_cast<int64_t>(info.dwStart) + static_cast<int64_t>(info.dwLength);
+    if (info.dwLength == 0) {
+        return false;
+    }
+    if (!next.Has() && !DecodeNext(next)) {
+        // A stream that broke off before its length has lost its last pictures, as GetFrame says.
+        if (delivered == 0 ? info.dwLength > 0 : (readError || truncated) && current.position < end - 1) {
+            throw EAviError(TAviError::aeDecompressFrame);
+        }
+        return false;
+    }
+    if (next.position >= end) {
+        if (delivered == 0) {
+            throw EAviError(TAviError::aeDecompressFrame);
+        }
+        return false;
+    }
+    current = std::move(next);
+    next = TPicture{};
+    // The video opens with its first picture, and a picture whose time goes back shows with the
+    // one before.
+    current.hundredths = delivered == 0 ? 0 : std::max(current.hundredths, lastHundredths);
+    lastHundredths = current.hundredths;
+    ++delivered;
+    lastRequest = kNoPosition;
+    Convert(*current.frame);
+    dibValid = false;  // GetFrame converts again for the position it is asked
+    picture.Picture = &dib;
+    picture.StartHundredths = current.hundredths;
+    return true;
+}
+
 } // namespace video_detail
 
 using namespace video_detail;
@@ -336,3 +401,10 @@ TAviFrameGetter::TAviFrameGetter(TAviFrameGetter&&) noexcept = default;
 TAviFrameGetter& TAviFrameGetter::operator=(TAviFrameGetter&&) noexcept = default;
 
 const TPackedDib& TAviFrameGetter::GetFrame(int64_t position) { return state_->GetFrame(position); }
+
+bool TAviFrameGetter::NextPicture(TTimedPicture& picture) { return state_->NextPicture(picture); }
+
+int64_t TAviFrameGetter::EndHundredths() const
+{
+    return state_->HundredthsOfPosition(static_cast<int64_t>(state_->info.dwStart) + static_cast<int64_t>(state_->info.dwLength));
+}

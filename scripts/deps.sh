@@ -18,6 +18,7 @@ TEST_PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth chromium
   fonts-dejavu-core
+  file
 )
 
 BENCH_PACKAGES=(

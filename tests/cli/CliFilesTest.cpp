@@ -15,12 +15,15 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -129,8 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         StreamCase{"InfoReadsStandardInput", {"info", "-"}, "in.gif", 0, "{\"version\":\"89a\",\"width\":4", ""},
         StreamCase{"ResaveFromInputToOutput", {"resave", "-", "-"}, "in.gif", 3, "", ""},
-        StreamCase{"MakeWritesStandardOutput", {"make", "-", "<dir>/picture.png", "<dir>/in.gif"}, "", 4, "", ""},
-        StreamCase{"MakeReadsAPictureFromStandardInput", {"make", "-", "-", "<dir>/in.gif"}, "picture.png", 4, "", ""},
+        StreamCase{"MakeWritesStandardOutput", {"make", "--reduction", "octree", "-", "<dir>/picture.png", "<dir>/in.gif"}, "", 4, "", ""},
+        StreamCase{"MakeReadsAPictureFromStandardInput", {"make", "--reduction", "octree", "-", "-", "<dir>/in.gif"}, "picture.png", 4, "", ""},
         // The report goes to standard error, out of the way of the file.
         StreamCase{"OptimizeReportsOnStandardError", {"optimize", "-", "-"}, "in.gif", 0, "GIF89a", " bytes"},
         StreamCase{"ExportAviWritesStandardOutput", {"export-avi", "<dir>/in.gif", "-"}, "", 0, "RIFF",
@@ -217,6 +220,41 @@ std::vector<UnreadableCase> UnreadableCases()
 
 INSTANTIATE_TEST_SUITE_P(Cli, CliUnreadableInputs, testing::ValuesIn(UnreadableCases()),
                          [](const testing::TestParamInfo<UnreadableCase>& info) { return info.param.name; });
+
+// A named pipe as OUT is written to as it is (there is no file to replace atomically); make once
+// opened it to look for a GIF signature and waited for a writer for ever.
+TEST(CliPipes, EveryCommandThatWritesAGifWritesIntoANamedPipe)
+{
+    const std::vector<std::vector<std::string>> commands = {
+        {"make", "<dir>/out.gif", "<dir>/picture.png", "<dir>/in.gif"},
+        {"resave", "<dir>/in.gif", "<dir>/out.gif"},
+        {"optimize", "<dir>/in.gif", "<dir>/out.gif"},
+        {"edit", "<dir>/in.gif", "<dir>/out.gif", "--reverse"},
+    };
+    for (const std::vector<std::string>& args : commands) {
+        Workspace space;
+        const std::string pipe = space.Dir.File("out.gif");
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        QByteArray received;
+        std::thread reader([&pipe, &received] {
+            std::ifstream in(pipe, std::ios::binary);
+            const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+            received = QByteArray::fromStdString(bytes);
+        });
+        CliStart start;
+        start.TimeoutMs = 60000;
+        const CliRun run = RunCli(space.Args(args), start);
+        // A command that never opened the pipe would leave the reader waiting: a writer of our own
+        // lets it go.
+        const int release = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (release >= 0) {
+            close(release);
+        }
+        reader.join();
+        EXPECT_EQ(run.ExitCode, 0) << args[0] << ": " << run.Err;
+        EXPECT_GT(FrameCount(received), 0) << args[0];
+    }
+}
 
 // ---- A disk that fills up ----
 

@@ -24,6 +24,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST(CliMake, PicturesOfDifferentSizesGrowTheAnimation)
     QImage png(6, 2, QImage::Format_RGB32);
     png.fill(qRgb(10, 20, 30));
     ASSERT_TRUE(png.save(Q(dir.File("b.png"))));
-    const CliRun run = Make({Q(dir.File("out.gif")), Q(dir.File("a.bmp")), Q(dir.File("b.png"))});
+    const CliRun run = Make({"--reduction", "octree", Q(dir.File("out.gif")), Q(dir.File("a.bmp")), Q(dir.File("b.png"))});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
 
     TGIFImage image;
@@ -185,12 +186,93 @@ TEST(CliMake, BestMergesRepeatedPicturesAndKeepsFewColoursExactly)
     EXPECT_EQ(ColorAt(second, 0, 0), RGBColor(255, 255, 0));
 }
 
+// Users of the command line expect the best the tool has: without --reduction, make encodes with
+// "Best quality" at quality 90, which merges a picture that repeats the one before into it.
+TEST(CliMake, TheBestReductionIsTheDefault)
+{
+    TempDir dir;
+    WriteBmp(dir.File("a.bmp"));
+    const CliRun run = Make({Q(dir.File("out.gif")), Q(dir.File("a.bmp")), Q(dir.File("a.bmp"))});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    TGIFImage image;
+    Load(image, dir.File("out.gif"));
+    ASSERT_EQ(image.FrameList().ItemCount(), 1);
+    EXPECT_EQ(image.FrameList().FrameAt(0)->ControlExtension()->DelayTime(), 20);
+    EXPECT_EQ(ColorAt(*image.FrameList().FrameAt(0), 3, 1), clLime);
+}
+
+// Solid 2 x 2 pictures, each of its own colour.
+std::vector<std::string> WriteDistinctPictures(const TempDir& dir, int count)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        TBitmap bitmap;
+        bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+        bitmap.SetSize(2, 2);
+        const TColor color = RGBColor(static_cast<uint8_t>(i * 8), static_cast<uint8_t>(255 - i * 8), static_cast<uint8_t>(i % 2 * 200));
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 2; ++x) {
+                bitmap.SetPixelColor(x, y, color);
+            }
+        }
+        names.push_back(dir.File("p" + std::to_string(100 + i) + ".bmp"));
+        bitmap.SaveToFile(names.back());
+    }
+    return names;
+}
+
+struct RateCase {
+    const char* name;
+    const char* fps;
+    int frames;      // of 30 pictures
+    int hundredths;  // together
+};
+
+class CliMakeFrameRate : public testing::TestWithParam<std::tuple<RateCase, const char*>> {};
+
+// Each picture starts at its time rounded to the hundredth: 29.97 and 30 a second give delays of
+// 3 and 4 that add up to the pictures' time; above 50 a second pictures are merged, not stretched.
+TEST_P(CliMakeFrameRate, PicturesLastAsLongAsAtTheirRate)
+{
+    const auto& [rate, reduction] = GetParam();
+    TempDir dir;
+    QStringList args = {"--reduction", reduction, "--fps", rate.fps, Q(dir.File("out.gif"))};
+    for (const std::string& name : WriteDistinctPictures(dir, 30)) {
+        args << Q(name);
+    }
+    const CliRun run = Make(args);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    TGIFImage image;
+    Load(image, dir.File("out.gif"));
+    EXPECT_EQ(image.FrameList().ItemCount(), rate.frames);
+    int total = 0;
+    for (int i = 0; i < image.FrameList().ItemCount(); ++i) {
+        const int delay = image.FrameList().FrameAt(i)->ControlExtension()->DelayTime();
+        EXPECT_GE(delay, 2) << "frame " << i;
+        total += delay;
+    }
+    EXPECT_EQ(total, rate.hundredths);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CliMake, CliMakeFrameRate,
+    testing::Combine(testing::Values(RateCase{"Ntsc", "29.97", 30, 100}, RateCase{"NtscFraction", "30000/1001", 30, 100},
+                                     RateCase{"Thirty", "30", 30, 100}, RateCase{"Twelve", "12", 30, 250},
+                                     RateCase{"Sixty", "60", 20, 50}, RateCase{"Slow", "0.5", 30, 6000}),
+                     testing::Values("octree", "best")),
+    [](const testing::TestParamInfo<std::tuple<RateCase, const char*>>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
+    });
+
 TEST(CliMake, GifPicturesGiveAllTheirFrames)
 {
     TempDir dir;
     WriteBmp(dir.File("a.bmp"));
-    ASSERT_EQ(Make({"--delay", "0", Q(dir.File("two.gif")), Q(dir.File("a.bmp")), Q(dir.File("a.bmp"))}).ExitCode, 0);
-    const CliRun run = Make({"--delay", "7", Q(dir.File("out.gif")), Q(dir.File("two.gif")), Q(dir.File("a.bmp"))});
+    ASSERT_EQ(Make({"--reduction", "octree", "--delay", "0", Q(dir.File("two.gif")), Q(dir.File("a.bmp")), Q(dir.File("a.bmp"))})
+                  .ExitCode,
+              0);
+    const CliRun run =
+        Make({"--reduction", "octree", "--delay", "7", Q(dir.File("out.gif")), Q(dir.File("two.gif")), Q(dir.File("a.bmp"))});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     TGIFImage image;
     Load(image, dir.File("out.gif"));
@@ -273,6 +355,9 @@ TEST(CliMake, UsageErrors)
     EXPECT_EQ(Make({"--delay", "-1", Q(dir.File("out.gif")), Q(dir.File("a.bmp"))}).ExitCode, 2);
     EXPECT_EQ(Make({"--loop", "70000", Q(dir.File("out.gif")), Q(dir.File("a.bmp"))}).ExitCode, 2);
     EXPECT_EQ(Make({"--delay"}).ExitCode, 2);
+    for (const char* fps : {"0", "0.001", "1001", "abc", "1/0", "30/", "2.", "-5", "1.2345678"}) {
+        EXPECT_EQ(Make({"--fps", fps, Q(dir.File("out.gif")), Q(dir.File("a.bmp"))}).ExitCode, 2) << fps;
+    }
     for (const char* quality : {"0", "101", "high", ""}) {
         EXPECT_EQ(Make({"--reduction", "best", "--quality", quality, Q(dir.File("out.gif")), Q(dir.File("a.bmp"))}).ExitCode, 2)
             << quality;

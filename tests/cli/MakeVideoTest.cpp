@@ -104,9 +104,9 @@ TEST(CliMakeVideo, VideoFramesKeepTheirDelayAmongPictures)
     ASSERT_EQ(image.FrameList().ItemCount(), 6);
     EXPECT_EQ(image.Width(), 12);
     EXPECT_EQ(image.Height(), 10);
-    // The picture takes --delay; 8 pictures a second last 13 hundredths (12.5 rounded up), 25 a
-    // second 4.
-    const std::vector<int> delays = {30, 13, 13, 13, 4, 4};
+    // The picture takes --delay; 8 pictures a second start at 0, 12.5 and 25 hundredths (halves
+    // rounding up) and end at 37.5, 25 a second last 4 each.
+    const std::vector<int> delays = {30, 13, 12, 13, 4, 4};
     const std::vector<TColor> centres = {clRed, ColorOf(TestColors()[0]), ColorOf(TestColors()[1]),
                                          ColorOf(TestColors()[2]), ColorOf(TestColors()[0]), ColorOf(TestColors()[1])};
     int loops = 0;
@@ -124,22 +124,30 @@ TEST(CliMakeVideo, VideoFramesKeepTheirDelayAmongPictures)
     EXPECT_EQ(LoopExtensionsOf(*image.FrameList().FrameAt(0)), 1);
 }
 
-// A video whose frames say they last 0 hundredths takes --delay, as GIF frames of delay 0 do.
-TEST(CliMakeVideo, VideoFramesOfDelayZeroTakeTheDelayOption)
+// 240 pictures a second once made frames of delay 0, which viewers stretch to a tenth of a
+// second each; the pictures now share frames of at least 2 hundredths that last as long as the
+// video, whatever --delay says.
+TEST(CliMakeVideo, PicturesFasterThanViewersShowShareFramesInRealTime)
 {
     REQUIRE_FFMPEG();
     TempDir dir;
-    const std::string mp4 = MakeVideo(dir, "fast.mp4", 16, 16, "240", 2, {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    const std::string mp4 = MakeVideo(dir, "fast.mp4", 16, 16, "240", 24, {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
     if (mp4.empty()) {
         GTEST_SKIP() << "this ffmpeg cannot write H.264";
     }
-    const CliRun run = Make({"--delay", "9", Q(dir.File("out.gif")), Q(mp4)});
-    ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    TGIFImage image;
-    image.LoadFromFile(dir.File("out.gif"));
-    ASSERT_EQ(image.FrameList().ItemCount(), 2);
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(image.FrameList().FrameAt(i)->ControlExtension()->DelayTime(), 9) << i;
+    for (const char* reduction : {"best", "octree"}) {
+        const CliRun run = Make({"--delay", "9", "--reduction", reduction, Q(dir.File("out.gif")), Q(mp4)});
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        TGIFImage image;
+        image.LoadFromFile(dir.File("out.gif"));
+        ASSERT_GT(image.FrameList().ItemCount(), 0);
+        int total = 0;
+        for (int i = 0; i < image.FrameList().ItemCount(); ++i) {
+            const int delay = image.FrameList().FrameAt(i)->ControlExtension()->DelayTime();
+            EXPECT_GE(delay, 2) << reduction << " frame " << i;
+            total += delay;
+        }
+        EXPECT_EQ(total, 10) << reduction;
     }
 }
 

@@ -345,9 +345,9 @@ private slots:
                                             << "Playing time: 0.50 s (now 1.00 s)";
         QTest::newRow("all, half as fast") << QList<int>{} << 0.5 << "All 4 frames"
                                            << "Playing time: 2.00 s (now 1.00 s)";
-        // 0.05 s at 20 times as fast: no delay goes below 2 hundredths, which plays as 3.
+        // 0.05 s at 20 times as fast: no delay goes below 2 hundredths, which plays as stored.
         QTest::newRow("all, no delay below 2") << QList<int>{} << 20.0 << "All 4 frames"
-                                               << "Playing time: 0.12 s (now 1.00 s)";
+                                               << "Playing time: 0.08 s (now 1.00 s)";
         QTest::newRow("one selected means all") << QList<int>{1} << 2.0 << "All 4 frames"
                                                 << "Playing time: 0.50 s (now 1.00 s)";
         QTest::newRow("two selected") << QList<int>{0, 3} << 2.0 << "The 2 selected frames"

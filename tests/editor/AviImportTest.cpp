@@ -151,7 +151,8 @@ private slots:
         QCOMPARE(form.Document->FrameList().ItemCount(), 4);
         QCOMPARE(form.AnimationWidth, 24);
         QCOMPARE(form.AnimationHeight, 12);
-        QCOMPARE(DocumentDelays(form), std::vector<int>({7, 7, 7, 7}));
+        // 15 pictures a second start at 0, 6.67, 13.33 and 20 hundredths, rounded, and end at 26.67.
+        QCOMPARE(DocumentDelays(form), std::vector<int>({7, 6, 7, 7}));
         for (int i = 0; i < 4; ++i) {
             QCOMPARE(CentreColor(FrameAt(form, i)), ColorOfFrame(i));
             QCOMPARE(PanelAt(form, i)->SourceName(), video);
@@ -349,7 +350,7 @@ private slots:
         QCOMPARE(PanelAt(form, 1)->SourceName(), mp4);
         QCOMPARE(PanelAt(form, 2)->SourceName(), mp4);
         QCOMPARE(PanelAt(form, 3)->SourceName(), webm);
-        QCOMPARE(DocumentDelays(form), std::vector<int>({10, 13, 13, 10}));
+        QCOMPARE(DocumentDelays(form), std::vector<int>({10, 13, 12, 10}));
         QCOMPARE(form.AnimationWidth, 40);
         QCOMPARE(form.AnimationHeight, 40);
     }

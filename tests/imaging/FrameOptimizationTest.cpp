@@ -275,7 +275,10 @@ INSTANTIATE_TEST_SUITE_P(Delays, DelayFolding,
                          ::testing::Values(FoldCase{"OpaquePrevious", 1, 20, 40, 60},
                                            FoldCase{"PreviousWithoutControl", -1, 0, 25, 35},
                                            FoldCase{"BothZero", 0, 0, 0, 20},
-                                           FoldCase{"ShortDelaysRaised", 0, 1, 2, 6},
+                                           // Browsers show 1 as 10 and 2 as stored: a file of 2-hundredth
+                                           // frames plays as long once merged.
+                                           FoldCase{"DelayOneAsBrowsersShowIt", 0, 1, 2, 12},
+                                           FoldCase{"TwoHundredthsAddUp", 0, 2, 2, 4},
                                            FoldCase{"UpToTheLongest", 0, 65000, 535, 65535}),
                          [](const ::testing::TestParamInfo<FoldCase>& info) { return info.param.Name; });
 

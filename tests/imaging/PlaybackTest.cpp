@@ -180,10 +180,11 @@ TEST_P(FrameShownFor, TenMillisecondsPerHundredth)
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrameShownFor,
                          ::testing::Values(ShownForCase{"no_delay_a_tenth_of_a_second", 0, 100, 100},
-                                           ShownForCase{"one_hundredth_raised_to_three", 1, 100, 30},
+                                           ShownForCase{"one_hundredth_as_browsers_show_it", 1, 100, 100},
+                                           ShownForCase{"two_hundredths_as_stored", 2, 100, 20},
                                            ShownForCase{"four_hundredths", 4, 100, 40},
                                            ShownForCase{"half_speed_twice_as_long", 4, 50, 80},
-                                           ShownForCase{"odd_speed_rounds", 1, 7, 429}),
+                                           ShownForCase{"odd_speed_rounds", 3, 7, 429}),
                          [](const ::testing::TestParamInfo<ShownForCase>& info) { return std::string(info.param.name); });
 
 namespace {
@@ -258,7 +259,7 @@ class PainterFrameDelay : public ::testing::TestWithParam<DelayCase> {};
 
 } // namespace
 
-TEST_P(PainterFrameDelay, ShortDelaysAreRaised)
+TEST_P(PainterFrameDelay, DelaysBelowTwoShowAsBrowsersShowThem)
 {
     auto doc = MakeDocument(1, 1);
     TGIFSubImage* frame = GetParam().stored < 0 ? AddFrame(*doc, {0, 0, 1, 1, "1"})
@@ -267,8 +268,8 @@ TEST_P(PainterFrameDelay, ShortDelaysAreRaised)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PainterFrameDelay,
-                         ::testing::Values(DelayCase{"none", -1, 10}, DelayCase{"zero", 0, 10}, DelayCase{"one", 1, 3},
-                                           DelayCase{"two", 2, 3}, DelayCase{"three", 3, 3},
+                         ::testing::Values(DelayCase{"none", -1, 10}, DelayCase{"zero", 0, 10}, DelayCase{"one", 1, 10},
+                                           DelayCase{"two", 2, 2}, DelayCase{"three", 3, 3},
                                            DelayCase{"long", 65535, 65535}),
                          [](const ::testing::TestParamInfo<DelayCase>& info) { return std::string(info.param.name); });
 

@@ -6,7 +6,8 @@
 //   - a frame draws its non-transparent pixels over the screen;
 //   - afterwards disposal 0 and 1 keep the frame, 2 turns its rectangle back into background,
 //     3 puts back the screen as it was before the frame;
-//   - a frame stays for its delay, at least 3 hundredths, 10 when it has none;
+//   - a frame stays for its delay, 10 hundredths when it has none or one below 2, as browsers
+//     show it;
 //   - playback ends at an empty frame; passes after the first start at the frame carrying the
 //     first loop extension.
 // It is independent of the engine's renderer on purpose: it reads only the document model.
@@ -55,10 +56,10 @@ inline int Disposal(const TGIFSubImage& frame)
 inline int Hundredths(const TGIFSubImage& frame)
 {
     const TGIFGraphicControlExtension* control = frame.ControlExtension();
-    if (control == nullptr || control->DelayTime() == 0) {
+    if (control == nullptr || control->DelayTime() < 2) {
         return 10;
     }
-    return std::max(3, control->DelayTime());
+    return control->DelayTime();
 }
 
 inline bool HasLoop(const TGIFSubImage& frame)

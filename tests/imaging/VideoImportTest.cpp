@@ -21,48 +21,9 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include <tuple>
 
 namespace {
-
-// ---- The delay rule ----
-
-struct DelayCase {
-    std::string name;
-    uint32_t scale;
-    uint32_t rate;
-    int delay;
-};
-
-std::ostream& operator<<(std::ostream& out, const DelayCase& c) { return out << c.name; }
-
-class FrameDelay : public testing::TestWithParam<DelayCase> {};
-
-TEST_P(FrameDelay, FollowsScaleAndRate)
-{
-    const DelayCase& c = GetParam();
-    EXPECT_EQ(VideoFrameDelay(c.scale, c.rate), c.delay);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Streams, FrameDelay,
-    testing::Values(DelayCase{"Rate15RoundsUp", 1, 15, 7},             // 6.67
-                    DelayCase{"Rate25", 1, 25, 4},
-                    DelayCase{"Rate8HalfRoundsUp", 1, 8, 13},          // 12.5
-                    DelayCase{"Rate200HalfRoundsUp", 1, 200, 1},       // 0.5
-                    DelayCase{"Rate201RoundsDown", 1, 201, 0},         // 0.4975
-                    DelayCase{"Ntsc", 1001, 30000, 3},                 // 3.34
-                    DelayCase{"Scale2Rate60", 2, 60, 3},               // 3.33
-                    DelayCase{"Rate0CountsTenThousandths", 250, 0, 2},
-                    DelayCase{"Rate0DropsTheRemainder", 299, 0, 2},
-                    DelayCase{"Rate0Scale0", 0, 0, 0},
-                    DelayCase{"Scale0", 0, 25, 0},
-                    DelayCase{"LongestDelay", 65535, 100, 65535},
-                    // Longer than a GIF delay can say: the longest one, not a wrapped-around one.
-                    DelayCase{"TooLongKeepsTheLongest", 65536, 100, 65535},
-                    DelayCase{"HugeScale", std::numeric_limits<uint32_t>::max(), 1, 65535},
-                    DelayCase{"Rate0TooLong", 6553600, 0, 65535},
-                    DelayCase{"HugeRate", 1, std::numeric_limits<uint32_t>::max(), 0}),
-    [](const testing::TestParamInfo<DelayCase>& info) { return info.param.name; });
 
 TEST(VideoExtension, NamesTheVideoFilesTheImportReads)
 {
@@ -174,6 +135,15 @@ int DelayOf(const TGIFSubImage& frame)
     return frame.ControlExtension() != nullptr ? frame.ControlExtension()->DelayTime() : -1;
 }
 
+int TotalDelay(TGIFImage& document)
+{
+    int total = 0;
+    for (int i = 0; i < document.FrameList().ItemCount(); ++i) {
+        total += DelayOf(*document.FrameList().FrameAt(i));
+    }
+    return total;
+}
+
 int LoopExtensions(TGIFSubImage& frame, int* count = nullptr)
 {
     int found = 0;
@@ -202,7 +172,7 @@ struct CodecCase {
     int width;
     int height;
     int frames;
-    int delay;
+    int hundredths;  // the frames' delays together: the video's length
     int tolerance;  // lossy codecs shift colours: compared by each frame's mean colour
 };
 
@@ -211,7 +181,7 @@ std::ostream& operator<<(std::ostream& out, const CodecCase& c) { return out << 
 class VideoCodecs : public testing::TestWithParam<CodecCase> {};
 
 // The solid test colours are all in the colour cube, so a lossless video comes out exactly.
-TEST_P(VideoCodecs, EveryPictureBecomesAFrameWithTheStreamsDelay)
+TEST_P(VideoCodecs, EveryPictureBecomesAFrameAndTheyLastAsLongAsTheVideo)
 {
     REQUIRE_FFMPEG();
     const CodecCase& c = GetParam();
@@ -222,9 +192,9 @@ TEST_P(VideoCodecs, EveryPictureBecomesAFrameWithTheStreamsDelay)
 
     TVideoImport video(path);
     EXPECT_EQ(video.FrameCount(), c.frames);
-    EXPECT_EQ(video.FrameDelay(), c.delay);
     const std::unique_ptr<TGIFImage> document = video.ReadFrames();
     ASSERT_EQ(document->FrameList().ItemCount(), c.frames);
+    EXPECT_EQ(TotalDelay(*document), c.hundredths);
     for (int i = 0; i < c.frames; ++i) {
         const std::string where = c.name + " frame " + std::to_string(i);
         TGIFSubImage& frame = *document->FrameList().FrameAt(i);
@@ -232,7 +202,7 @@ TEST_P(VideoCodecs, EveryPictureBecomesAFrameWithTheStreamsDelay)
         ASSERT_EQ(frame.FrameHeight(), c.height) << where;
         EXPECT_EQ(frame.FrameLeft(), 0) << where;
         EXPECT_EQ(frame.FrameTop(), 0) << where;
-        EXPECT_EQ(DelayOf(frame), c.delay) << where;
+        EXPECT_GE(DelayOf(frame), 2) << where;
         const TestColor expected = TestColors()[static_cast<size_t>(i) % TestColors().size()];
         if (c.tolerance == 0) {
             ExpectSolid(frame, expected, 0, where);
@@ -246,15 +216,81 @@ TEST_P(VideoCodecs, EveryPictureBecomesAFrameWithTheStreamsDelay)
 INSTANTIATE_TEST_SUITE_P(
     Files, VideoCodecs,
     testing::Values(
-        CodecCase{"RawBgr24Avi", "raw-bgr24.avi", kRawBgr, "15", 13, 7, 4, 7, 0},
-        CodecCase{"RawPal8Avi", "raw-pal8.avi", kRawPal8, "25", 9, 6, 3, 4, 0},
-        CodecCase{"MjpegAvi", "mjpeg.avi", {"-c:v", "mjpeg", "-q:v", "2", "-pix_fmt", "yuvj420p"}, "8", 32, 16, 3, 13, 12},
-        CodecCase{"Mpeg4BFramesAvi", "mpeg4.avi", {"-c:v", "mpeg4", "-bf", "2", "-q:v", "2"}, "20", 32, 32, 6, 5, 12},
-        CodecCase{"H264Mp4", "h264.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-qp", "4"}, "30000/1001", 32, 16, 4, 3, 12},
-        CodecCase{"H264Mov", "h264.mov", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-qp", "4"}, "24", 16, 16, 3, 4, 12},
-        CodecCase{"Vp8WebM", "vp8.webm", {"-c:v", "libvpx", "-crf", "4", "-b:v", "1M", "-deadline", "realtime", "-cpu-used", "8"}, "12", 32, 16, 3, 8, 16},
-        CodecCase{"Ffv1Mkv", "ffv1.mkv", {"-c:v", "ffv1", "-pix_fmt", "bgr0"}, "10", 11, 5, 3, 10, 0}),
+        // 4 pictures at 15 a second last 26.67 hundredths, 3 at 8 a second 37.5 (a half rounds up).
+        CodecCase{"RawBgr24Avi", "raw-bgr24.avi", kRawBgr, "15", 13, 7, 4, 27, 0},
+        CodecCase{"RawPal8Avi", "raw-pal8.avi", kRawPal8, "25", 9, 6, 3, 12, 0},
+        CodecCase{"MjpegAvi", "mjpeg.avi", {"-c:v", "mjpeg", "-q:v", "2", "-pix_fmt", "yuvj420p"}, "8", 32, 16, 3, 38, 12},
+        CodecCase{"Mpeg4BFramesAvi", "mpeg4.avi", {"-c:v", "mpeg4", "-bf", "2", "-q:v", "2"}, "20", 32, 32, 6, 30, 12},
+        CodecCase{"H264Mp4", "h264.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-qp", "4"}, "30000/1001", 32, 16, 4, 13, 12},
+        CodecCase{"H264Mov", "h264.mov", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-qp", "4"}, "24", 16, 16, 3, 13, 12},
+        CodecCase{"Vp8WebM", "vp8.webm", {"-c:v", "libvpx", "-crf", "4", "-b:v", "1M", "-deadline", "realtime", "-cpu-used", "8"}, "12", 32, 16, 3, 25, 16},
+        CodecCase{"Ffv1Mkv", "ffv1.mkv", {"-c:v", "ffv1", "-pix_fmt", "bgr0"}, "10", 11, 5, 3, 30, 0}),
     [](const testing::TestParamInfo<CodecCase>& info) { return info.param.name; });
+
+// ---- Timing ----
+
+struct ClipRate {
+    std::string name;
+    std::string rate;  // as ffmpeg takes it
+    int pictures;      // in three seconds
+};
+
+std::ostream& operator<<(std::ostream& out, const ClipRate& c) { return out << c.name; }
+
+class ThreeSecondVideo : public testing::TestWithParam<std::tuple<ClipRate, bool>> {};
+
+// Each picture's delay rounded on its own played 60 fps 20 % slow and 30 fps 10 % fast; with
+// either reduction the animation now plays as long as the video, with no delay that viewers
+// would stretch to 10 hundredths.
+TEST_P(ThreeSecondVideo, PlaysAsLongAsTheVideo)
+{
+    REQUIRE_FFMPEG();
+    const auto& [clip, best] = GetParam();
+    const std::string path = VideoFolder::Get().Make("rate-" + clip.name + ".avi", 8, 8, clip.rate, FirstColors(clip.pictures), kRawBgr);
+    ASSERT_FALSE(path.empty());
+    TVideoImport video(path);
+    if (best) {
+        video.UseBestQuality(90);
+    }
+    const std::unique_ptr<TGIFImage> document = video.ReadFrames();
+    EXPECT_NEAR(TotalDelay(*document), 300, 1);
+    for (int i = 0; i < document->FrameList().ItemCount(); ++i) {
+        EXPECT_GE(DelayOf(*document->FrameList().FrameAt(i)), 2) << "frame " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, ThreeSecondVideo,
+    testing::Combine(testing::Values(ClipRate{"Fps60", "60", 180}, ClipRate{"Fps50", "50", 150},
+                                     ClipRate{"Ntsc", "30000/1001", 90}, ClipRate{"Fps30", "30", 90},
+                                     ClipRate{"Fps25", "25", 75}, ClipRate{"Fps24", "24", 72},
+                                     ClipRate{"Fps15", "15", 45}, ClipRate{"Fps12", "12", 36}),
+                     testing::Bool()),
+    [](const testing::TestParamInfo<std::tuple<ClipRate, bool>>& info) {
+        return std::get<0>(info.param).name + (std::get<1>(info.param) ? "Best" : "Classic");
+    });
+
+// A variable frame rate: ten pictures 4 hundredths apart, then twenty 12 apart. Positions at the
+// average rate would repeat some of them and skip others; each keeps its own time.
+TEST(VideoImport, AVariableFrameRateKeepsThePicturesTimes)
+{
+    REQUIRE_FFMPEG();
+    const std::string path = VideoFolder::Get().Make("variable.mkv", 8, 8, "25", FirstColors(30),
+                                                     {"-vf", "setpts='if(lt(N,10),N,10+(N-10)*3)'", "-fps_mode", "vfr",
+                                                      "-c:v", "ffv1"});
+    ASSERT_FALSE(path.empty());
+    for (const bool best : {false, true}) {
+        TVideoImport video(path);
+        if (best) {
+            video.UseBestQuality(90);
+        }
+        const std::unique_ptr<TGIFImage> document = video.ReadFrames();
+        ASSERT_EQ(document->FrameList().ItemCount(), 30) << "best " << best;
+        for (int i = 0; i < 30; ++i) {
+            EXPECT_EQ(DelayOf(*document->FrameList().FrameAt(i)), i < 10 || i == 29 ? 4 : 12) << "frame " << i << " best " << best;
+        }
+    }
+}
 
 TEST(VideoImport, OnlyTheFirstFrameCarriesTheLoopForEver)
 {
@@ -334,9 +370,11 @@ TEST(VideoImport, RateZeroTakesTheScaleInTenThousandths)
     const std::string source = VideoFolder::Get().Make("rate.avi", 8, 4, "10", FirstColors(4), kRawBgr);
     const std::unique_ptr<TGIFImage> document = Import(PatchStreamHeader(source, "rate0.avi", {{kScale, 250}, {kRate, 0}}));
     ASSERT_EQ(document->FrameList().ItemCount(), 4);
+    // 2.5 hundredths a picture: starting at 0, 3, 5 and 8, the last ending at 10.
+    const int delays[] = {3, 2, 3, 2};
     for (int i = 0; i < 4; ++i) {
         TGIFSubImage& frame = *document->FrameList().FrameAt(i);
-        EXPECT_EQ(DelayOf(frame), 2);
+        EXPECT_EQ(DelayOf(frame), delays[i]);
         ExpectSolid(frame, TestColors()[static_cast<size_t>(i)], 0, "frame " + std::to_string(i));
     }
 }

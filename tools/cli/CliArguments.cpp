@@ -63,3 +63,56 @@ std::optional<int> ParseCliNumber(const std::string& text, int low, int high)
     }
     return value;
 }
+
+namespace {
+
+constexpr size_t kLongestRateDigits = 9;
+constexpr size_t kMostRateDecimals = 6;
+
+// A run of decimal digits, at most kLongestRateDigits of them.
+std::optional<uint64_t> ParseDigits(const std::string& text)
+{
+    if (text.empty() || text.size() > kLongestRateDigits || text.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    return std::stoull(text);
+}
+
+} // namespace
+
+std::optional<CliFrameRate> ParseCliFrameRate(const std::string& text, double lowest, double highest)
+{
+    CliFrameRate rate;
+    const size_t slash = text.find('/');
+    const size_t point = text.find('.');
+    if (slash != std::string::npos) {
+        const std::optional<uint64_t> pictures = ParseDigits(text.substr(0, slash));
+        const std::optional<uint64_t> seconds = ParseDigits(text.substr(slash + 1));
+        if (!pictures || !seconds || *seconds == 0) {
+            return std::nullopt;
+        }
+        rate = CliFrameRate{*pictures, *seconds};
+    } else if (point != std::string::npos) {
+        const std::string decimals = text.substr(point + 1);
+        const std::optional<uint64_t> whole = ParseDigits(text.substr(0, point) + decimals);
+        if (!whole || decimals.empty() || decimals.size() > kMostRateDecimals) {
+            return std::nullopt;
+        }
+        uint64_t seconds = 1;
+        for (size_t i = 0; i < decimals.size(); ++i) {
+            seconds *= 10;
+        }
+        rate = CliFrameRate{*whole, seconds};
+    } else {
+        const std::optional<uint64_t> pictures = ParseDigits(text);
+        if (!pictures) {
+            return std::nullopt;
+        }
+        rate = CliFrameRate{*pictures, 1};
+    }
+    const double perSecond = static_cast<double>(rate.Pictures) / static_cast<double>(rate.Seconds);
+    if (perSecond < lowest || perSecond > highest) {
+        return std::nullopt;
+    }
+    return rate;
+}

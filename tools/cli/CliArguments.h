@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,3 +27,13 @@ bool CheckCliArguments(const std::string& command, const CliArguments& arguments
 
 // The number text stands for, when it is made of decimal digits only and lies from low to high.
 std::optional<int> ParseCliNumber(const std::string& text, int low, int high);
+
+// A frame rate as an exact fraction: Pictures pictures every Seconds seconds.
+struct CliFrameRate {
+    uint64_t Pictures = 0;
+    uint64_t Seconds = 1;
+};
+
+// The rate text stands for: a whole or decimal number ("30", "29.97", at most six decimals) or
+// a fraction ("30000/1001", as ffmpeg writes rates), from lowest to highest pictures a second.
+std::optional<CliFrameRate> ParseCliFrameRate(const std::string& text, double lowest, double highest);

@@ -12,6 +12,7 @@
 #include "gif/TGIFSubImage.h"
 #include "imaging/BestAnimationOptimization.h"
 #include "imaging/BestQualityReduction.h"
+#include "imaging/FrameTiming.h"
 #include "imaging/TBestAnimationEncoder.h"
 #include "imaging/TVideoImport.h"
 #include "platform/TBitmap.h"
@@ -38,16 +39,16 @@ namespace {
 
 const char* const MakeUsage =
     "Usage: flipvane-cli make [--help] [--reduction METHOD] [--dither METHOD] [--quality Q] [--delay CS]\n"
-    "                         [--loop N] OUT PICTURE...\n"
+    "                         [--fps F] [--loop N] OUT PICTURE...\n"
     "\n"
     "Builds the GIF animation OUT from the pictures, in order, as the editor's \"Add frames\" does:\n"
     "each picture becomes one frame (a GIF file gives all its frames), reduced to at most 256\n"
     "colours; pictures of different sizes make the animation as large as the largest.\n"
     "\n"
-    "  --reduction METHOD  octree (default: a palette made from the picture), octree-system (the\n"
-    "                      same with the 20 system colours), websafe (216-colour cube), gray,\n"
-    "                      best (a perceptual palette per scene, shared by its frames; pixels\n"
-    "                      that hardly change keep their colour; the result is optimised)\n"
+    "  --reduction METHOD  best (default: a perceptual palette per scene, shared by its frames;\n"
+    "                      pixels that hardly change keep their colour; the result is\n"
+    "                      optimised), octree (a palette made from each picture), octree-system\n"
+    "                      (the same with the 20 system colours), websafe (216-colour cube), gray\n"
     "  --dither METHOD     floyd-steinberg (default), stucki, nearest\n"
     "  --quality Q         for --reduction best: 1 to 100 (default 90); lower values let more\n"
     "                      pixels count as unchanged and let the LZW coder substitute close\n"
@@ -55,17 +56,25 @@ const char* const MakeUsage =
     "                      exactly, as is a single picture whatever the quality\n"
     "  --delay CS          delay of each new frame in hundredths of a second (default 10; GIF\n"
     "                      and video frames keep their own delay unless it is 0)\n"
+    "  --fps F             instead of --delay: the pictures follow each other at F a second,\n"
+    "                      0.01 to 1000, whole, decimal (29.97) or a fraction (30000/1001);\n"
+    "                      each starts at its time rounded to the hundredth, so that the\n"
+    "                      animation lasts as long as the pictures at that rate. Browsers show\n"
+    "                      delays below 2 hundredths as 10: a picture due sooner than that after\n"
+    "                      the frame before is left out and its time given to that frame\n"
     "  --loop N            number of loops, 0 = for ever (default 0)\n"
     "\n"
     "Pictures are read by their file extension: GIF, JPEG, BMP, PNG, ICO, SVG and the other\n"
     "formats of the installed Qt image plug-ins. Video files (AVI, MP4, MOV, WebM, MKV) give one\n"
-    "frame for each picture of their first video stream, reduced to the 216-colour cube with\n"
-    "Floyd-Steinberg dithering (--dither does not apply; --reduction best does), each shown for as\n"
-    "long as the video shows it. With --reduction best, consecutive pictures and the pictures of a\n"
-    "video are encoded together as an animation, frames that repeat the one before are merged with\n"
-    "their delays added, and the result is optimised as `optimize` does. When a picture cannot be\n"
-    "read the message is\n"
-    "printed on standard error, OUT is left untouched and the exit status is 1.\n"
+    "frame for each picture of their first video stream, each starting at its time in the video\n"
+    "rounded to the hundredth, so that the animation plays as long as the video (pictures less\n"
+    "than 2 hundredths apart, as at 60 a second, are merged with the frame before). With\n"
+    "--reduction best, consecutive pictures and the pictures of a video are encoded together as\n"
+    "an animation, frames that repeat the one before are merged with their delays added, and the\n"
+    "result is optimised as `optimize` does; with the other reductions a video's pictures are\n"
+    "reduced to the 216-colour cube with Floyd-Steinberg dithering, as the editor's classic video\n"
+    "import does. When a picture cannot be read the message is printed on standard error, OUT is\n"
+    "left untouched and the exit status is 1.\n"
     "\n"
     "OUT comes first and must be a .gif file name: an OUT that is also one of the pictures, or an\n"
     "existing file that is not a GIF, is refused (exit status 2), so that a picture is never\n"
@@ -73,14 +82,21 @@ const char* const MakeUsage =
     "JPEG or BMP picture from standard input.\n";
 
 struct MakeSettings {
-    TReductionKind Reduction = crOctree;
+    // The command line's users expect the best the tool has; the editor keeps the reduction its
+    // preferences name.
+    TReductionKind Reduction = rmBest;
     TDitherKind Dither = dtFloydSteinberg;
     int Quality = TQualityTolerance::DefaultQuality;
     int Delay = 10;
+    std::optional<CliFrameRate> Rate;  // --fps: replaces Delay for pictures
     int Loop = 0;
     std::string Output;
     std::vector<std::string> Pictures;
 };
+
+// --fps: a hundredth of a second under the longest delay, and past any screen's refresh.
+constexpr double kSlowestRate = 0.01;
+constexpr double kFastestRate = 1000;
 
 bool IsSameFile(const std::string& first, const std::string& second)
 {
@@ -88,11 +104,20 @@ bool IsSameFile(const std::string& first, const std::string& second)
     return std::filesystem::equivalent(first, second, error) && !error;
 }
 
-// A file that is there and does not start with a GIF signature (a folder included).
+// A file that is there and does not start with a GIF signature (a folder included). A named pipe
+// or a device is written to as it is: opening one to read its first bytes would wait for a
+// writer for ever.
 bool ExistsAndIsNoGif(const std::string& fileName)
 {
     std::error_code error;
-    if (!std::filesystem::exists(fileName, error)) {
+    const std::filesystem::file_status status = std::filesystem::status(fileName, error);
+    if (error || !std::filesystem::exists(status)) {
+        return false;
+    }
+    if (std::filesystem::is_directory(status)) {
+        return true;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
         return false;
     }
     std::ifstream file(fileName, std::ios::binary);
@@ -154,7 +179,8 @@ int ParseMake(const std::vector<std::string>& args, MakeSettings& settings)
         if (equals != std::string::npos) {
             name = word.substr(0, equals);
             value = word.substr(equals + 1);
-        } else if (name == "--reduction" || name == "--dither" || name == "--quality" || name == "--delay" || name == "--loop") {
+        } else if (name == "--reduction" || name == "--dither" || name == "--quality" || name == "--delay" || name == "--loop" ||
+                   name == "--fps") {
             if (i + 1 >= args.size()) {
                 return CliUsageError("make", "option " + name + " needs a value");
             }
@@ -178,6 +204,11 @@ int ParseMake(const std::vector<std::string>& args, MakeSettings& settings)
                 return CliUsageError("make", "--quality needs a number from 1 to 100, not '" + value + "'");
             }
             settings.Quality = *number;
+        } else if (name == "--fps") {
+            settings.Rate = ParseCliFrameRate(value, kSlowestRate, kFastestRate);
+            if (!settings.Rate) {
+                return CliUsageError("make", "--fps needs a rate from 0.01 to 1000 pictures a second, not '" + value + "'");
+            }
         } else if (name == "--delay" || name == "--loop") {
             const std::optional<int> number = ParseCliNumber(value, 0, 65535);
             if (!number) {
@@ -331,6 +362,40 @@ void AppendFrames(TGIFImage& animation, TGIFImage& source, bool converted, int d
     }
 }
 
+// Pictures on their own, which take the --delay or --fps timing: not GIF files, whose frames and
+// videos, whose pictures bring times of their own.
+bool IsPlainPicture(const std::string& fileName)
+{
+    return TPicture::ExtensionOf(fileName) != "gif" && !HasVideoExtension(fileName);
+}
+
+// The delay of each plain picture, in the order of the command line; 0 for a picture left out
+// because it comes sooner after the one before than viewers show (--fps above 50). Without
+// --fps every picture gets --delay.
+std::vector<int> PictureDelays(const MakeSettings& settings)
+{
+    std::vector<size_t> plain;
+    for (size_t i = 0; i < settings.Pictures.size(); ++i) {
+        if (IsPlainPicture(settings.Pictures[i])) {
+            plain.push_back(i);
+        }
+    }
+    std::vector<int> delays(settings.Pictures.size(), settings.Delay);
+    if (!settings.Rate) {
+        return delays;
+    }
+    for (const size_t i : plain) {
+        delays[i] = 0;
+    }
+    // A picture lasts Seconds / Pictures seconds; the slowest rate keeps every frame within one
+    // GIF delay, so each picture has one frame at most.
+    for (const TTimedFrame& frame : PlanFramesAtRate(static_cast<int64_t>(plain.size()), settings.Rate->Seconds,
+                                                     settings.Rate->Pictures)) {
+        delays[plain[static_cast<size_t>(frame.Picture)]] += frame.Delay;
+    }
+    return delays;
+}
+
 int RunMake(const std::vector<std::string>& args)
 {
     MakeSettings settings;
@@ -347,9 +412,9 @@ int RunMake(const std::vector<std::string>& args)
     TGIFImage animation;
     int width = 0;
     int height = 0;
-    auto append = [&](TGIFImage& source, bool converted) {
+    auto append = [&](TGIFImage& source, bool converted, int delay) {
         const int first = animation.FrameList().ItemCount();
-        AppendFrames(animation, source, converted, settings.Delay, best);
+        AppendFrames(animation, source, converted, delay, best);
         for (int i = first; i < animation.FrameList().ItemCount(); ++i) {
             const TGIFSubImage* frame = animation.FrameList().FrameAt(i);
             width = std::max(width, frame->FrameLeft() + frame->FrameWidth());
@@ -364,25 +429,32 @@ int RunMake(const std::vector<std::string>& args)
     TBestAnimationEncoder encoder(settings.Quality);
     auto appendEncoded = [&]() {
         const std::unique_ptr<TGIFImage> encoded = encoder.Finish();
-        append(*encoded, false);
+        append(*encoded, false, settings.Delay);
     };
 
+    const std::vector<int> delays = PictureDelays(settings);
+    const auto leftOut = [&settings, &delays](size_t index) {
+        return settings.Rate && IsPlainPicture(settings.Pictures[index]) && delays[index] == 0;
+    };
     // Pictures on their own (not GIF, video or standard input) join the best reduction's encoder.
-    const auto forEncoder = [&settings, best](size_t index) {
+    const auto forEncoder = [&settings, &leftOut, best](size_t index) {
         const std::string& fileName = settings.Pictures[index];
-        return best && !IsStandardStream(fileName) && TPicture::ExtensionOf(fileName) != "gif" && !HasVideoExtension(fileName);
+        return best && !IsStandardStream(fileName) && IsPlainPicture(fileName) && !leftOut(index);
     };
     EncoderPictureReader reader(settings.Pictures, forEncoder);
 
     for (size_t index = 0; index < settings.Pictures.size(); ++index) {
         const std::string& fileName = settings.Pictures[index];
+        if (leftOut(index)) {
+            continue;  // its time went to the frame before
+        }
         std::unique_ptr<TGIFImage> source;
         bool converted = false;
         try {
             if (forEncoder(index)) {
                 EncoderPicture read = reader.Take(index);
                 if (read.ForEncoder) {
-                    encoder.AddPicture(std::move(read.Rgb), read.Width, read.Height, static_cast<uint16_t>(settings.Delay));
+                    encoder.AddPicture(std::move(read.Rgb), read.Width, read.Height, static_cast<uint16_t>(delays[index]));
                     continue;
                 }
             }
@@ -403,7 +475,7 @@ int RunMake(const std::vector<std::string>& args)
             return 1;
         }
         try {
-            append(*source, converted);
+            append(*source, converted, delays[index]);
         } catch (const Exception& e) {
             std::fprintf(stderr, "flipvane-cli make: %s: %s\n", fileName.c_str(), e.Message().c_str());
             return 1;

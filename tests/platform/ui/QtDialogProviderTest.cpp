@@ -4,9 +4,9 @@
 #include "platform/ui/QtDialogProvider.h"
 
 #include <QApplication>
-#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -15,6 +15,7 @@
 
 class QtDialogProviderTest : public QObject {
     Q_OBJECT
+
 
 private slots:
     void initTestCase() { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
@@ -47,12 +48,14 @@ private slots:
         request.InitialDir = dir.path().toStdString();
         request.OverwritePrompt = confirm;
 
-        // Acts as the user: types the name and presses Save, then answers Yes to any question. A
-        // dialog still open after ten seconds is cancelled, so that a failure cannot hang the test.
-        // Buttons are pressed after the timer's slot has returned: a question asked from inside
-        // the slot would hold the timer up.
+        // Acts as the user: types the name into the name box and presses Enter, then answers Yes
+        // to any question. A dialog still open after ten seconds is cancelled, so that a failure
+        // cannot hang the test. Keys are pressed after the timer's slot has returned: a question
+        // asked from inside the slot would hold the timer up. The name goes into the box itself:
+        // QFileDialog::selectFile leaves the box alone while it has the focus, which it gets once
+        // the dialog shows, so a name "selected" a moment after that was never typed.
         QString question;
-        bool nameGiven = false;
+        bool nameTyped = false;
         int ticks = 0;
         QTimer user;
         user.setInterval(20);
@@ -61,11 +64,13 @@ private slots:
             if (auto* box = qobject_cast<QMessageBox*>(modal); box != nullptr && question.isEmpty()) {
                 question = box->text();
                 QMetaObject::invokeMethod(box->button(QMessageBox::Yes), &QPushButton::click, Qt::QueuedConnection);
-            } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog != nullptr && !nameGiven) {
-                nameGiven = true;
-                dialog->selectFile(typed);
-                QMetaObject::invokeMethod(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save),
-                                          &QPushButton::click, Qt::QueuedConnection);
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog != nullptr && !nameTyped) {
+                auto* nameBox = dialog->findChild<QLineEdit*>("fileNameEdit");
+                QVERIFY(nameBox != nullptr);
+                nameTyped = true;
+                nameBox->setText(typed);
+                QMetaObject::invokeMethod(
+                    nameBox, [nameBox] { QTest::keyClick(nameBox, Qt::Key_Return); }, Qt::QueuedConnection);
             } else if (++ticks > 500 && modal != nullptr) {
                 qobject_cast<QDialog*>(modal)->reject();
             }
