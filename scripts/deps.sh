@@ -23,6 +23,7 @@ TEST_PACKAGES=(
 
 BENCH_PACKAGES=(
   pngquant python3-numpy
+  xdotool xterm x11-utils vim sc
 )
 
 packages=("${BUILD_PACKAGES[@]}")
