@@ -4,23 +4,24 @@
 For each input (photographs, and clips made from photographs by ffmpeg filters) every maker runs as
 a whole process from the same PNG pictures. Each GIF is decoded again and compared with its source:
 for an animation, every source frame against the GIF frame a browser shows at that moment (the
-delays decide which), so merged or dropped frames count as what they show. The table gives per
-input and maker: file size, mean and minimum PSNR over the frames (RGB, peak 255), wall time and
-processor time (all threads; on a busy machine the fairer measure of work).
+delays decide which, 0 and 1 counted as 10 as browsers do), so merged or dropped frames count as
+what they show. The table gives per input and maker: file size, mean and minimum PSNR over the
+frames (RGB, peak 255), wall time and processor time (all threads; on a busy machine the fairer
+measure of work).
 
 Usage: QualityBench.py [--corpus DIR] [--cli PATH] [--gifski PATH] [--only NAME]
 The corpus and the inputs are made on the first run (see make_inputs), in DIR/quality.
 """
 import argparse
 import os
-import resource
 import shutil
 import subprocess
 import sys
-import time
 
 import numpy as np
 from PIL import Image, ImageChops, ImageDraw, ImageFilter
+
+from gif_measure import imagemagick, output_name, png_pictures, psnr, psnr_at_moments, shown_frames, timed
 
 FPS = 25          # a frame every 4 hundredths: GIF delays say that exactly
 DELAY_CS = 100 // FPS
@@ -137,60 +138,20 @@ def make_inputs(root):
 # ---------------------------------------------------------------------------------------------
 # Measuring
 
-def source_frames(paths):
-    return [np.asarray(Image.open(p).convert("RGB"), dtype=np.float64) for p in paths]
-
-
-def shown_frames(gif_path):
-    """The composited GIF frames with the hundredths each is shown."""
-    shown = []
-    with Image.open(gif_path) as gif:
-        for index in range(getattr(gif, "n_frames", 1)):
-            gif.seek(index)
-            delay = gif.info.get("duration", 0) // 10
-            shown.append((np.asarray(gif.convert("RGB"), dtype=np.float64), delay))
-    return shown
-
-
-def psnr(a, b):
-    mse = np.mean((a - b) ** 2)
-    return 99.0 if mse == 0 else 10 * np.log10(255.0 ** 2 / mse)
-
-
 def compare(sources, gif_path, still):
     shown = shown_frames(gif_path)
     if still:
         return [psnr(sources[0], shown[0][0])]
-    values = []
-    start = 0
-    k = 0
-    for i, source in enumerate(sources):
-        moment = i * DELAY_CS
-        while k + 1 < len(shown) and start + shown[k][1] <= moment:
-            start += shown[k][1]
-            k += 1
-        values.append(psnr(source, shown[k][0]))
-    return values
-
-
-def timed(commands):
-    """Wall time and processor time (user and system, all threads) of the commands together."""
-    begin = time.perf_counter()
-    used = resource.getrusage(resource.RUSAGE_CHILDREN)
-    for command in commands:
-        subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    cpu = (after.ru_utime - used.ru_utime) + (after.ru_stime - used.ru_stime)
-    return time.perf_counter() - begin, cpu
+    return psnr_at_moments(sources, [i * DELAY_CS for i in range(len(sources))], shown)
 
 
 # ---------------------------------------------------------------------------------------------
 # Makers: each gives the commands that turn the pictures into out (a .gif, or .png for pngquant).
 
 def makers(cli, gifski, still):
-    convert = "/usr/bin/convert-im6.q16" if os.path.exists("/usr/bin/convert-im6.q16") else "convert"
+    convert = imagemagick()
     result = [
-        ("flipvane octree", lambda p, o, d: [[cli, "make", "--delay", str(DELAY_CS), o, *p]]),
+        ("flipvane octree", lambda p, o, d: [[cli, "make", "--reduction", "octree", "--delay", str(DELAY_CS), o, *p]]),
         ("flipvane best 90", lambda p, o, d: [[cli, "make", "--reduction", "best", "--quality", "90", "--delay", str(DELAY_CS), o, *p]]),
         ("flipvane best 70", lambda p, o, d: [[cli, "make", "--reduction", "best", "--quality", "70", "--delay", str(DELAY_CS), o, *p]]),
     ]
@@ -228,10 +189,10 @@ def run(args):
     for name, pictures, still in inputs:
         if args.only and args.only not in name:
             continue
-        sources = source_frames(pictures)
+        sources = png_pictures(pictures)
         folder = os.path.dirname(pictures[0])
         for maker, commands in makers(args.cli, args.gifski, still):
-            target = os.path.join(out, "%s-%s.gif" % (name, maker.replace(" ", "-").replace("+", "-")))
+            target = output_name(out, name, maker)
             try:
                 wall, cpu = timed(commands(pictures, target, folder))
             except subprocess.CalledProcessError as error:
