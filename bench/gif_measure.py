@@ -109,11 +109,13 @@ def png_pictures(paths):
 
 
 def video_times(video):
-    """Presentation time in seconds of each picture of the first video stream, in order."""
+    """Presentation time in seconds of each picture of the first video stream, in order, counted
+    from the first picture (where a GIF starts)."""
     probe = subprocess.run(
         ["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time",
          "-of", "json", video], check=True, capture_output=True, text=True)
-    return sorted(float(p["pts_time"]) for p in json.loads(probe.stdout)["packets"])
+    times = sorted(float(p["pts_time"]) for p in json.loads(probe.stdout)["packets"])
+    return [t - times[0] for t in times]
 
 
 def video_size(video):

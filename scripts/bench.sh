@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the benchmarks optimised and without sanitizers (build-bench/), makes the corpus and runs
+# Builds the benchmarks optimised and without sanitizers (build-bench/), makes the corpora and runs
 # every benchmark program, each comparing this engine with its peers in the same run.
 #   scripts/bench.sh                              all benchmarks
 #   scripts/bench.sh --benchmark_filter=Octree    arguments go to every program
@@ -28,5 +28,13 @@ gifski="$gifski_dir/node_modules/gifski/bin/debian/gifski"
 if [[ ! -x "$gifski" ]]; then
   npm install --silent --no-audit --no-fund --prefix "$gifski_dir" gifski@1.7.1 >/dev/null
 fi
+export FLIPVANE_GIFSKI="$PWD/$gifski"
 echo "== QualityBench"
-FLIPVANE_GIFSKI="$PWD/$gifski" /usr/bin/python3 bench/QualityBench.py
+/usr/bin/python3 bench/QualityBench.py
+
+# Real clips: screen recordings made here under Xvfb and videos that Debian packages ship.
+bash bench/make-real-corpus.sh
+echo "== RealContentBench"
+/usr/bin/python3 bench/RealContentBench.py
+echo "== TimingBench"
+/usr/bin/python3 bench/TimingBench.py
