@@ -55,11 +55,13 @@ cut_packaged_clip game-lines five-or-more usr/share/help/C/five-or-more/figures/
 
 SCREEN=640x480
 
+# -noreset: with the default, the server resets whenever its last client leaves (between two
+# recordings) and refuses the next connection while it does.
 start_xvfb() {
   local n
   for n in $(seq 90 140); do
     if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then
-      Xvfb ":$n" -screen 0 "${SCREEN}x24" -nolisten tcp >/dev/null 2>&1 &
+      Xvfb ":$n" -screen 0 "${SCREEN}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
       xvfb_pid=$!
       export DISPLAY=":$n"
       for _ in $(seq 50); do
