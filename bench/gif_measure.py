@@ -6,6 +6,7 @@ its delay, where delays of 0 and 1 hundredth count as 10 (what browsers do with 
 source picture is compared with the GIF frame on screen at the moment that picture is due.
 """
 import json
+import math
 import os
 import resource
 import subprocess
@@ -87,13 +88,14 @@ def psnr(a, b):
 def psnr_at_moments(sources, moments_cs, shown):
     """PSNR of each source picture against the GIF frame on screen at its moment (hundredths).
 
-    Moments are rounded to the hundredth, the finest a GIF can express, so a maker that starts a
-    picture at its time rounded to the nearest hundredth shows exactly that picture."""
+    Moments are rounded to the nearest hundredth, the finest a GIF can express, halves upwards as
+    the makers here do (at 24 a second the fourth picture, due at 12.5, starts at 13), so a maker
+    that starts each picture at its time rounded that way shows exactly that picture."""
     values = []
     start = 0
     k = 0
     for source, moment in zip(sources, moments_cs):
-        moment = round(moment)
+        moment = math.floor(moment + 0.5 + 1e-6)   # the tolerance absorbs float error in pts * 100
         while k + 1 < len(shown) and start + shown[k][1] <= moment:
             start += shown[k][1]
             k += 1
@@ -137,9 +139,13 @@ def video_pictures(video):
 
 
 def extract_pngs(video, folder):
-    """The video's pictures as folder/0001.png ..., made once; returns their paths in order."""
+    """The video's pictures as folder/0001.png ..., made again whenever the video is newer;
+    returns their paths in order."""
     count = len(video_times(video))
-    if not (os.path.isdir(folder) and len(os.listdir(folder)) == count):
+    first = os.path.join(folder, "0001.png")
+    fresh = (os.path.isdir(folder) and len(os.listdir(folder)) == count
+             and os.path.getmtime(first) >= os.path.getmtime(video))
+    if not fresh:
         os.makedirs(folder, exist_ok=True)
         for name in os.listdir(folder):
             os.remove(os.path.join(folder, name))
