@@ -177,6 +177,8 @@ public:
     void ReplaceBitmap(TGraphic* graphic);
 
 private:
+    // After decoding: pixels past the frame's table get black entries to show (LoadFromStream).
+    void GiveEveryPixelAColor();
     void RenderWithProgress();
     void ReportRenderingRow(int row);
     // Builds the bitmap (and the mask when it is stale): indices as they are, or dithered to the

@@ -3,7 +3,13 @@
 #include "gif/TGIFImage.h"
 #include "gif/TGIFSubImage.h"
 #include "gif/TLZWDecoder.h"
+#include "gif/TGIFColorMap.h"
+#include "gif/TGIFGlobalColorMap.h"
+#include "gif/TGIFLocalColorMap.h"
+#include "platform/Color.h"
 #include "platform/Stream.h"
+
+#include <algorithm>
 
 void TGIFSubImage::LoadFromStream(TStream& stream)
 {
@@ -46,4 +52,35 @@ void TGIFSubImage::LoadFromStream(TStream& stream)
                                          TLZWDecoder::MostPixelsAhead(stream));
     }
     TLZWDecoder(stream, *this).Decode();
+    GiveEveryPixelAColor();
+}
+
+void TGIFSubImage::GiveEveryPixelAColor()
+{
+    const size_t count = static_cast<size_t>(FrameWidth()) * static_cast<size_t>(FrameHeight());
+    const uint8_t* pixels = PixelBuffer();
+    if (pixels == nullptr || count == 0) {
+        return;
+    }
+    const int highest = *std::max_element(pixels, pixels + count);
+    const bool local = localTable_->EntryCount() > 0;
+    if (!local && OwnerImage() == nullptr) {
+        return;
+    }
+    TGIFColorMap& table = local ? static_cast<TGIFColorMap&>(*localTable_) : OwnerImage()->GlobalTable();
+    if (highest < table.EntryCount()) {
+        return;
+    }
+    // Pixels that index past their table (or a frame without any table) are read by giflib and
+    // shown black by browsers, but a table without their colours could not be written again:
+    // the table grows to the next power of two with black entries, so that every file that loads
+    // also saves.
+    int size = 2;
+    while (size <= highest) {
+        size *= 2;
+    }
+    while (table.EntryCount() < size) {
+        table.AddColor(clBlack);
+    }
+    ReportWarning(1, "Pixels index past the colour table: they are shown black");
 }

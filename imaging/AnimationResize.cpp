@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -122,10 +123,20 @@ ScreenSize ResizedScreen(const Animation& animation, int width, int height)
     if (animation.Width <= 0 || animation.Height <= 0) {
         throw GIFException("Image is empty");
     }
+    // The side left open keeps the aspect ratio; when that side would not fit a GIF screen the
+    // ratio cannot be kept, and squeezing it silently would distort the pictures.
+    const auto keepingRatio = [](int side, int given, int givenWas, const char* name) {
+        const double scaled = std::round(static_cast<double>(side) * given / givenWas);
+        if (scaled > LargestSide) {
+            throw GIFException("Keeping the aspect ratio, the animation would be " + std::to_string(static_cast<long long>(scaled)) +
+                               " pixels " + name + ", more than the largest GIF screen of 65535 pixels");
+        }
+        return std::max(static_cast<int>(scaled), 1);
+    };
     if (width == 0) {
-        width = static_cast<int>(std::lround(static_cast<double>(animation.Width) * height / animation.Height));
+        width = keepingRatio(animation.Width, height, animation.Height, "wide");
     } else if (height == 0) {
-        height = static_cast<int>(std::lround(static_cast<double>(animation.Height) * width / animation.Width));
+        height = keepingRatio(animation.Height, width, animation.Width, "high");
     }
     return ScreenSize{std::clamp(width, 1, LargestSide), std::clamp(height, 1, LargestSide)};
 }

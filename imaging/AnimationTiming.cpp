@@ -3,6 +3,7 @@
 
 #include "gif/GIFException.h"
 #include "imaging/AnimationOperations.h"
+#include "imaging/FrameTiming.h"
 #include "imaging/FrameFacts.h"
 #include "imaging/PlaybackScene.h"
 #include "imaging/ScreenSchedule.h"
@@ -58,14 +59,16 @@ std::vector<uint8_t> Concatenated(const SharedBytes& a, const SharedBytes& b)
 }
 
 // Frames first to end - 1 shown as one: the first frame's screen for their time together, with
-// the blocks of them all.
-ScheduledScreen MergedEntry(const Animation& animation, int first, int end)
+// the blocks of them all. A time longer than a GIF delay holds becomes several frames of that
+// screen.
+void AppendMerged(std::vector<ScheduledScreen>& schedule, const Animation& animation, int first, int end)
 {
     ScheduledScreen merged = ScheduledScreen::Of(animation, first);
     if (end - first <= 1) {
-        return merged;
+        schedule.push_back(merged);
+        return;
     }
-    int hundredths = 0;
+    int64_t hundredths = 0;
     for (int i = first; i < end; ++i) {
         const AnimationFrame& frame = *animation.Frames[static_cast<size_t>(i)];
         hundredths += frame.PlayedDelay();
@@ -75,8 +78,12 @@ ScheduledScreen MergedEntry(const Animation& animation, int first, int end)
             merged.StartsLoop = merged.StartsLoop || frame.StartsLoop;
         }
     }
-    merged.StoredDelay = std::min(hundredths, LongestStoredDelay);
-    return merged;
+    const std::vector<uint16_t> delays = DelaysFor(hundredths);
+    for (size_t part = 0; part < delays.size(); ++part) {
+        ScheduledScreen entry = part == 0 ? merged : ScheduledScreen::RepeatOf(animation, first);
+        entry.StoredDelay = delays[part];
+        schedule.push_back(entry);
+    }
 }
 
 // The animation with frame i replaced by change(frame i) for each selected i; frames whose delay
@@ -153,7 +160,7 @@ Animation KeepEveryNthFrame(const Animation& animation, int n, const OperationFe
     }
     std::vector<ScheduledScreen> schedule;
     for (int i = 0; i < played; i += n) {
-        schedule.push_back(MergedEntry(animation, i, std::min(i + n, played)));
+        AppendMerged(schedule, animation, i, std::min(i + n, played));
     }
     return PlaySchedule(animation, schedule, feedback);
 }
@@ -170,22 +177,24 @@ Animation RemoveDuplicateFrames(const Animation& animation, const OperationFeedb
     PlaybackScene scene(animation.Width, animation.Height, animation.KeepsScene());
     ScreenPixels runScreen;
     int runStart = 0;
+    int runs = 0;
     for (int i = 0; i < played; ++i) {
         feedback.Report(i, 2LL * played);
         const AnimationFrame& frame = *animation.Frames[static_cast<size_t>(i)];
         const ScreenPixels& shown = scene.Show(frame, animation.ColorsOf(frame));
         if (i > 0 && shown != runScreen) {
-            schedule.push_back(MergedEntry(animation, runStart, i));
+            AppendMerged(schedule, animation, runStart, i);
+            ++runs;
             runStart = i;
         }
         if (i == runStart) {
             runScreen = shown;
         }
     }
-    if (static_cast<int>(schedule.size()) + 1 >= played) {
+    if (runs + 1 >= played) {
         return animation;
     }
-    schedule.push_back(MergedEntry(animation, runStart, played));
+    AppendMerged(schedule, animation, runStart, played);
     OperationFeedback secondHalf = feedback;
     if (feedback.Progress) {
         secondHalf.Progress = [&feedback](int percent) { return feedback.Progress(50 + percent / 2); };
@@ -199,11 +208,20 @@ Animation ChangeSpeed(const Animation& animation, double factor, const FrameSele
         throw GIFException("The speed factor must be a positive number");
     }
     // Each new delay is the rounded end of the frame's time less the rounded end of the time
-    // before it, so that rounding errors do not add up over many short frames.
+    // before it, so that rounding errors do not add up over many short frames. A frame slowed
+    // beyond the longest delay keeps the longest, and the count starts afresh after it: its
+    // time could not be kept anyway, and a time beyond what any sum of delays holds would not
+    // round.
     double elapsed = 0;
     long long roundedElapsed = 0;
     return WithFramesChanged(animation, SelectedFrames(animation, selection), [&](const AnimationFrame& frame) {
-        elapsed += frame.PlayedDelay() / factor;
+        const double time = frame.PlayedDelay() / factor;
+        if (time > LongestStoredDelay) {
+            elapsed = 0;
+            roundedElapsed = 0;
+            return frame.WithDelay(LongestStoredDelay);
+        }
+        elapsed += time;
         const long long end = std::llround(elapsed);
         const long long delay = std::clamp<long long>(end - roundedElapsed, MinimumChangedDelay, LongestStoredDelay);
         roundedElapsed = end;

@@ -29,14 +29,16 @@ void TFrameTimer::End(int64_t end)
     }
 }
 
-void TFrameTimer::EndFrameAt(int64_t end)
+void TFrameTimer::EndFrameAt(int64_t end) { ended_ = DelaysFor(end - shownSince_); }
+
+std::vector<uint16_t> DelaysFor(int64_t length)
 {
-    // Split into nearly equal parts, never leaving a short remainder that viewers would stretch.
-    const int64_t length = end - shownSince_;
-    const int64_t parts = (length + LongestStoredDelay - 1) / LongestStoredDelay;
+    std::vector<uint16_t> delays;
+    const int64_t parts = (std::max<int64_t>(length, 0) + LongestStoredDelay - 1) / LongestStoredDelay;
     for (int64_t part = 0; part < parts; ++part) {
-        ended_.push_back(static_cast<uint16_t>(length / parts + (part < length % parts ? 1 : 0)));
+        delays.push_back(static_cast<uint16_t>(length / parts + (part < length % parts ? 1 : 0)));
     }
+    return delays;
 }
 
 int64_t StartInHundredths(int64_t index, uint64_t numerator, uint64_t denominator)

@@ -25,6 +25,11 @@ struct TTimedFrame {
     uint16_t Delay = 0;   // hundredths of a second
 };
 
+// A time of `length` hundredths as GIF delays: one, or for a time longer than a delay holds
+// several of nearly equal length, each at most 65535 (never a short remainder that viewers would
+// stretch to a tenth of a second). None for a length of 0 or less.
+std::vector<uint16_t> DelaysFor(int64_t length);
+
 // The hundredth of a second nearest to index × numerator / denominator seconds (a half rounds
 // up): when picture `index` starts if each lasts numerator / denominator seconds. 0 for a
 // denominator of 0.

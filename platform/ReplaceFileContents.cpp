@@ -1,43 +1,116 @@
 #include "platform/ReplaceFileContents.h"
 
 #include "platform/Exceptions.h"
+#include "platform/PendingTemporaryFile.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <memory>
+#include <random>
 #include <system_error>
 
 namespace {
 
-std::string CannotWrite(const std::string& fileName, const QFileDevice& file)
-{
-    return "Cannot write file \"" + fileName + "\". " + file.errorString().toStdString();
-}
-
-// Writes every byte; false when the device takes no more.
-bool WriteAll(QFileDevice& file, const uint8_t* data, size_t size)
+// Writes every byte to a descriptor; false with errno set when it takes no more.
+bool WriteAll(int descriptor, const uint8_t* data, size_t size)
 {
     size_t written = 0;
     while (written < size) {
-        const qint64 step =
-            file.write(reinterpret_cast<const char*>(data) + written, static_cast<qint64>(size - written));
+        const ssize_t step = write(descriptor, data + written, size - written);
+        if (step < 0 && errno == EINTR) {
+            continue;
+        }
         if (step <= 0) {
+            if (step == 0) {
+                errno = ENOSPC;
+            }
             return false;
         }
         written += static_cast<size_t>(step);
     }
-    return file.flush();
+    return true;
 }
+
+// A new file beside the one to replace ("name.XXXXXX": the same folder, so that renaming it over
+// the file is atomic), with the permissions the file has, or a new file would get. It is removed
+// unless it takes the file's place, also when a signal ends the program meanwhile.
+class TTemporaryBeside {
+public:
+    explicit TTemporaryBeside(const std::string& fileName)
+    {
+        static constexpr int kAttempts = 100;
+        static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        std::random_device seed;
+        std::mt19937 random(seed());
+        std::uniform_int_distribution<size_t> letter(0, sizeof kLetters - 2);
+        for (int attempt = 0; attempt < kAttempts && descriptor_ < 0; ++attempt) {
+            std::string name = fileName + ".";
+            for (int i = 0; i < 6; ++i) {
+                name += kLetters[letter(random)];
+            }
+            // Registered before it exists: a signal right after creating it still removes it.
+            pending_ = std::make_unique<TPendingTemporaryFile>(name);
+            // 0666 less the umask, as for any new file of the user's.
+            descriptor_ = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (descriptor_ < 0) {
+                const int reason = errno;
+                pending_->Kept();  // nothing was made
+                pending_.reset();
+                if (reason != EEXIST) {
+                    throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(reason));
+                }
+            }
+        }
+        if (descriptor_ < 0) {
+            throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(EEXIST));
+        }
+        struct stat existing {};
+        if (stat(fileName.c_str(), &existing) == 0) {
+            fchmod(descriptor_, existing.st_mode & 07777);
+        }
+    }
+    ~TTemporaryBeside()
+    {
+        if (descriptor_ >= 0) {
+            close(descriptor_);
+        }
+    }
+    TTemporaryBeside(const TTemporaryBeside&) = delete;
+    TTemporaryBeside& operator=(const TTemporaryBeside&) = delete;
+
+    int Descriptor() const { return descriptor_; }
+
+    void TakePlaceOf(const std::string& fileName)
+    {
+        const int closed = close(descriptor_);
+        descriptor_ = -1;
+        if (closed != 0 || rename(pending_->Path().c_str(), fileName.c_str()) != 0) {
+            throw EWriteError("Cannot write file \"" + fileName + "\". " + std::strerror(errno));
+        }
+        pending_->Kept();
+    }
+
+private:
+    int descriptor_ = -1;
+    std::unique_ptr<TPendingTemporaryFile> pending_;
+};
 
 void WriteIntoDevice(const std::string& fileName, const uint8_t* data, size_t size)
 {
-    QFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw EFCreateError("Cannot create file \"" + fileName + "\". " + file.errorString().toStdString());
+    const int descriptor = open(fileName.c_str(), O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
     }
-    if (!WriteAll(file, data, size)) {
-        throw EWriteError(CannotWrite(fileName, file));
+    const bool written = WriteAll(descriptor, data, size);
+    const int reason = errno;
+    close(descriptor);
+    if (!written) {
+        throw EWriteError("Cannot write file \"" + fileName + "\". " + std::strerror(reason));
     }
 }
 
@@ -59,18 +132,13 @@ void ReplaceFileContents(const std::string& fileName, const uint8_t* data, size_
         WriteIntoDevice(fileName, data, size);
         return;
     }
-    QSaveFile file(QString::fromStdString(fileName));
-    // Writing in place would bring back the very risk this avoids.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw EFCreateError("Cannot create file \"" + fileName + "\". " + file.errorString().toStdString());
+    std::error_code error;
+    if (std::filesystem::is_directory(fileName, error)) {
+        throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(EISDIR));
     }
-    if (!WriteAll(file, data, size)) {
-        const std::string reason = CannotWrite(fileName, file);
-        file.cancelWriting();
-        throw EWriteError(reason);
+    TTemporaryBeside temporary(fileName);
+    if (!WriteAll(temporary.Descriptor(), data, size) || fsync(temporary.Descriptor()) != 0) {
+        throw EWriteError("Cannot write file \"" + fileName + "\". " + std::strerror(errno));
     }
-    if (!file.commit()) {
-        throw EWriteError(CannotWrite(fileName, file));
-    }
+    temporary.TakePlaceOf(fileName);
 }

@@ -7,7 +7,8 @@
 // Writes a whole file so that it either holds all the new bytes or stays as it was: the bytes go
 // to a temporary file in the same folder, which takes the file's place only once every byte is
 // written and flushed. A full disk or any other failure raises EFCreateError or EWriteError naming
-// the file and leaves an existing file untouched (and no temporary file behind). A device or a pipe
+// the file and leaves an existing file untouched, and no temporary file behind: not even when a
+// signal (Ctrl+C, SIGTERM) ends the program meanwhile, on any file system. A device or a pipe
 // (/dev/stdout) is written in place.
 void ReplaceFileContents(const std::string& fileName, const uint8_t* data, size_t size);
 

@@ -1,6 +1,7 @@
 #include "platform/TQtImage.h"
 
 #include "platform/Exceptions.h"
+#include "platform/MemoryBudget.h"
 #include "platform/Stream.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
@@ -12,7 +13,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -126,6 +129,17 @@ void TQtImage::LoadFromStream(TStream& stream)
     const QSize declared = reader.size();
     if (declared.isValid() && static_cast<int64_t>(declared.width()) * declared.height() > TBitmap::kMaxPixels) {
         throw EInvalidGraphic(name + " image is too large");
+    }
+    if (declared.isValid()) {
+        // Qt refuses pictures past its own allocation limit (128 MB) as if they were damaged; the
+        // memory budget decides instead, and says so when a picture does not fit.
+        constexpr uint64_t kBytesPerDecodedPixel = 4;
+        MemoryBudget::Require(static_cast<uint64_t>(declared.width()) * static_cast<uint64_t>(declared.height()) *
+                                  kBytesPerDecodedPixel,
+                              "Reading a picture of " + std::to_string(declared.width()) + " x " +
+                                  std::to_string(declared.height()) + " pixels");
+        QImageReader::setAllocationLimit(
+            static_cast<int>(std::min<uint64_t>(MemoryBudget::Bytes() / MemoryBudget::kMegabyte, INT_MAX)));
     }
     QImage image;
     if (!reader.read(&image) || image.isNull() || image.width() == 0 || image.height() == 0) {

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -142,6 +143,32 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"EditFromInputToOutput", {"edit", "-", "-", "--reverse"}, "in.gif", 3, "", " frames, "}),
     [](const testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
 
+// Standard input was read whole before anything was checked: gigabytes of zeros took gigabytes
+// of memory before "Invalid GIF signature", and an endless input grew until the machine ran out.
+TEST(CliStandardStreams, InputIsCheckedAtOnceAndReadOnlyToTheMemoryLimit)
+{
+    Workspace space;
+    CliStart zeros;
+    zeros.Input = QByteArray(24 << 20, '\0');
+    // 24 MB under a limit of 1 MB: the first bytes tell that this is no GIF.
+    const CliRun noGif = RunCli(space.Args({"--memory-limit", "1", "resave", "-", "<dir>/out.gif"}), zeros);
+    EXPECT_EQ(noGif.ExitCode, 1);
+    EXPECT_NE(noGif.Err.find("Invalid GIF signature"), std::string::npos) << noGif.Err;
+
+    CliStart longGif;
+    longGif.Input = ReadBytes(space.Dir.File("in.gif")) + QByteArray(3 << 20, '\0');
+    const CliRun tooLong = RunCli(space.Args({"--memory-limit", "1", "optimize", "-", "<dir>/out.gif"}), longGif);
+    EXPECT_EQ(tooLong.ExitCode, 1);
+    EXPECT_NE(tooLong.Err.find("Reading standard input needs"), std::string::npos) << tooLong.Err;
+
+    CliStart notAPicture;
+    notAPicture.Input = QByteArray(24 << 20, 'x');
+    const CliRun make = RunCli(space.Args({"--memory-limit", "1", "make", "<dir>/out.gif", "-"}), notAPicture);
+    EXPECT_EQ(make.ExitCode, 1);
+    EXPECT_NE(make.Err.find("standard input holds no GIF, PNG, JPEG or BMP picture"), std::string::npos) << make.Err;
+    EXPECT_FALSE(std::filesystem::exists(space.Dir.File("out.gif")));
+}
+
 TEST(CliStandardStreams, FramesCannotWriteToStandardOutput)
 {
     Workspace space;
@@ -256,6 +283,40 @@ TEST(CliPipes, EveryCommandThatWritesAGifWritesIntoANamedPipe)
     }
 }
 
+// ---- An output that is the input ----
+
+// export-avi IN IN once replaced the GIF with the video; every command that writes a file refuses
+// an output that is its input, by the same name or through a link, and leaves it as it was.
+TEST(CliSameFile, AnOutputThatIsTheInputIsRefused)
+{
+    const std::vector<std::vector<std::string>> commands = {
+        {"resave", "<dir>/in.gif", "<out>"},
+        {"optimize", "<dir>/in.gif", "<out>"},
+        {"export-avi", "<dir>/in.gif", "<out>"},
+        {"edit", "<dir>/in.gif", "<out>", "--reverse"},
+    };
+    for (const char* link : {"same name", "symbolic link", "hard link"}) {
+        for (std::vector<std::string> args : commands) {
+            Workspace space;
+            const std::string input = space.Dir.File("in.gif");
+            std::string output = input;
+            if (std::string(link) == "symbolic link") {
+                output = space.Dir.File("link.gif");
+                std::filesystem::create_symlink(input, output);
+            } else if (std::string(link) == "hard link") {
+                output = space.Dir.File("hard.gif");
+                std::filesystem::create_hard_link(input, output);
+            }
+            std::replace(args.begin(), args.end(), std::string("<out>"), output);
+            const QByteArray before = ReadBytes(input);
+            const CliRun run = RunCli(space.Args(args));
+            EXPECT_EQ(run.ExitCode, 2) << args[0] << ", " << link << ": " << run.Err;
+            EXPECT_NE(run.Err.find("is the input file"), std::string::npos) << run.Err;
+            EXPECT_EQ(ReadBytes(input), before) << args[0] << ", " << link;
+        }
+    }
+}
+
 // ---- A disk that fills up ----
 
 // The most bytes the child may write into any one file; larger writes fail as on a full disk
@@ -300,10 +361,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FullDiskCase{"Resave", {"resave", "<dir>/in.gif", "<dir>/out.gif"}},
                     FullDiskCase{"Make", {"make", "<dir>/out.gif", "<dir>/picture.png", "<dir>/in.gif"}},
                     FullDiskCase{"Optimize", {"optimize", "<dir>/in.gif", "<dir>/out.gif"}},
-                    FullDiskCase{"OptimizeInPlace", {"optimize", "<dir>/in.gif", "<dir>/in.gif"}},
                     FullDiskCase{"ExportAvi", {"export-avi", "<dir>/in.gif", "<dir>/out.avi"}},
                     FullDiskCase{"Frames", {"frames", "<dir>/in.gif", "<dir>/frames"}},
-                    FullDiskCase{"EditInPlace", {"edit", "<dir>/in.gif", "<dir>/in.gif", "--reverse"}},
+                    FullDiskCase{"Edit", {"edit", "<dir>/in.gif", "<dir>/out.gif", "--reverse"}},
                     FullDiskCase{"FramesComposite", {"frames", "--composite", "<dir>/in.gif", "<dir>/frames"}}),
     [](const testing::TestParamInfo<FullDiskCase>& info) { return std::string(info.param.name); });
 

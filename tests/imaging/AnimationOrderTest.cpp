@@ -136,6 +136,23 @@ TEST(ReorderedAnimation, KeepingEveryNthAddsTheTimeOfTheDroppedFrames)
     EXPECT_EQ(kept.Frames[1]->StoredDelay(), 30);
 }
 
+// Three frames of the longest delay merge into 196605 hundredths: more than one delay holds (a
+// 16-bit or int sum of more such frames wrapped around), so the screen stays for three frames.
+TEST(ReorderedAnimation, AMergedTimeBeyondTheLongestDelayIsSplitAcrossFrames)
+{
+    const Animation source = Animation::FromDocument(*Document(
+        3, 1, {Black, White},
+        {Frame(0, 0, 3, 1, "010", 1, -1, 65535), Frame(0, 0, 3, 1, "010", 1, -1, 65535), Frame(0, 0, 3, 1, "010", 1, -1, 65535),
+         Frame(0, 0, 1, 1, "1", 1, -1, 5)}));
+    for (const Animation& merged : {RemoveDuplicateFrames(source), KeepEveryNthFrame(source, 3)}) {
+        ASSERT_EQ(merged.Frames.size(), 4u);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(merged.Frames[static_cast<size_t>(i)]->StoredDelay(), 65535) << i;
+        }
+        EXPECT_EQ(merged.PlayingTime(), 3 * 65535 + 5);
+    }
+}
+
 TEST(ReorderedAnimation, FramesWithoutAnImageStayAtTheEnd)
 {
     std::unique_ptr<TGIFImage> document = WholeScreens();

@@ -53,6 +53,13 @@ TEST(ResizeAnimation, RefusesSizesAGifCannotHave)
     EXPECT_THROW(ResizedScreen(animation, 0, 0), GIFException);
     EXPECT_THROW(ResizedScreen(animation, 65536, 10), GIFException);
     EXPECT_THROW(ResizedScreen(animation, -2, 10), GIFException);
+    // A wide strip 240 high keeping its ratio would be 1.5 million pixels wide: refused, not
+    // squeezed to 65535 without a word.
+    Animation strip;
+    strip.Width = 65535;
+    strip.Height = 10;
+    EXPECT_THROW(ResizedScreen(strip, 0, 240), GIFException);
+    EXPECT_EQ(ResizedScreen(strip, 0, 5), (ScreenSize{32768, 5}));
 }
 
 int TotalHundredths(const std::vector<played::Screen>& screens)

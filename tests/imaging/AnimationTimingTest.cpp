@@ -59,7 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
         SpeedCase{"NeverBelowTwoHundredths", {4, 4}, 4.0, {}, {2, 2}},
         SpeedCase{"MissingDelayCountsAsPlayed", {0, -1, 20}, 0.5, {}, {20, 20, 40}},
         SpeedCase{"OnlyTheSelection", {10, 10, 10}, 2.0, {1}, {10, 5, 10}},
-        SpeedCase{"LongestDelayCaps", {40000}, 0.5, {}, {65535}}),
+        SpeedCase{"LongestDelayCaps", {40000}, 0.5, {}, {65535}},
+        // A factor this small once overflowed into the shortest delays.
+        SpeedCase{"TinyFactorKeepsTheLongestDelay", {10, 2, 0}, 1e-300, {}, {65535, 65535, 65535}},
+        SpeedCase{"HugeFactorKeepsTheShortest", {10, 65535}, 1e300, {}, {2, 2}}),
     [](const auto& info) { return info.param.Name; });
 
 TEST(SetFrameDelay, StoresTheDelayOnTheSelectionOnly)

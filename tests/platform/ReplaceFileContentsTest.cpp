@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -96,6 +97,36 @@ TEST(ReplaceFileContents, AFailedWriteLeavesTheFileAsItWas)
     EXPECT_THROW(Replace(dir.File("no folder/a.gif"), "x"), EFCreateError);
     EXPECT_THROW(Replace(dir.Path(), "x"), EFCreateError);
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path()));
+}
+
+// A program ended by a signal while it writes leaves the old file and no temporary file. The
+// signal here comes from a file size limit exceeded by the write itself (SIGXFSZ, whose default
+// action ends the program), the one that can be made to arrive in the middle of the write; Ctrl+C
+// and SIGTERM go through the same handler.
+TEST(ReplaceFileContents, AProgramEndedWhileWritingLeavesNoTemporaryFile)
+{
+    TempDir dir;
+    const std::string path = dir.File("a.gif");
+    Replace(path, "old");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 8;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_DFL);
+        try {
+            Replace(path, "more than eight bytes");
+        } catch (...) {
+        }
+        _exit(0);  // not reached when the signal ends the write
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+    EXPECT_EQ(Contents(path), "old");
+    EXPECT_EQ(FileCount(dir.Path()), 1u) << "no temporary file stays";
 }
 
 // A pipe (or a device) is written in place: renaming a file over it would replace it.

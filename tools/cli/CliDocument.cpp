@@ -1,5 +1,6 @@
 #include "tools/cli/CliDocument.h"
 
+#include "gif/TGIFImageList.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
 #include "tools/cli/CliFiles.h"
@@ -33,7 +34,13 @@ void CliDocument::Load(const std::string& fileName)
     Image.OnWarningMessage = [this](TObject*, uint8_t, const std::string& message) { Warnings.push_back(message); };
     TMemoryStream& stream = Contents;
     try {
-        ReadCliInput(fileName, stream);
+        // The reader finds the signature at the start or after a 4-byte prefix; an input long
+        // enough to hold it that has it at neither place is no GIF, however long it goes on.
+        ReadCliInput(fileName, stream, [](const std::vector<uint8_t>& first) {
+            if (first.size() >= CliSignatureBytes && !IsSignatureAt(first, 0) && !IsSignatureAt(first, 4)) {
+                throw EInvalidGraphic("Invalid GIF signature");
+            }
+        });
     } catch (const Exception& e) {
         Error = e.Message();
         return;
@@ -58,6 +65,18 @@ bool CliDocument::LoadForCommand(const std::string& command, const std::string& 
     }
     if (!Error.empty()) {
         std::fprintf(stderr, "flipvane-cli %s: %s\n", command.c_str(), Error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CliDocument::LoadFramesForCommand(const std::string& command, const std::string& fileName)
+{
+    if (!LoadForCommand(command, fileName)) {
+        return false;
+    }
+    if (Image.FrameList().ItemCount() == 0) {
+        std::fprintf(stderr, "flipvane-cli %s: %s: the file has no frames\n", command.c_str(), fileName.c_str());
         return false;
     }
     return true;

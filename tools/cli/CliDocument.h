@@ -23,4 +23,7 @@ struct CliDocument {
     // Loads the file for a subcommand that works on it, printing the warnings and the error on
     // standard error ("flipvane-cli COMMAND: warning: ..."); true when the file loaded.
     bool LoadForCommand(const std::string& command, const std::string& fileName);
+    // The same for a subcommand that writes the animation out: a file that loaded without a single
+    // frame is an error too ("the file has no frames"), since no GIF or video can be made of it.
+    bool LoadFramesForCommand(const std::string& command, const std::string& fileName);
 };

@@ -246,6 +246,9 @@ int ParseEdit(const std::vector<std::string>& args, EditCommandLine& line)
     if (line.Files.size() != 2) {
         return CliUsageError("edit", "expected 2 file arguments, got " + std::to_string(line.Files.size()));
     }
+    if (const int refused = RefuseOutputThatIsTheInput("edit", line.Files[0], line.Files[1]); refused != 0) {
+        return refused;
+    }
     if (line.Operations.empty()) {
         return CliUsageError("edit", "no operation given");
     }
@@ -264,7 +267,7 @@ int RunEdit(const std::vector<std::string>& args)
         return parsed;
     }
     CliDocument document;
-    if (!document.LoadForCommand("edit", line.Files[0])) {
+    if (!document.LoadFramesForCommand("edit", line.Files[0])) {
         return 1;
     }
     OperationFeedback feedback;

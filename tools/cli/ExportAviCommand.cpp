@@ -73,8 +73,11 @@ int RunExportAvi(const std::vector<std::string>& args)
     if (!CheckCliArguments("export-avi", arguments, {"--help"}, 2)) {
         return 2;
     }
+    if (const int refused = RefuseOutputThatIsTheInput("export-avi", arguments.Positional[0], arguments.Positional[1]); refused != 0) {
+        return refused;
+    }
     CliDocument document;
-    if (!document.LoadForCommand("export-avi", arguments.Positional[0])) {
+    if (!document.LoadFramesForCommand("export-avi", arguments.Positional[0])) {
         return 1;
     }
     const std::string& output = arguments.Positional[1];

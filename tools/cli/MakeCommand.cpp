@@ -98,12 +98,6 @@ struct MakeSettings {
 constexpr double kSlowestRate = 0.01;
 constexpr double kFastestRate = 1000;
 
-bool IsSameFile(const std::string& first, const std::string& second)
-{
-    std::error_code error;
-    return std::filesystem::equivalent(first, second, error) && !error;
-}
-
 // A file that is there and does not start with a GIF signature (a folder included). A named pipe
 // or a device is written to as it is: opening one to read its first bytes would wait for a
 // writer for ever.
@@ -138,7 +132,7 @@ int CheckOutput(const MakeSettings& settings)
     if (TPicture::ExtensionOf(output) != "gif") {
         problem = "the output '" + output + "' is not a .gif file name";
     } else if (std::any_of(settings.Pictures.begin(), settings.Pictures.end(),
-                           [&output](const std::string& picture) { return IsSameFile(output, picture); })) {
+                           [&output](const std::string& picture) { return IsSameCliFile(output, picture); })) {
         problem = "the output '" + output + "' is also one of the pictures";
     } else if (ExistsAndIsNoGif(output)) {
         problem = "the output '" + output + "' exists and is not a GIF file";
@@ -232,11 +226,10 @@ int ParseMake(const std::vector<std::string>& args, MakeSettings& settings)
 
 // The kind of picture on standard input, told by its first bytes as there is no extension to go
 // by: "gif", "png", "jpg" or "bmp".
-std::string PictureKindOf(const TMemoryStream& contents)
+std::string PictureKindOf(const std::vector<uint8_t>& bytes)
 {
     static const std::vector<std::pair<std::string, std::string>> signatures = {
         {"GIF8", "gif"}, {"\x89PNG", "png"}, {"\xFF\xD8\xFF", "jpg"}, {"BM", "bmp"}};
-    const std::vector<uint8_t>& bytes = contents.Bytes();
     for (const auto& [signature, kind] : signatures) {
         if (bytes.size() >= signature.size() && std::equal(signature.begin(), signature.end(), bytes.begin(),
                                                            [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; })) {
@@ -269,8 +262,8 @@ void RequireFrames(const TGIFImage& document, const char* message)
 void LoadStandardInput(TGIFImage& document, const MakeSettings& settings, bool& converted)
 {
     TMemoryStream contents;
-    ReadCliInput("-", contents);
-    const std::string kind = PictureKindOf(contents);
+    ReadCliInput("-", contents, [](const std::vector<uint8_t>& first) { PictureKindOf(first); });
+    const std::string kind = PictureKindOf(contents.Bytes());
     converted = kind != "gif";
     if (!converted) {
         document.LoadFromStream(contents);

@@ -83,8 +83,11 @@ int RunOptimize(const std::vector<std::string>& commandLine)
     if (!CheckCliArguments("optimize", arguments, {"--help", "--no-color-map", "--no-crop", "--no-merge"}, 2)) {
         return 2;
     }
+    if (const int refused = RefuseOutputThatIsTheInput("optimize", arguments.Positional[0], arguments.Positional[1]); refused != 0) {
+        return refused;
+    }
     CliDocument document;
-    if (!document.LoadForCommand("optimize", arguments.Positional[0])) {
+    if (!document.LoadFramesForCommand("optimize", arguments.Positional[0])) {
         return 1;
     }
     try {

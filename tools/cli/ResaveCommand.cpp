@@ -30,8 +30,11 @@ int RunResave(const std::vector<std::string>& args)
     if (!CheckCliArguments("resave", arguments, {"--help"}, 2)) {
         return 2;
     }
+    if (const int refused = RefuseOutputThatIsTheInput("resave", arguments.Positional[0], arguments.Positional[1]); refused != 0) {
+        return refused;
+    }
     CliDocument document;
-    if (!document.LoadForCommand("resave", arguments.Positional[0])) {
+    if (!document.LoadFramesForCommand("resave", arguments.Positional[0])) {
         return 1;
     }
     try {
