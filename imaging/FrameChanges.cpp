@@ -27,6 +27,18 @@ std::array<uint32_t, 256> DrawnColors(const AnimationFrame& frame, const ColorLi
     return lookup;
 }
 
+// What each screen shows at offset when they all show the same, else NothingShown.
+uint32_t SameUnderEach(const ScreensUnder& under, size_t offset)
+{
+    const uint32_t first = under.empty() ? NothingShown : (*under.front())[offset];
+    for (const ScreenPixels* screen : under) {
+        if ((*screen)[offset] != first) {
+            return NothingShown;
+        }
+    }
+    return first;
+}
+
 }  // namespace
 
 FrameChanges ChangesOf(const AnimationFrame& frame, const ColorList& colors, const ScreensUnder& under,
@@ -34,18 +46,21 @@ FrameChanges ChangesOf(const AnimationFrame& frame, const ColorList& colors, con
 {
     FrameChanges changes;
     changes.Changed.assign(static_cast<size_t>(frame.Width) * static_cast<size_t>(frame.Height), 0);
+    changes.Under.assign(changes.Changed.size(), NothingShown);
     const TRect area = OnScreen(frame, screenWidth, screenHeight);
     const std::array<uint32_t, 256> lookup = DrawnColors(frame, colors);
     for (int y = area.Top; y < area.Bottom; ++y) {
         const int frameY = y - frame.Top;
         const uint8_t* pixels = frame.Row(frameY);
         uint8_t* changed = changes.Changed.data() + static_cast<size_t>(frameY) * static_cast<size_t>(frame.Width);
+        uint32_t* below = changes.Under.data() + static_cast<size_t>(frameY) * static_cast<size_t>(frame.Width);
         const size_t screenRow = static_cast<size_t>(y) * static_cast<size_t>(screenWidth);
         int first = area.Right;
         int last = area.Left - 1;
         for (int x = area.Left; x < area.Right; ++x) {
             const int frameX = x - frame.Left;
             const uint32_t color = lookup[pixels[frameX]];
+            below[frameX] = SameUnderEach(under, screenRow + static_cast<size_t>(x));
             if (color == NothingShown) {
                 continue;
             }

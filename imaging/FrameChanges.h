@@ -18,6 +18,9 @@ struct FrameChanges {
     TRect Area;
     // Whether some drawn pixel only repeats what is under it.
     bool RepeatsSomething = false;
+    // One per pixel of the frame: the screen word every screen under it shows there; NothingShown
+    // where they differ, or show nothing, or the pixel lies off the screen.
+    std::vector<uint32_t> Under;
 
     bool ChangedAt(int x, int y, int frameWidth) const
     {
