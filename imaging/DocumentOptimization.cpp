@@ -7,6 +7,7 @@
 #include "gif/TGIFImage.h"
 #include "gif/TGIFSubImage.h"
 #include "imaging/Animation.h"
+#include "imaging/DisposalRewrite.h"
 #include "imaging/FrameChanges.h"
 #include "imaging/FrameFacts.h"
 #include "imaging/RepeatedPixelMerge.h"
@@ -90,6 +91,7 @@ int SharedTransparentIndex(TGIFImage& image)
 // found whatever its colour table and whichever frame put it there.
 void MergeUnchanged(TGIFImage& image, TOptimizeProgress& progress)
 {
+    KeepFramesTheNextCovers(image);
     // The frames as they were: merging never changes what a frame shows, so the screens under
     // later frames stay the same.
     const Animation before = Animation::FromDocument(image);

@@ -154,10 +154,16 @@ const AreaCase AreaCases[] = {
      },
      2, Bounds(5, 22, 8, 8), true},
     // Disposal 2 gives the frame's area back to the background: cropped, it would leave the first
-    // frame's picture around its change.
+    // frame's picture around its change (the third frame, of disposal 3, shows the cleared screen
+    // again when it goes).
     {"Disposal2OverAPicture",
-     [] { return Animation({Backdrop, Redrawn(Backdrop, 10, 10, 8, Redraw::Outline), Backdrop}, {1, 2, 1}); }, 1,
+     [] { return Animation({Backdrop, Redrawn(Backdrop, 10, 10, 8, Redraw::Outline), Backdrop}, {1, 2, 3}); }, 1,
      Bounds(0, 0, Side, Side), true},
+    // The second frame covers all the first would clear: the first keeps its pixels instead, and
+    // the second needs only what it changes.
+    {"Disposal2CoveredByTheNext",
+     [] { return Animation({Backdrop, Redrawn(Backdrop, 6, 6, 8, Redraw::Outline)}, {2, 1}); }, 1, Bounds(6, 6, 8, 8),
+     true},
 };
 
 class ChangedArea : public ::testing::TestWithParam<AreaCase> {};
