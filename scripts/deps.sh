@@ -23,6 +23,8 @@ TEST_PACKAGES=(
 
 BENCH_PACKAGES=(
   pngquant python3-numpy
+  # the optimiser benchmark records a terminal under Xvfb
+  xterm xdotool
 )
 
 packages=("${BUILD_PACKAGES[@]}")
