@@ -4,7 +4,7 @@
 // stays, by the GIF89a rules: the screen starts as background; a frame draws its pixels other than
 // the transparent index (an index beyond its table in black); afterwards disposal 2 turns its
 // rectangle back into background and 3 puts back the screen as it was before it; a frame stays
-// for its delay, 10 hundredths when it has none and at least 3 (this engine's rule). Consecutive
+// for its delay, 10 hundredths when it is below 2 (as browsers and this engine play it). Consecutive
 // equal screens are one screen shown for their summed time: what the viewer sees, moment by moment.
 
 #include "GiflibPeer.h"
@@ -48,7 +48,7 @@ inline std::vector<Screen> Timeline(const PeerImage& image)
                 }
             }
         }
-        const int hundredths = frame.Delay == 0 ? 10 : std::max(frame.Delay, 3);
+        const int hundredths = frame.Delay < 2 ? 10 : frame.Delay;
         if (!shown.empty() && shown.back().Pixels == screen) {
             shown.back().Hundredths += hundredths;
         } else {
