@@ -56,7 +56,12 @@ void TGIFGlobalColorMap::RemapPixels(const TColorMapping& map)
         }
         if (frame->HasTransparency() && frame->ControlExtension() != nullptr) {
             TGIFGraphicControlExtension* control = frame->ControlExtension();
-            control->SetTransparentColorIndex(map[static_cast<size_t>(control->TransparentColorIndex())]);
+            // A transparent index beyond the table keeps its value, as pixels there do: setting it again
+            // would replace it by 0, a colour the frame shows.
+            const int mapped = map[static_cast<size_t>(control->TransparentColorIndex())];
+            if (mapped != control->TransparentColorIndex()) {
+                control->SetTransparentColorIndex(mapped);
+            }
         }
     }
 }

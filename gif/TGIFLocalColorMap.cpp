@@ -35,7 +35,12 @@ void TGIFLocalColorMap::RemapPixels(const TColorMapping& map)
     // flag; only the first one's index is the frame's transparent colour.
     if (ownerFrame_->HasTransparency() && ownerFrame_->ControlExtension() != nullptr) {
         TGIFGraphicControlExtension* control = ownerFrame_->ControlExtension();
-        control->SetTransparentColorIndex(map[static_cast<size_t>(control->TransparentColorIndex())]);
+        // A transparent index beyond the table keeps its value, as pixels there do: setting it again
+        // would replace it by 0, a colour the frame shows.
+        const int mapped = map[static_cast<size_t>(control->TransparentColorIndex())];
+        if (mapped != control->TransparentColorIndex()) {
+            control->SetTransparentColorIndex(mapped);
+        }
     }
 }
 

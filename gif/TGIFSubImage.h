@@ -147,6 +147,8 @@ public:
     // --- optimisation (imaging/FrameOptimization.cpp) ---
     // Cuts the fully transparent borders off a transparent frame; clears a frame with nothing else.
     void TrimTransparentEdges();
+    // Keeps only the part `kept` of the frame (in its own coordinates, inside it).
+    void CropTo(const TRect& kept);
     // Makes transparent the pixels that show the same colour as reference's below them.
     void BlankUnchangedPixels(TGIFSubImage* reference);
     // A colour index this frame can make transparent without changing any pixel it shows.

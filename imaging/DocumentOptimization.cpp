@@ -6,13 +6,19 @@
 #include "gif/TGIFGraphicControlExtension.h"
 #include "gif/TGIFImage.h"
 #include "gif/TGIFSubImage.h"
+#include "imaging/Animation.h"
+#include "imaging/DisposalRewrite.h"
+#include "imaging/FrameChanges.h"
 #include "imaging/FrameFacts.h"
+#include "imaging/RepeatedPixelMerge.h"
+#include "imaging/ScreensUnderFrames.h"
 #include "imaging/TColorMapOptimizer.h"
 #include "platform/MulDiv.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -67,24 +73,48 @@ int LoopStartFrame(TGIFImage& image)
     return -1;
 }
 
-// From the last frame backwards, so that every reference still holds the pixels it was drawn with.
-void MergeUnchanged(TGIFImage& image, TOptimizeProgress& progress)
+// The transparent index the frames on the global table already share: the first such frame's.
+int SharedTransparentIndex(TGIFImage& image)
 {
     TGIFImageList& frames = image.FrameList();
-    const int loopStart = LoopStartFrame(image);
-    for (int i = frames.ItemCount() - 1; i >= 1; --i) {
-        // A frame with disposal 3 leaves the screen as it found it: the one before it is what shows.
-        int j = i - 1;
-        while (j > 0 && PlayedDisposal(*frames.FrameAt(j)) == 3) {
-            --j;
+    for (int i = 0; i < frames.ItemCount(); ++i) {
+        const TGIFSubImage& frame = *frames.FrameAt(i);
+        const int index = TransparentIndexOf(frame);
+        if (frame.LocalTable().EntryCount() == 0 && index >= 0 && index < image.GlobalTable().EntryCount()) {
+            return index;
         }
-        // Later passes come to the loop's first frame from the last frame: what the reference
-        // shows is only known when the reference lies inside the loop.
-        const bool acrossLoopStart = loopStart > 0 && j < loopStart && loopStart <= i;
-        if (!acrossLoopStart) {
-            frames.FrameAt(i)->BlankUnchangedPixels(frames.FrameAt(j));
+    }
+    return -1;
+}
+
+// Every pixel is weighed against the screens playback draws it over, so what a frame repeats is
+// found whatever its colour table and whichever frame put it there.
+void MergeUnchanged(TGIFImage& image, TOptimizeProgress& progress)
+{
+    KeepFramesTheNextCovers(image);
+    // The frames as they were: merging never changes what a frame shows, so the screens under
+    // later frames stay the same.
+    const Animation before = Animation::FromDocument(image);
+    const int globalBits = image.MaxBitsPerPixel();
+    int sharedIndex = SharedTransparentIndex(image);
+    int advanced = 0;
+    VisitScreensUnderFrames(before, [&](int i, const ScreensUnder& under) {
+        const AnimationFrame& shown = *before.Frames[static_cast<size_t>(i)];
+        TGIFSubImage& frame = *image.FrameList().FrameAt(i);
+        const FrameChanges changes = ChangesOf(shown, before.ColorsOf(shown), under, before.Width, before.Height);
+        const int index = MergeRepeatedPixels(frame, changes, sharedIndex, globalBits);
+        if (index >= 0 && sharedIndex < 0 && frame.LocalTable().EntryCount() == 0) {
+            sharedIndex = index;
         }
-        progress.Advance(1);
+        // The first frame has nothing under it to repeat in the first pass: it takes no step.
+        if (i > 0) {
+            progress.Advance(1);
+            ++advanced;
+        }
+    });
+    const int skipped = std::max(image.FrameList().ItemCount() - 1, 0) - advanced;
+    if (skipped > 0) {
+        progress.Advance(skipped);
     }
 }
 
@@ -265,26 +295,53 @@ void FoldDelayIntoPrevious(TGIFSubImage& previous, const TGIFSubImage& dropped)
     control->SetDelayTime(delay);
 }
 
-// A frame that draws nothing but must stay (playback would stop at a blank one) keeps a single
-// transparent pixel.
+// A frame that changes nothing but must stay (playback would stop at a blank one) keeps a single
+// pixel: a transparent one, or its first, which is transparent, repeats what is under it or lies
+// off the screen.
 void ShrinkToOnePixel(TGIFSubImage& frame)
 {
     if (frame.FrameWidth() == 1 && frame.FrameHeight() == 1) {
         return;
     }
+    // A transparent index the table lost in sorting cannot be written.
     const int transparent = TransparentIndexOf(frame);
+    const bool writable = transparent >= 0 && transparent < frame.ActiveTable().EntryCount();
+    const uint8_t kept = writable ? static_cast<uint8_t>(transparent) : frame.PixelRow(0)[0];
     frame.SetFrameBounds(frame.FrameLeft(), frame.FrameTop(), 1, 1);
-    frame.WritablePixelBuffer()[0] = static_cast<uint8_t>(transparent);
+    frame.WritablePixelBuffer()[0] = kept;
 }
 
-void CropFrame(TGIFImage& image, int i, bool bordersCoverOnlyBackground, bool undefinedDisposals)
+// The part of each frame, in its own coordinates, that must stay: every pixel that changes the
+// screen or, when repeated pixels are to stay, every pixel it draws; and for a frame of disposal 2
+// (which gives its area back to the background) what it covers that is not background. nullopt
+// for frames to leave as they are: those no pass draws, and those of disposal 2 whose borders
+// cover more than background.
+std::vector<std::optional<TRect>> AreasToKeep(TGIFImage& image, bool repeatsStay)
+{
+    const std::vector<char> bordersCoverOnlyBackground = BordersCoverOnlyBackground(image);
+    const Animation animation = Animation::FromDocument(image);
+    std::vector<std::optional<TRect>> areas(static_cast<size_t>(image.FrameList().ItemCount()));
+    VisitScreensUnderFrames(animation, [&](int i, const ScreensUnder& under) {
+        const AnimationFrame& frame = *animation.Frames[static_cast<size_t>(i)];
+        const bool restoresBackground = frame.Disposal() == 2;
+        if (restoresBackground && bordersCoverOnlyBackground[static_cast<size_t>(i)] == 0) {
+            return;
+        }
+        TRect kept = repeatsStay ? OpaqueBounds(*image.FrameList().FrameAt(i))
+                                 : ChangesOf(frame, animation.ColorsOf(frame), under, animation.Width, animation.Height).Area;
+        if (restoresBackground) {
+            kept = Union(kept, ShownUnder(frame, under, animation.Width, animation.Height));
+        }
+        areas[static_cast<size_t>(i)] = kept;
+    });
+    return areas;
+}
+
+void CropFrame(TGIFImage& image, int i, const TRect& kept, bool undefinedDisposals)
 {
     TGIFSubImage& frame = *image.FrameList().FrameAt(i);
-    if (PlayedDisposal(frame) == 2 && !bordersCoverOnlyBackground) {
-        return;
-    }
-    if (!OpaqueBounds(frame).IsEmpty()) {
-        frame.TrimTransparentEdges();
+    if (!kept.IsEmpty()) {
+        frame.CropTo(kept);
         return;
     }
     if (CanDropEmptyFrame(image, i, undefinedDisposals)) {
@@ -295,15 +352,15 @@ void CropFrame(TGIFImage& image, int i, bool bordersCoverOnlyBackground, bool un
     ShrinkToOnePixel(frame);
 }
 
-void CropTransparent(TGIFImage& image, TOptimizeProgress& progress)
+// Decided for every frame first, from the frames as they are, then done from the last frame
+// backwards, so that dropping a frame leaves the decisions for the frames before it in place.
+void CropTransparent(TGIFImage& image, bool repeatsStay, TOptimizeProgress& progress)
 {
-    const std::vector<char> bordersCoverOnlyBackground = BordersCoverOnlyBackground(image);
+    const std::vector<std::optional<TRect>> areas = AreasToKeep(image, repeatsStay);
     const bool undefinedDisposals = HasUndefinedDisposal(image);
-    TGIFImageList& frames = image.FrameList();
-    for (int i = frames.ItemCount() - 1; i >= 0; --i) {
-        TGIFSubImage& frame = *frames.FrameAt(i);
-        if (!frame.IsBlank() && TransparentIndexOf(frame) >= 0) {
-            CropFrame(image, i, bordersCoverOnlyBackground[static_cast<size_t>(i)] != 0, undefinedDisposals);
+    for (int i = image.FrameList().ItemCount() - 1; i >= 0; --i) {
+        if (areas[static_cast<size_t>(i)]) {
+            CropFrame(image, i, *areas[static_cast<size_t>(i)], undefinedDisposals);
         }
         progress.Advance(1);
     }
@@ -338,7 +395,9 @@ void TGIFImage::OptimizeFrames(TOptimizeFlags options)
             progress.Advance(count);
         }
         if ((options & ofCropTransparent) != 0) {
-            CropTransparent(*this, progress);
+            // Without the merge pass the pixels that repeat the screen stay, and so do the borders
+            // they fill.
+            CropTransparent(*this, (options & ofMergeUnchanged) == 0, progress);
         } else {
             progress.Advance(count);
         }

@@ -1,4 +1,4 @@
-// The frame operations of the optimiser: cropping transparent borders, making pixels that repeat
+// The frame operations of the optimiser: cropping, making pixels that repeat
 // the screen transparent, and finding a colour index to make transparent.
 
 #include "gif/TGIFColorMap.h"
@@ -59,6 +59,11 @@ void TGIFSubImage::TrimTransparentEdges()
         ClearFrame();
         return;
     }
+    CropTo(kept);
+}
+
+void TGIFSubImage::CropTo(const TRect& kept)
+{
     if (kept == Bounds(0, 0, FrameWidth(), FrameHeight())) {
         return;
     }

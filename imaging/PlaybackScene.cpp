@@ -36,6 +36,12 @@ const ScreenPixels& PlaybackScene::Show(const AnimationFrame& frame, const std::
     return Shown();
 }
 
+bool PlaybackScene::Draws(const AnimationFrame& frame) const
+{
+    const int disposal = frame.Disposal();
+    return !frame.IsBlank() && (!keepsScene_ || disposal <= 2 || (disposal == 3 && previousDisposal_ <= 3));
+}
+
 bool PlaybackScene::SameAs(const PlaybackScene& other) const
 {
     return scene_ == other.scene_ && Shown() == other.Shown() && previousDisposal_ == other.previousDisposal_;

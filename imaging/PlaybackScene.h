@@ -36,6 +36,9 @@ public:
     const ScreenPixels& Shown() const { return shownIsScene_ ? scene_ : shown_; }
     // What the next frame of disposal 0 to 2 is drawn over.
     const ScreenPixels& Scene() const { return scene_; }
+    // Whether frame, played next, draws its pixels (onto the scene, or over a copy of it): with
+    // a scene kept, disposal 4 to 7 are not drawn, nor is 3 right after one of them.
+    bool Draws(const AnimationFrame& frame) const;
     // Whether playing on from here and from other shows the same for the same frames.
     bool SameAs(const PlaybackScene& other) const;
 

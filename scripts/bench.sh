@@ -14,6 +14,7 @@ for source in bench/*Bench.cpp; do
 done
 cmake --build build-bench --parallel "$jobs" --target flipvane-cli "${programs[@]}"
 bash bench/make-corpus.sh
+bash bench/make-optimizer-corpus.sh build-bench/flipvane-cli
 export FLIPVANE_BENCH_CORPUS="$PWD/bench/corpus"
 export FLIPVANE_CLI="$PWD/build-bench/flipvane-cli"
 for program in "${programs[@]}"; do

@@ -23,6 +23,7 @@ TEST_PACKAGES=(
 
 BENCH_PACKAGES=(
   pngquant python3-numpy
+  # the optimiser and real-content benchmarks record programs under Xvfb
   xdotool xterm x11-utils vim sc
 )
 

@@ -50,9 +50,9 @@ TOptimizeForm::TOptimizeForm(QWidget* parent)
     ColorCheck = NewCheck(this, "ColorCheck", "Optimize color map");
     ColorCheck->setToolTip("One colour table of the colours in use replaces the frames' own tables");
     CropCheck = NewCheck(this, "CropCheck", "Crop unused transparent areas");
-    CropCheck->setToolTip("Cut fully transparent borders off the frames");
+    CropCheck->setToolTip("Cut every frame down to the part that changes the screen");
     MergeCheck = NewCheck(this, "MergeCheck", "Merge pixels of same colors");
-    MergeCheck->setToolTip("Pixels that show what the frame before already shows become transparent");
+    MergeCheck->setToolTip("Pixels that show what is on screen already become transparent where that makes the frame smaller");
     LossyCheck = NewCheck(this, "LossyCheck", "Lossy compression");
     LossyCheck->setChecked(false);
     LossyCheck->setToolTip("Let the compression use colours close to a pixel's own where that makes the file smaller");

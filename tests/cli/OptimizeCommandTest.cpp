@@ -71,7 +71,7 @@ TEST(OptimizeCommand, WritesASmallerFileThatPlaysTheSameAndReportsBothSizes)
 TEST(OptimizeCommand, AFileThatCannotBeReducedIsCopiedAsItIs)
 {
     TempDir dir;
-    NoiseThatOptimizingEnlarges()->SaveToFile(dir.File("in.gif"));
+    NoiseThatOptimizingCannotShrink()->SaveToFile(dir.File("in.gif"));
 
     const CliRun run = Optimize({Q(dir.File("in.gif")), Q(dir.File("out.gif"))});
 

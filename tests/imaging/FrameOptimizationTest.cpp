@@ -369,6 +369,24 @@ TEST(OptimizeFrames, SortsEveryTableByUse)
     EXPECT_EQ(FrameOf(*doc, 1).LocalTable().ColorAt(0), White);
 }
 
+// Some files name a transparent index their table does not reach (wordpress's border-anim-h.gif:
+// index 2 of a 2-colour table); sorting must not move it onto a colour the frame shows.
+TEST(OptimizeFrames, SortingKeepsATransparentIndexBeyondTheTable)
+{
+    std::unique_ptr<TGIFImage> doc = Document(3, 1, {Red, Green},
+                                              {Frame(0, 0, 3, 1, "011"), Frame(0, 0, 3, 1, "211", 1, 0, 10),
+                                               Frame(0, 0, 3, 1, "211", 1, 0, 10).Local({Blue, White})});
+    // As the reader takes it from the file (setting it through the extension would refuse it).
+    for (int i : {1, 2}) {
+        FrameOf(*doc, i).ControlExtension()->ControlBlock().TransparentColorIndex = 2;
+    }
+    const std::vector<played::Screen> before = played::Timeline(*doc);
+
+    doc->OptimizeFrames(ofSortTables);
+
+    EXPECT_EQ(played::CompareTimelines(before, played::Timeline(*doc), 3), "");
+}
+
 struct ProgressReport {
     TProgressStage Stage;
     int Percent;

@@ -137,14 +137,17 @@ inline std::unique_ptr<TGIFImage> Document(int width, int height, const std::vec
     return doc;
 }
 
-// Two frames of noise over a global table of exactly 128 colours, the second changing about half
-// of the pixels. Making the unchanged pixels transparent needs a 129th entry, which doubles the
-// table and widens every code of both frames: optimising makes this animation larger.
-inline std::unique_ptr<TGIFImage> NoiseThatOptimizingEnlarges()
+// Two frames of noise over a global table of exactly 128 colours, the second changing every other
+// pixel (corners included) and drawing every colour of the table with them. Making its unchanged
+// pixels transparent would need a 129th entry, which doubles the table and widens every code of
+// both frames; nothing can be cropped, and sorting only renames the colours: optimising cannot
+// make this animation smaller.
+inline std::unique_ptr<TGIFImage> NoiseThatOptimizingCannotShrink()
 {
     constexpr int Side = 24;
+    constexpr int Colors = 128;
     std::vector<TColor> colors;
-    for (int k = 0; k < 128; ++k) {
+    for (int k = 0; k < Colors; ++k) {
         colors.push_back(RGBColor(k * 2, 255 - k * 2, (k * 37) % 256));
     }
     const std::string unused(Side * Side, '0');
@@ -157,9 +160,14 @@ inline std::unique_ptr<TGIFImage> NoiseThatOptimizingEnlarges()
     };
     uint8_t* first = doc->FrameList().FrameAt(0)->WritablePixelBuffer();
     uint8_t* second = doc->FrameList().FrameAt(1)->WritablePixelBuffer();
+    int changed = 0;
     for (size_t i = 0; i < Side * Side; ++i) {
-        first[i] = static_cast<uint8_t>(next() % 128);
-        second[i] = next() % 2 == 0 ? first[i] : static_cast<uint8_t>(next() % 128);
+        const bool changes = (i % Side + i / Side) % 2 == 0;
+        const int drawn = changed % Colors;
+        // A colour of the first frame other than the one the second draws over it.
+        first[i] = static_cast<uint8_t>(changes ? (drawn + 1 + next() % (Colors - 1)) % Colors : next() % Colors);
+        second[i] = changes ? static_cast<uint8_t>(drawn) : first[i];
+        changed += changes ? 1 : 0;
     }
     return doc;
 }

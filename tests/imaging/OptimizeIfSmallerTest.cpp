@@ -76,9 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, OptimizeIfSmallerSizes,
     ::testing::Values(
         SizeCase{"RepeatedFramesShrink", RepeatedFrames, true, ofSortTables | ofMergeUnchanged | ofCropTransparent, true},
-        SizeCase{"NoiseGrowsAndStays", NoiseThatOptimizingEnlarges, true,
+        SizeCase{"NoiseCannotShrinkAndStays", NoiseThatOptimizingCannotShrink, true,
                  ofSortTables | ofMergeUnchanged | ofCropTransparent, false},
-        SizeCase{"NothingToGainStays", NoiseThatOptimizingEnlarges, false, ofSortTables, false}),
+        SizeCase{"NothingToGainStays", NoiseThatOptimizingCannotShrink, false, ofSortTables, false}),
     [](const ::testing::TestParamInfo<SizeCase>& info) { return info.param.Name; });
 
 TEST(OptimizeIfSmaller, ReportSaysWhichWayItWent)

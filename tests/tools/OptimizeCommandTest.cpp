@@ -64,22 +64,28 @@ std::vector<FrameRecipe> BorderedFrames()
     return {first, bordered};
 }
 
-// Two frames of noise over 128 colours, the second changing about half of the pixels: making the
-// unchanged pixels transparent needs a 129th colour, which widens every code, so optimising makes
-// this animation larger.
+// Two frames of noise over full tables of their own that share no colour: every pixel of the
+// second changes the screen, so nothing can become transparent or be cropped; the colours in use
+// are too many for one table, and sorting only renames them, so optimising cannot make this
+// animation smaller.
 std::vector<FrameRecipe> NoiseFrames()
 {
+    constexpr int Colors = 256;
     FrameRecipe first;
     first.width = 24;
     first.height = 24;
     first.colors.clear();
-    for (int k = 0; k < 128; ++k) {
-        first.colors.push_back(RGBColor(k * 2, 255 - k * 2, (k * 37) % 256));
-    }
-    const auto noise = [](int x, int y, int salt) { return static_cast<int>(((x * 7919u + y * 104729u + salt) * 2654435761u) >> 25); };
-    first.pixel = [noise](int x, int y) { return noise(x, y, 0); };
     FrameRecipe second = first;
-    second.pixel = [noise](int x, int y) { return noise(x, y, 1) % 2 == 0 ? noise(x, y, 0) : noise(x, y, 2); };
+    for (int k = 0; k < Colors; ++k) {
+        // Red and green add up to 255 in the first table and to an even number in the second.
+        first.colors.push_back(RGBColor(k, 255 - k, (k * 37) % 256));
+        second.colors.push_back(RGBColor(k, k, 7));
+    }
+    const auto noise = [](int x, int y, unsigned salt) {
+        return static_cast<int>(((x * 7919u + y * 104729u + salt) * 2654435761u) >> 24);
+    };
+    first.pixel = [noise](int x, int y) { return noise(x, y, 0); };
+    second.pixel = [noise](int x, int y) { return noise(x, y, 1); };
     return {first, second};
 }
 

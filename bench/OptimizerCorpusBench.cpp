@@ -1,0 +1,192 @@
+// flipvane-cli optimize against gifsicle -O3 on real GIF files (bench/make-optimizer-corpus.sh:
+// GIFs Debian packages ship, and octree and ffmpeg makes of a terminal recording), in one run.
+//
+// For every file: its size, the sizes flipvane-cli optimize and gifsicle -O3 write, their ratio,
+// the processor time each took (user and system time of the process, the least of a few runs),
+// and whether flipvane's output plays as the input does: same logical screen, and read by giflib
+// and composed frame by frame (GIF89a disposal), the same screens for the same time. The totals
+// line sets the sums against each other.
+//
+//   FLIPVANE_OPTIMIZER_CORPUS  the folder of GIF files (default bench/corpus/optimizer)
+//   FLIPVANE_CLI               the flipvane-cli to run (scripts/bench.sh sets it)
+//   FLIPVANE_BENCH_RUNS        runs per tool and file, the least time counts (default 3)
+
+#include "tests/interop/GiflibPeer.h"
+#include "tests/interop/GiflibScreens.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// Each file should come out at most this much larger than gifsicle -O3 makes it.
+constexpr double FileRatioGoal = 1.05;
+
+std::string Env(const char* name, const std::string& fallback)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+std::vector<std::string> GifsIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".gif") == 0) {
+                names.push_back(name);
+            }
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Runs a program (no shell, output discarded) and returns the processor time it took in
+// milliseconds, negative when it did not run or failed.
+double ProcessorMilliseconds(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return -1;
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return -1;
+    }
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The least processor time of `runs` runs: the run least disturbed by the rest of the machine.
+double LeastMilliseconds(const std::vector<std::string>& argv, int runs)
+{
+    double least = -1;
+    for (int i = 0; i < runs; ++i) {
+        const double ms = ProcessorMilliseconds(argv);
+        if (ms < 0) {
+            return -1;
+        }
+        least = least < 0 ? ms : std::min(least, ms);
+    }
+    return least;
+}
+
+// "" when `output` plays as `input` does, else what differs.
+std::string PlaybackDifference(const std::vector<uint8_t>& input, const std::vector<uint8_t>& output)
+{
+    const PeerImage before = GiflibDecode(input);
+    const PeerImage after = GiflibDecode(output);
+    if (!after.Error.empty()) {
+        return "giflib: " + after.Error;
+    }
+    if (before.Width != after.Width || before.Height != after.Height) {
+        return "screen size";
+    }
+    return giflibscreens::SameTimeline(giflibscreens::Timeline(before), giflibscreens::Timeline(after)) ? ""
+                                                                                                       : "screens or times";
+}
+
+struct Row {
+    std::string Name;
+    int64_t Input = 0;
+    int64_t Flipvane = 0;
+    int64_t Gifsicle = 0;
+    double FlipvaneMs = 0;
+    double GifsicleMs = 0;
+    std::string Difference;
+};
+
+void PrintRow(const Row& row)
+{
+    const double ratio = row.Gifsicle > 0 ? static_cast<double>(row.Flipvane) / static_cast<double>(row.Gifsicle) : 0;
+    std::printf("| %s | %lld | %lld | %lld | %.3f%s | %.1f | %.1f | %s |\n", row.Name.c_str(),
+                static_cast<long long>(row.Input), static_cast<long long>(row.Flipvane),
+                static_cast<long long>(row.Gifsicle), ratio, ratio > FileRatioGoal ? " (over)" : "", row.FlipvaneMs,
+                row.GifsicleMs,
+                row.Difference.empty() ? (row.Flipvane <= row.Input ? "same" : "same, but larger than the input")
+                                       : row.Difference.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main()
+{
+    const std::string corpus = Env("FLIPVANE_OPTIMIZER_CORPUS", "bench/corpus/optimizer");
+    const std::string cli = Env("FLIPVANE_CLI", "flipvane-cli");
+    const int runs = std::max(1, std::atoi(Env("FLIPVANE_BENCH_RUNS", "3").c_str()));
+    const std::string scratch = Env("TMPDIR", "/tmp") + "/flipvane-optimizer-bench-";
+    const std::vector<std::string> names = GifsIn(corpus);
+    if (names.empty()) {
+        std::fprintf(stderr, "no GIF files in %s (run bench/make-optimizer-corpus.sh)\n", corpus.c_str());
+        return 1;
+    }
+    std::printf("| file | input bytes | flipvane-cli optimize | gifsicle -O3 | flipvane / gifsicle | flipvane ms | "
+                "gifsicle ms | plays as the input |\n|---|---:|---:|---:|---:|---:|---:|---|\n");
+    Row total{"total"};
+    int failures = 0;
+    for (const std::string& name : names) {
+        const std::string input = corpus + "/" + name;
+        const std::string ours = scratch + "flipvane.gif";
+        const std::string theirs = scratch + "gifsicle.gif";
+        Row row{name};
+        row.FlipvaneMs = LeastMilliseconds({cli, "optimize", input, ours}, runs);
+        row.GifsicleMs = LeastMilliseconds({"gifsicle", "-O3", input, "-o", theirs}, runs);
+        if (row.FlipvaneMs < 0 || row.GifsicleMs < 0) {
+            std::printf("| %s | failed to run %s |\n", name.c_str(), row.FlipvaneMs < 0 ? cli.c_str() : "gifsicle");
+            ++failures;
+            continue;
+        }
+        const std::vector<uint8_t> original = FileBytes(input);
+        const std::vector<uint8_t> optimized = FileBytes(ours);
+        row.Input = static_cast<int64_t>(original.size());
+        row.Flipvane = static_cast<int64_t>(optimized.size());
+        row.Gifsicle = static_cast<int64_t>(FileBytes(theirs).size());
+        row.Difference = PlaybackDifference(original, optimized);
+        failures += row.Difference.empty() && row.Flipvane <= row.Input ? 0 : 1;
+        PrintRow(row);
+        total.Input += row.Input;
+        total.Flipvane += row.Flipvane;
+        total.Gifsicle += row.Gifsicle;
+        total.FlipvaneMs += row.FlipvaneMs;
+        total.GifsicleMs += row.GifsicleMs;
+    }
+    total.Difference = failures == 0 ? "" : std::to_string(failures) + " files differ, grew or failed";
+    PrintRow(total);
+    return 0;
+}

@@ -1,0 +1,32 @@
+#include "imaging/CodedSize.h"
+
+#include "gif/TLZWEncoder.h"
+#include "platform/Stream.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int MostColors = 256;
+
+// Pixels may index beyond their table (a transparent index the table lost, say): the count
+// widens the codes to reach them rather than refusing them.
+int BitsReaching(const std::vector<uint8_t>& pixels, int bitsPerPixel)
+{
+    const int highest = pixels.empty() ? 0 : *std::max_element(pixels.begin(), pixels.end());
+    int bits = bitsPerPixel;
+    while ((1 << bits) <= highest) {
+        ++bits;
+    }
+    return bits;
+}
+
+}  // namespace
+
+int64_t CodedSize(const std::vector<uint8_t>& pixels, int width, int height, int bitsPerPixel)
+{
+    TMemoryStream coded;
+    TLZWEncoder encoder;
+    encoder.EncodeImage(coded, BitsReaching(pixels, bitsPerPixel), width, height, false, pixels.data(), MostColors);
+    return coded.Size();
+}

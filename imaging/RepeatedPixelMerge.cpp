@@ -1,0 +1,191 @@
+#include "imaging/RepeatedPixelMerge.h"
+
+#include "gif/TGIFColorMap.h"
+#include "gif/TGIFGraphicControlExtension.h"
+#include "gif/TGIFSubImage.h"
+#include "imaging/CodedSize.h"
+#include "imaging/FrameFacts.h"
+#include "imaging/PlaybackScene.h"
+#include "imaging/TransparentIndexChoice.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr int BytesPerEntry = 3;
+
+DrawnIndices IndicesOfChanges(const TGIFSubImage& frame, const FrameChanges& changes)
+{
+    DrawnIndices drawn{};
+    const uint8_t* pixels = frame.PixelBuffer();
+    for (size_t i = 0; i < changes.Changed.size(); ++i) {
+        if (changes.Changed[i] != 0) {
+            drawn[pixels[i]] = true;
+        }
+    }
+    return drawn;
+}
+
+// The pixels of the frame's rectangle `area`; with transparent >= 0, every pixel that does not
+// change the screen becomes that index.
+std::vector<uint8_t> PixelsOfArea(const TGIFSubImage& frame, const FrameChanges& changes, const TRect& area, int transparent)
+{
+    std::vector<uint8_t> pixels;
+    pixels.reserve(static_cast<size_t>(area.Width()) * static_cast<size_t>(area.Height()));
+    for (int y = area.Top; y < area.Bottom; ++y) {
+        const uint8_t* row = frame.PixelRow(y);
+        for (int x = area.Left; x < area.Right; ++x) {
+            const bool replaced = transparent >= 0 && !changes.ChangedAt(x, y, frame.FrameWidth());
+            pixels.push_back(replaced ? static_cast<uint8_t>(transparent) : row[x]);
+        }
+    }
+    return pixels;
+}
+
+int BitsFor(int entries)
+{
+    int bits = 1;
+    while ((1 << bits) < entries) {
+        ++bits;
+    }
+    return bits;
+}
+
+// The index of each screen word the frame's table holds (the first entry of that colour), the
+// transparent index left out.
+std::unordered_map<uint32_t, uint8_t> IndicesOfColors(const TGIFSubImage& frame)
+{
+    std::unordered_map<uint32_t, uint8_t> indices;
+    const TGIFColorMap& table = frame.ActiveTable();
+    const int transparent = TransparentIndexOf(frame);
+    for (int i = table.EntryCount() - 1; i >= 0; --i) {
+        if (i != transparent) {
+            indices[ScreenColor(table.Entries()[i])] = static_cast<uint8_t>(i);
+        }
+    }
+    return indices;
+}
+
+// The frame's pixels over `area` with every transparent one drawn in the colour under it where
+// the table holds that colour; empty when the frame leaves none of them transparent.
+std::vector<uint8_t> FilledArea(const TGIFSubImage& frame, const FrameChanges& changes, const TRect& area)
+{
+    const int transparent = TransparentIndexOf(frame);
+    if (transparent < 0) {
+        return {};
+    }
+    const std::unordered_map<uint32_t, uint8_t> indices = IndicesOfColors(frame);
+    std::vector<uint8_t> pixels = PixelsOfArea(frame, changes, area, -1);
+    bool filled = false;
+    size_t at = 0;
+    for (int y = area.Top; y < area.Bottom; ++y) {
+        const uint32_t* under = changes.Under.data() + static_cast<size_t>(y) * static_cast<size_t>(frame.FrameWidth());
+        for (int x = area.Left; x < area.Right; ++x, ++at) {
+            const auto found = indices.find(under[x]);
+            if (pixels[at] == transparent && found != indices.end()) {
+                pixels[at] = found->second;
+                filled = true;
+            }
+        }
+    }
+    return filled ? pixels : std::vector<uint8_t>{};
+}
+
+// The pixels over `area` with the repeated ones transparent, except where the pixel shown there
+// (`shown`: the frame's own or filled pixels) continues the run of the pixel before it: that keeps
+// runs whole where holes would cut them, and leaves holes where the screen is busy.
+std::vector<uint8_t> RunKeepingArea(const TGIFSubImage& frame, const FrameChanges& changes, const TRect& area,
+                                    const std::vector<uint8_t>& shown, int transparent)
+{
+    std::vector<uint8_t> pixels = PixelsOfArea(frame, changes, area, transparent);
+    const int oldTransparent = TransparentIndexOf(frame);
+    size_t at = 0;
+    for (int y = area.Top; y < area.Bottom; ++y) {
+        for (int x = area.Left; x < area.Right; ++x, ++at) {
+            const bool continuesRun = at > 0 && shown[at] == pixels[at - 1] && shown[at] != oldTransparent;
+            if (continuesRun && !changes.ChangedAt(x, y, frame.FrameWidth())) {
+                pixels[at] = shown[at];
+            }
+        }
+    }
+    return pixels;
+}
+
+void WriteArea(TGIFSubImage& frame, const TRect& area, const std::vector<uint8_t>& pixels)
+{
+    for (int y = area.Top; y < area.Bottom; ++y) {
+        std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y - area.Top) * area.Width(), area.Width(),
+                    frame.WritablePixelRow(y) + area.Left);
+    }
+    frame.FreeFrameBitmap();
+}
+
+void MakeTransparent(TGIFSubImage& frame, const FrameChanges& changes, const TransparentIndexChoice& choice)
+{
+    if (choice.AppendsEntry) {
+        frame.ActiveTable().AddColor(clBlack);
+    }
+    uint8_t* pixels = frame.WritablePixelBuffer();
+    for (size_t i = 0; i < changes.Changed.size(); ++i) {
+        if (changes.Changed[i] == 0) {
+            pixels[i] = static_cast<uint8_t>(choice.Index);
+        }
+    }
+    TGIFGraphicControlExtension* control = frame.ControlExtension();
+    if (control == nullptr) {
+        control = new TGIFGraphicControlExtension(&frame);
+        frame.ExtensionItems().AppendItem(control);
+    }
+    control->SetTransparentColorFlag(true);
+    control->SetTransparentColorIndex(choice.Index);
+    frame.FreeFrameBitmap();
+    frame.FreeTransparencyMask();
+}
+
+}  // namespace
+
+int MergeRepeatedPixels(TGIFSubImage& frame, const FrameChanges& changes, int sharedIndex, int globalBits)
+{
+    // An opaque frame whose every pixel changes the screen can be stored one way only.
+    if (!changes.RepeatsSomething && TransparentIndexOf(frame) < 0) {
+        return -1;
+    }
+    const TransparentIndexChoice choice = ChooseTransparentIndex(frame, IndicesOfChanges(frame, changes), sharedIndex);
+    // A frame that changes nothing becomes wholly transparent, to be cropped to nothing.
+    if (changes.Area.IsEmpty()) {
+        if (!choice.IsFound()) {
+            return -1;
+        }
+        MakeTransparent(frame, changes, choice);
+        return choice.Index;
+    }
+    const TRect& area = changes.Area;
+    const bool onGlobalTable = frame.LocalTable().EntryCount() == 0;
+    const int bits = onGlobalTable ? globalBits : frame.LocalTable().TableBits();
+    const int64_t asTheyAre = CodedSize(PixelsOfArea(frame, changes, area, -1), area.Width(), area.Height(), bits);
+    const std::vector<uint8_t> filled = FilledArea(frame, changes, area);
+    const int64_t asFilled = filled.empty() ? asTheyAre : CodedSize(filled, area.Width(), area.Height(), bits);
+    if (choice.IsFound()) {
+        const int bitsAfter = !onGlobalTable && choice.AppendsEntry ? BitsFor(frame.LocalTable().EntryCount() + 1) : bits;
+        const int64_t tableGrowth = BytesPerEntry * ((int64_t{1} << bitsAfter) - (int64_t{1} << bits));
+        const int64_t asTransparent =
+            CodedSize(PixelsOfArea(frame, changes, area, choice.Index), area.Width(), area.Height(), bitsAfter) + tableGrowth;
+        const std::vector<uint8_t> runKeeping =
+            RunKeepingArea(frame, changes, area, filled.empty() ? PixelsOfArea(frame, changes, area, -1) : filled, choice.Index);
+        const int64_t asRunKeeping = CodedSize(runKeeping, area.Width(), area.Height(), bitsAfter) + tableGrowth;
+        if (std::min(asTransparent, asRunKeeping) <= std::min(asTheyAre, asFilled)) {
+            MakeTransparent(frame, changes, choice);
+            if (asRunKeeping < asTransparent) {
+                WriteArea(frame, area, runKeeping);
+            }
+            return choice.Index;
+        }
+    }
+    if (asFilled < asTheyAre) {
+        WriteArea(frame, area, filled);
+    }
+    return -1;
+}
