@@ -12,7 +12,6 @@ measure of work).
 Usage: QualityBench.py [--corpus DIR] [--cli PATH] [--gifski PATH] [--only NAME]
 The corpus and the inputs are made on the first run (see make_inputs), in DIR/quality.
 """
-import argparse
 import os
 import shutil
 import subprocess
@@ -21,7 +20,7 @@ import sys
 import numpy as np
 from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
-from gif_measure import imagemagick, output_name, png_pictures, psnr, psnr_at_moments, shown_frames, timed
+from gif_measure import bench_arguments, imagemagick, output_name, png_pictures, psnr, psnr_at_moments, shown_frames, timed
 
 FPS = 25          # a frame every 4 hundredths: GIF delays say that exactly
 DELAY_CS = 100 // FPS
@@ -207,13 +206,7 @@ def run(args):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    here = os.path.dirname(os.path.abspath(__file__))
-    parser.add_argument("--corpus", default=os.environ.get("FLIPVANE_BENCH_CORPUS", os.path.join(here, "corpus")))
-    parser.add_argument("--cli", default=os.environ.get("FLIPVANE_CLI", "flipvane-cli"))
-    parser.add_argument("--gifski", default=os.environ.get("FLIPVANE_GIFSKI", shutil.which("gifski")))
-    parser.add_argument("--only", default="")
-    run(parser.parse_args())
+    run(bench_arguments())
 
 
 if __name__ == "__main__":

@@ -16,16 +16,14 @@ Then each clip is checked against what Flipvane aims for:
 
 Usage: RealContentBench.py [--corpus DIR] [--cli PATH] [--gifski PATH] [--only NAME]
 """
-import argparse
 import os
-import shutil
 import subprocess
 import sys
 from fractions import Fraction
 
 import numpy as np
 
-from gif_measure import (extract_pngs, imagemagick, output_name, psnr_at_moments, shown_frames, timed,
+from gif_measure import (bench_arguments, extract_pngs, imagemagick, output_name, psnr_at_moments, shown_frames, timed,
                          video_pictures, video_times)
 
 SCREEN_PEER = "ffmpeg+gifsicle screen"
@@ -194,13 +192,7 @@ def run(args):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    here = os.path.dirname(os.path.abspath(__file__))
-    parser.add_argument("--corpus", default=os.environ.get("FLIPVANE_BENCH_CORPUS", os.path.join(here, "corpus")))
-    parser.add_argument("--cli", default=os.environ.get("FLIPVANE_CLI", "flipvane-cli"))
-    parser.add_argument("--gifski", default=os.environ.get("FLIPVANE_GIFSKI", shutil.which("gifski")))
-    parser.add_argument("--only", default="")
-    run(parser.parse_args())
+    run(bench_arguments())
 
 
 if __name__ == "__main__":

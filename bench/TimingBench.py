@@ -9,14 +9,12 @@ average rate, as a person converting it would give them.
 
 Usage: TimingBench.py [--corpus DIR] [--cli PATH] [--gifski PATH]
 """
-import argparse
 import os
-import shutil
 import subprocess
 import sys
 from fractions import Fraction
 
-from gif_measure import browser_delays, extract_pngs, imagemagick, output_name, timed, video_times
+from gif_measure import bench_arguments, browser_delays, extract_pngs, imagemagick, output_name, timed, video_times
 
 SECONDS = 3
 RATES = ["60", "50", "30000/1001", "30", "25", "24", "15", "12"]
@@ -114,12 +112,7 @@ def run(args):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    here = os.path.dirname(os.path.abspath(__file__))
-    parser.add_argument("--corpus", default=os.environ.get("FLIPVANE_BENCH_CORPUS", os.path.join(here, "corpus")))
-    parser.add_argument("--cli", default=os.environ.get("FLIPVANE_CLI", "flipvane-cli"))
-    parser.add_argument("--gifski", default=os.environ.get("FLIPVANE_GIFSKI", shutil.which("gifski")))
-    run(parser.parse_args())
+    run(bench_arguments(with_only=False))
 
 
 if __name__ == "__main__":

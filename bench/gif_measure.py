@@ -5,10 +5,12 @@ A GIF is judged as a browser shows it: each frame composited over the ones befor
 its delay, where delays of 0 and 1 hundredth count as 10 (what browsers do with them). Every
 source picture is compared with the GIF frame on screen at the moment that picture is due.
 """
+import argparse
 import json
 import math
 import os
 import resource
+import shutil
 import subprocess
 import time
 
@@ -175,3 +177,16 @@ def imagemagick():
 
 def output_name(out_dir, clip, maker):
     return os.path.join(out_dir, "%s-%s.gif" % (clip, maker.replace(" ", "-").replace("+", "-")))
+
+
+def bench_arguments(with_only=True):
+    """The command line every quality and timing bench takes: where the corpus is, the programs to
+    compare, and (with_only) one input to run alone."""
+    parser = argparse.ArgumentParser()
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser.add_argument("--corpus", default=os.environ.get("FLIPVANE_BENCH_CORPUS", os.path.join(here, "corpus")))
+    parser.add_argument("--cli", default=os.environ.get("FLIPVANE_CLI", "flipvane-cli"))
+    parser.add_argument("--gifski", default=os.environ.get("FLIPVANE_GIFSKI", shutil.which("gifski")))
+    if with_only:
+        parser.add_argument("--only", default="")
+    return parser.parse_args()
