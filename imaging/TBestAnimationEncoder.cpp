@@ -127,10 +127,14 @@ void TBestAnimationEncoder::EncodeScene()
     sceneBytes_ = 0;
     newer_.Done = RunBeside([this, scene, before]() mutable {
                       const std::vector<TPaletteEntry> palette = ScenePalette(*scene);
+                      const bool exact = scene->Chooser->KeepsEveryColour();
+                      if (!exact) {
+                          everyColourKept_.store(false);
+                      }
                       if (before.valid()) {
                           before.get();
                       }
-                      AppendSceneFrames(*scene, palette);
+                      AppendSceneFrames(*scene, palette, exact);
                       // The pictures go as soon as their frames are made.
                       scene.reset();
                   }).share();
@@ -228,10 +232,14 @@ std::vector<TPaletteEntry> TBestAnimationEncoder::ScenePalette(const TScene& sce
     return refinements.front()->Refined();
 }
 
-void TBestAnimationEncoder::AppendSceneFrames(const TScene& scene, const std::vector<TPaletteEntry>& palette)
+void TBestAnimationEncoder::AppendSceneFrames(const TScene& scene, const std::vector<TPaletteEntry>& palette, bool exact)
 {
     const std::vector<TPicture>& pictures = scene.Pictures;
-    TSceneWork work(palette, pictures, tolerance_.DenoiseSquared);
+    // A scene whose colours all have an entry (a screen recording, a flat cartoon) is shown
+    // exactly from quality 90 on: a pixel keeps its index only while its colour stays the same,
+    // since every change, however small, has its own entry and costs no grain.
+    const bool showExactly = exact && tolerance_.Quality >= TQualityTolerance::DefaultQuality;
+    TSceneWork work(palette, pictures, tolerance_.DenoiseSquared, showExactly ? 0 : tolerance_.UnchangedSquared);
     TBestRemapper remapper(work.Palette, work.Width,
                            work.Denoised() ? TBestRemapper::CloseEnoughWithoutGrain : TBestRemapper::CloseEnough);
     FindNearest(work.Colours(0), work);
@@ -285,8 +293,9 @@ std::vector<const uint8_t*> TBestAnimationEncoder::PixelsOf(const std::vector<TP
 }
 
 TBestAnimationEncoder::TSceneWork::TSceneWork(std::vector<TPaletteEntry> palette, const std::vector<TPicture>& pictures,
-                                              int denoiseSquared)
+                                              int denoiseSquared, int unchangedSquared)
     : Palette(std::move(palette)), Width(pictures.front().Width), Height(pictures.front().Height),
+      UnchangedSquared(unchangedSquared),
       Searches(std::max<size_t>(2, std::min<size_t>(ParallelWorkers(), static_cast<size_t>(Height)))),
       Shown(static_cast<size_t>(Width) * static_cast<size_t>(Height)), Keep(Shown.size()), Nearest(Shown.size()),
       denoiser_(PixelsOf(pictures), Shown.size(), denoiseSquared)
@@ -346,7 +355,7 @@ void TBestAnimationEncoder::MarkUnchanged(const uint8_t* colours, TSceneWork& wo
     // off, though: it also stays while its picture's colour is within the tolerance of the one it
     // was dithered from (exactly the same, at quality 100), so that its pattern does not shimmer.
     // The nearest entry found for a pixel that does not stay saves the remapping the search.
-    const int unchanged = tolerance_.UnchangedSquared;
+    const int unchanged = work.UnchangedSquared;
     const uint8_t* now = colours + 3 * first;
     const uint8_t* was = work.EncodedFrom.data() + 3 * first;
     for (size_t i = first; i < end; ++i, now += 3, was += 3) {

@@ -5,6 +5,7 @@
 #include "platform/Palette.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -51,6 +52,11 @@ public:
     // Encodes what waits and hands over the frames: each at (0, 0) with its scene's palette as a
     // local table and a graphic control extension carrying its delay. The encoder starts afresh.
     std::unique_ptr<TGIFImage> Finish();
+    // After Finish: true when every scene encoded so far had no more colours than a palette holds,
+    // so that its frames show each picture exactly (quality 90 and above: a pixel keeps its index
+    // only while its colour is exactly the same). Screen recordings, flat cartoons and pixel art
+    // mostly do; a lossy finishing step would only spoil them.
+    bool KeptEveryColour() const { return everyColourKept_.load(); }
 
 private:
     struct TPicture {
@@ -79,7 +85,7 @@ private:
     void EncodeScene();
     static void WaitFor(TSceneJob& job);
     void WaitForEncoding();
-    void AppendSceneFrames(const TScene& scene, const std::vector<TPaletteEntry>& palette);
+    void AppendSceneFrames(const TScene& scene, const std::vector<TPaletteEntry>& palette, bool exact);
     // importance[i] := changed where the scene's picture k differs from the one before (all of the
     // first picture); false when nothing changed.
     static bool MarkChanged(const TScene& scene, size_t k, std::vector<uint8_t>& importance);
@@ -90,7 +96,8 @@ private:
     static std::vector<const uint8_t*> PixelsOf(const std::vector<TPicture>& pictures);
     // What mapping a scene's pictures one after the other carries from each to the next.
     struct TSceneWork {
-        TSceneWork(std::vector<TPaletteEntry> palette, const std::vector<TPicture>& pictures, int denoiseSquared);
+        TSceneWork(std::vector<TPaletteEntry> palette, const std::vector<TPicture>& pictures, int denoiseSquared,
+                   int unchangedSquared);
 
         // Of picture k: the colours to encode (denoised, or the picture's own). Denoise(k, ...)
         // makes them for the pixels first..end; picture k's colours stay until picture k + 2's
@@ -102,6 +109,8 @@ private:
         std::vector<TPaletteEntry> Palette;
         int Width;
         int Height;
+        // How far (squared) a pixel's colour may move and still keep its index.
+        int UnchangedSquared;
         // One palette search per band of a picture that threads work on side by side (two at least:
         // the caller's and the helper's in TRowWavefront).
         std::vector<std::unique_ptr<TPaletteSearch>> Searches;
@@ -129,6 +138,7 @@ private:
     void AppendFrame(const std::vector<TPaletteEntry>& palette, const std::vector<uint8_t>& indices, const TPicture& picture);
 
     TQualityTolerance tolerance_;
+    std::atomic<bool> everyColourKept_{true};
     // The scene being gathered.
     TScene scene_;
     size_t sceneBytes_ = 0;

@@ -40,6 +40,9 @@ public:
     std::vector<TPaletteEntry> Build() { return Build(maxColors_); }
     // The same with at most `colors` chosen ones (2..maxColors); exact colours stay as they are.
     std::vector<TPaletteEntry> Build(int colors);
+    // True while everything added has no more colours than maxExactColors: Build then gives
+    // every one of them exactly.
+    bool KeepsEveryColour() const { return !tooMany_; }
 
     static constexpr int SampleStep = 2;
 

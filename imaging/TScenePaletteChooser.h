@@ -30,6 +30,8 @@ public:
     // more than TBestPalette::DefaultExactColors), once every picture is counted. A failure of the
     // counting (out of memory) is thrown here, or by the next AddPicture.
     std::vector<TPaletteEntry> Palette(int colors = TBestPalette::DefaultColors);
+    // After Palette: true when the scene's colours all fit the palette, each kept exactly.
+    bool KeepsEveryColour() const { return chooser_.KeepsEveryColour(); }
 
     // importance[i] := Changed where now differs from before, Unchanged elsewhere (all Changed
     // without a picture before); false when nothing changed.

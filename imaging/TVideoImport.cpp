@@ -154,6 +154,7 @@ std::unique_ptr<TGIFImage> TVideoImport::ReadBestFrames(const TVideoImportStep& 
         encoder.AddPicture(std::move(rgb), bitmap.Width(), bitmap.Height(), delay);
     });
     std::unique_ptr<TGIFImage> document = encoder.Finish();
+    everyColourKept_ = encoder.KeptEveryColour();
     if (document->FrameList().ItemCount() > 0) {
         TGIFSubImage* first = document->FrameList().FrameAt(0);
         auto loop = std::make_unique<TGIFAppExtNSLoop>(first);

@@ -56,6 +56,9 @@ public:
     // that cannot be decoded fails with "Failed to decompress AVI frame", and an import that
     // would need more memory than the budget allows fails before the first picture (CheckMemory).
     std::unique_ptr<TGIFImage> ReadFrames(const TVideoImportStep& step = {});
+    // After ReadFrames with the "Best quality" reduction: every scene's colours fitted its palette
+    // and show exactly (TBestAnimationEncoder::KeptEveryColour).
+    bool KeptEveryColour() const { return everyColourKept_; }
 
 private:
     struct TOpenVideo;
@@ -69,4 +72,5 @@ private:
 
     std::unique_ptr<TOpenVideo> video_;
     int bestQuality_ = 0;  // 0: the classic fixed reduction
+    bool everyColourKept_ = false;
 };

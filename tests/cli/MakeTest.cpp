@@ -10,6 +10,7 @@
 #include "platform/Stream.h"
 #include "platform/TBitmap.h"
 #include "platform/TJPEGImage.h"
+#include "tests/imaging/PlayedScreens.h"
 #include "tests/support/GifBytes.h"
 #include "tests/support/TempDir.h"
 
@@ -199,6 +200,47 @@ TEST(CliMake, TheBestReductionIsTheDefault)
     ASSERT_EQ(image.FrameList().ItemCount(), 1);
     EXPECT_EQ(image.FrameList().FrameAt(0)->ControlExtension()->DelayTime(), 20);
     EXPECT_EQ(ColorAt(*image.FrameList().FrameAt(0), 3, 1), clLime);
+}
+
+// A screen recording of pictures whose colours fit a palette (text whose shade changes by 4 levels,
+// a moving caret) comes out exact at the default quality 90: no pixel skipped as unchanged, no
+// colour substituted by the lossy coding.
+TEST(CliMake, AScreenRecordingWhoseColoursFitComesOutExact)
+{
+    TempDir dir;
+    QStringList args = {Q(dir.File("out.gif"))};
+    std::vector<QImage> pictures;
+    for (int k = 0; k < 5; ++k) {
+        QImage picture(40, 24, QImage::Format_RGB32);
+        picture.fill(qRgb(240, 240, 240));
+        for (int y = 6; y < 14; ++y) {
+            for (int x = 2; x < 36; x += 3) {
+                picture.setPixel(x, y, qRgb(30 + 4 * (k % 2), 30, 30));
+            }
+        }
+        picture.setPixel(3 + k, 18, qRgb(0, 0, 0));
+        const QString name = Q(dir.File("shot" + std::to_string(k) + ".png"));
+        ASSERT_TRUE(picture.save(name));
+        args << name;
+        pictures.push_back(picture);
+    }
+    const CliRun run = Make(args);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    TGIFImage image;
+    Load(image, dir.File("out.gif"));
+    const std::vector<played::Screen> screens = played::PlayedScreens(image, 1);
+    ASSERT_EQ(screens.size(), pictures.size());
+    for (size_t k = 0; k < pictures.size(); ++k) {
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                const QRgb expected = pictures[k].pixel(x, y);
+                const uint32_t shown = screens[k].Pixels[static_cast<size_t>(y * 40 + x)];
+                ASSERT_EQ(shown, 0xFF000000u | static_cast<uint32_t>(qRed(expected)) | static_cast<uint32_t>(qGreen(expected)) << 8 |
+                                     static_cast<uint32_t>(qBlue(expected)) << 16)
+                    << "picture " << k << " at " << x << "," << y;
+            }
+        }
+    }
 }
 
 // Solid 2 x 2 pictures, each of its own colour.

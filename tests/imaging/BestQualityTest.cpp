@@ -515,6 +515,66 @@ TEST(BestAnimation, ScenesEncodedBesideTheGatheringKeepTheirOrder)
     encoder.AddPicture(ClipFrame(day, 0), ClipWidth, ClipHeight, 4);
 }
 
+// A screen recording: flat colours, a caret that moves, and text whose anti-aliased shade changes
+// by 4 levels from picture to picture, which quality 90 once let pixels skip as within its
+// tolerance for noise: every colour fits a palette, so every picture is shown exactly.
+std::vector<std::vector<uint8_t>> ScreenRecording(int pictures)
+{
+    std::vector<std::vector<uint8_t>> recording;
+    for (int k = 0; k < pictures; ++k) {
+        std::vector<uint8_t> rgb(3 * ClipWidth * ClipHeight, 240);
+        for (int y = 10; y < 20; ++y) {
+            for (int x = 4; x < 40; ++x) {
+                if (x % 5 < 2) {
+                    uint8_t* p = rgb.data() + 3 * (y * ClipWidth + x);
+                    p[0] = static_cast<uint8_t>(30 + 4 * (k % 2));
+                    p[1] = 30;
+                    p[2] = 30;
+                }
+            }
+        }
+        for (int y = 22; y < 28; ++y) {
+            std::memset(rgb.data() + 3 * (y * ClipWidth + 4 + k), 0, 3);
+        }
+        recording.push_back(std::move(rgb));
+    }
+    return recording;
+}
+
+std::vector<uint32_t> ScreenPixels(const std::vector<uint8_t>& rgb)
+{
+    std::vector<uint32_t> pixels(rgb.size() / 3);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = 0xFF000000u | rgb[3 * i] | static_cast<uint32_t>(rgb[3 * i + 1]) << 8 | static_cast<uint32_t>(rgb[3 * i + 2]) << 16;
+    }
+    return pixels;
+}
+
+TEST(BestAnimation, AScreenRecordingWhoseColoursFitIsShownExactlyFromQualityNinety)
+{
+    const std::vector<std::vector<uint8_t>> pictures = ScreenRecording(6);
+    for (const int quality : {90, 100}) {
+        TBestAnimationEncoder encoder(quality);
+        for (const std::vector<uint8_t>& picture : pictures) {
+            encoder.AddPicture(picture, ClipWidth, ClipHeight, 4);
+        }
+        const std::unique_ptr<TGIFImage> animation = encoder.Finish();
+        EXPECT_TRUE(encoder.KeptEveryColour());
+        const std::vector<played::Screen> screens = played::PlayedScreens(*animation, 1);
+        ASSERT_EQ(screens.size(), pictures.size()) << "quality " << quality;
+        for (size_t k = 0; k < pictures.size(); ++k) {
+            EXPECT_EQ(screens[k].Pixels, ScreenPixels(pictures[k])) << "quality " << quality << ", picture " << k;
+        }
+    }
+    // A photograph's colours do not fit: it is quantised, as before.
+    const std::vector<uint8_t> photograph = PhotographPixels(ClipWidth, ClipHeight);
+    TBestAnimationEncoder encoder(90);
+    encoder.AddPicture(ClipFrame(photograph, 0), ClipWidth, ClipHeight, 4);
+    encoder.AddPicture(ClipFrame(photograph, 1), ClipWidth, ClipHeight, 4);
+    encoder.Finish();
+    EXPECT_FALSE(encoder.KeptEveryColour());
+}
+
 TEST(BestAnimation, UnchangedPixelsBecomeTransparentInEveryFrame)
 {
     const std::unique_ptr<TGIFImage> animation = EncodedClip(90, 8);

@@ -281,8 +281,10 @@ void LoadStandardInput(TGIFImage& document, const MakeSettings& settings, bool& 
 // A picture that is read as a GIF document gives its frames, a video file the frames of its
 // pictures; anything else is converted into a one-frame document. converted tells which: frames
 // of GIF files and videos come with delays of their own.
-std::unique_ptr<TGIFImage> LoadFrames(const std::string& fileName, const MakeSettings& settings, bool& converted)
+std::unique_ptr<TGIFImage> LoadFrames(const std::string& fileName, const MakeSettings& settings, bool& converted,
+                                      bool& everyColourKept)
 {
+    everyColourKept = false;
     auto document = std::make_unique<TGIFImage>();
     document->OnWarningMessage = [fileName](TObject*, uint8_t, const std::string& message) {
         std::fprintf(stderr, "flipvane-cli make: warning: %s: %s\n", fileName.c_str(), message.c_str());
@@ -302,6 +304,7 @@ std::unique_ptr<TGIFImage> LoadFrames(const std::string& fileName, const MakeSet
         }
         document = video.ReadFrames();
         RequireFrames(*document, "the video has no frames");
+        everyColourKept = settings.Reduction == rmBest && video.KeptEveryColour();
         return document;
     }
     if (TPicture::ExtensionOf(fileName) == "gif") {
@@ -426,6 +429,9 @@ int RunMake(const std::vector<std::string>& args)
     };
 
     const std::vector<int> delays = PictureDelays(settings);
+    // Whether every frame shows its picture exactly (pictures whose colours fit a palette, as in
+    // screen recordings): then quality 90 and above adds no lossy coding either.
+    bool everyColourKept = true;
     const auto leftOut = [&settings, &delays](size_t index) {
         return settings.Rate && IsPlainPicture(settings.Pictures[index]) && delays[index] == 0;
     };
@@ -462,7 +468,9 @@ int RunMake(const std::vector<std::string>& args)
             return 1;
         }
         try {
-            source = LoadFrames(fileName, settings, converted);
+            bool sourceKeptEveryColour = false;
+            source = LoadFrames(fileName, settings, converted, sourceKeptEveryColour);
+            everyColourKept = everyColourKept && sourceKeptEveryColour;
         } catch (const Exception& e) {
             std::fprintf(stderr, "flipvane-cli make: Can not load file \"%s\": %s\n", fileName.c_str(), e.Message().c_str());
             return 1;
@@ -481,9 +489,12 @@ int RunMake(const std::vector<std::string>& args)
         animation.SetLoopExtension(settings.Loop);
         if (best) {
             // A single picture is stored exactly as quantised: for a still, fewer colours are the
-            // better trade than substituted ones.
+            // better trade than substituted ones. Frames that show their pictures exactly stay so
+            // from quality 90 on: substituted colours would only blur their edges and text.
             const bool still = animation.FrameList().ItemCount() == 1;
-            OptimizeBestAnimation(animation, still ? TQualityTolerance::LosslessQuality : settings.Quality);
+            const bool exact = everyColourKept && encoder.KeptEveryColour() &&
+                               settings.Quality >= TQualityTolerance::DefaultQuality;
+            OptimizeBestAnimation(animation, still || exact ? TQualityTolerance::LosslessQuality : settings.Quality);
         }
         TMemoryStream encoded;
         animation.SaveToStream(encoded);
