@@ -10,6 +10,7 @@
 #include "gif/TGIFGlobalColorMap.h"
 #include "gif/TGIFImage.h"
 #include "gif/TGIFSubImage.h"
+#include "imaging/FrameFacts.h"
 #include "platform/ui/NumberText.h"
 #include "platform/ui/TShape.h"
 #include "platform/ui/WidgetColors.h"
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QToolButton>
 
 #include <algorithm>
@@ -27,7 +29,11 @@ namespace {
 bool RestoresBackground(int disposal) { return disposal >= 2; }
 constexpr int RestorePrevious = 3;
 constexpr int NoDisposal = 0;
-constexpr int MinimumDelay = 10;
+// The delay arrows step by a tenth of a second; below 2 hundredths they stop, as viewers show
+// faster delays as a tenth of a second.
+constexpr int DelayStep = 10;
+// How long the status bar says that browsers slow a delay of 0 or 1 down.
+constexpr int DelayHintMilliseconds = 6000;
 }  // namespace
 
 void TMainForm::ShowFrameSettings()
@@ -262,17 +268,26 @@ void TMainForm::DelayEditChange()
     if (panel == nullptr) {
         return;
     }
-    const int delay = std::max(MinimumDelay, StrToIntDef(DelayEdit->text(), panel->GetDelay()));
+    // The frame holds what the box shows: any delay a GIF can store, a larger number becoming the
+    // longest rather than its low 16 bits.
+    const int typed = StrToIntDef(DelayEdit->text(), panel->GetDelay());
+    const int delay = std::clamp(typed, 0, LongestStoredDelay);
     panel->SetDelay(delay);
     DelayUpDown->SetPosition(delay);
+    if (delay != typed) {
+        DelayEdit->setText(QString::number(delay));
+    }
+    if (delay < FastestShownDelay) {
+        statusBar()->showMessage("Browsers show a delay of 0 or 1 as 10 hundredths of a second", DelayHintMilliseconds);
+    }
 }
 
 void TMainForm::DelayUpDownClick(TUDBtnType button)
 {
     const TStep step(*this, "Delay time", mkDelay);
     int n = StrToIntDef(DelayEdit->text(), 0);
-    n = button == TUDBtnType::btNext ? n + 10 : n - 10;
-    DelayEdit->setText(n > 9 ? QString::number(n) : QString::number(MinimumDelay));
+    n = std::clamp(button == TUDBtnType::btNext ? n + DelayStep : n - DelayStep, FastestShownDelay, LongestStoredDelay);
+    DelayEdit->setText(QString::number(n));
     DocumentChanged();
 }
 

@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -287,10 +288,13 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("delay");
         QTest::newRow("a number") << "25" << 25;
-        QTest::newRow("below 10 becomes 10") << "3" << 10;
-        QTest::newRow("zero becomes 10") << "0" << 10;
+        // A 25-fps GIF's delays of 4 could not be typed back: 3 became 10.
+        QTest::newRow("below 10 as typed") << "4" << 4;
+        QTest::newRow("two, the fastest browsers show") << "2" << 2;
+        QTest::newRow("zero as typed") << "0" << 0;
         QTest::newRow("not a number keeps the delay") << "soon" << 40;
-        QTest::newRow("70000 keeps its low 16 bits") << "70000" << 4464;
+        // Once its low 16 bits (4464); the box now shows the longest delay the frame holds.
+        QTest::newRow("70000 becomes the longest") << "70000" << 65535;
     }
 
     void typedDelays()
@@ -305,6 +309,10 @@ private slots:
         Type(form->DelayEdit, typed);
         QCOMPARE(PanelAt(*form, 0)->GetDelay(), delay);
         QVERIFY(form->DocumentModified);
+        if (typed != "soon") {
+            QCOMPARE(form->DelayEdit->text(), QString::number(delay));
+        }
+        QCOMPARE(form->statusBar()->currentMessage().contains("Browsers show a delay of 0 or 1"), delay < 2);
     }
 
     void delayArrows_data()
@@ -312,8 +320,9 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("button");
         QTest::addColumn<QString>("after");
-        QTest::newRow("down from 15 gives 10") << "15" << int(TUDBtnType::btPrev) << "10";
-        QTest::newRow("down from 10 stays 10") << "10" << int(TUDBtnType::btPrev) << "10";
+        QTest::newRow("down from 15 gives 5") << "15" << int(TUDBtnType::btPrev) << "5";
+        QTest::newRow("down from 10 stops at 2") << "10" << int(TUDBtnType::btPrev) << "2";
+        QTest::newRow("up at the longest stays") << "65535" << int(TUDBtnType::btNext) << "65535";
         QTest::newRow("down from 30 gives 20") << "30" << int(TUDBtnType::btPrev) << "20";
         QTest::newRow("up from 15 gives 25") << "15" << int(TUDBtnType::btNext) << "25";
     }
