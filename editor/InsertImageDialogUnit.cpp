@@ -32,10 +32,10 @@ TInsertImageDialog::TInsertImageDialog(QWidget* parent)
     setObjectName("InsertImageDialog");
     setWindowTitle("Inserting image");
 
-    Label1 = new QLabel("The dimensions of the image exceedes destination dimensions.", this);
+    Label1 = new QLabel("The dimensions of the image exceed destination dimensions.", this);
     Label1->setObjectName("Label1");
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    IncreaseRadio = new QRadioButton("Increase distination dimensions", this);
+    IncreaseRadio = new QRadioButton("Increase destination dimensions", this);
     IncreaseRadio->setObjectName("IncreaseRadio");
     IncreaseRadio->setChecked(true);
     ResizeRadio = new QRadioButton("Resize image to fit in destination dimensions", this);

@@ -169,12 +169,14 @@ void TMainForm::CreateActions()
     NewMenu = MakeAction(this, "NewMenu", "New GIF", "New GIF", "new", QKeySequence(Qt::CTRL | Qt::Key_N));
     OpenMenu = MakeAction(this, "OpenMenu", "Open", "Open GIF", "open", QKeySequence(Qt::CTRL | Qt::Key_O));
     SaveMenu = MakeAction(this, "SaveMenu", "Save", "Save GIF", "save", QKeySequence(Qt::CTRL | Qt::Key_S));
-    SaveasMenu = MakeAction(this, "SaveasMenu", "Save as . . .", {});
+    SaveasMenu =
+        MakeAction(this, "SaveasMenu", "Save as . . .", {}, nullptr, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     AviImportMenu = MakeAction(this, "AviImportMenu", "Import AVI . . .", {});
     AviExportMenu = MakeAction(this, "AviExportMenu", "Export AVI . . .", {});
     ExportFramesMenu = MakeAction(this, "ExportFramesMenu", "Export frames . . .", {});
     PreferencesMenu = MakeAction(this, "PreferencesMenu", "Preferences . . .", {}, "preferences");
-    ExitMenu = MakeAction(this, "ExitMenu", "Exit", {});
+    // Ctrl+Q quits as every desktop program does; Exit still asks about unsaved work.
+    ExitMenu = MakeAction(this, "ExitMenu", "Exit", {}, nullptr, QKeySequence(Qt::CTRL | Qt::Key_Q));
     OptimizeMenu = MakeAction(this, "OptimizeMenu", "Optimize", "Optimize GIF", "optimize");
     SelectAllMenu = MakeAction(this, "SelectAllMenu", "Select All", {}, nullptr, QKeySequence(Qt::CTRL | Qt::Key_A));
     ContentsMenu = MakeAction(this, "ContentsMenu", "Contents", {}, "help", QKeySequence(Qt::Key_F1));
@@ -330,7 +332,7 @@ QGroupBox* TMainForm::CreateGeneralSettingsGroup()
 
     grid->addWidget(NewLabel(GroupBox1, "Width", WidthEdit), 0, 0);
     grid->addLayout(size, 0, 1);
-    grid->addWidget(NewLabel(GroupBox1, "Numer of loops", LoopsEdit), 1, 0);
+    grid->addWidget(NewLabel(GroupBox1, "Number of loops", LoopsEdit), 1, 0);
     grid->addLayout(loops, 1, 1);
     grid->addWidget(NewLabel(GroupBox1, "Comment", CommentEdit), 2, 0);
     grid->addWidget(CommentEdit, 2, 1);

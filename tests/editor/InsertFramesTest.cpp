@@ -311,8 +311,8 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QString("Inserting image picture.jpg"));
         QVERIFY(dialog.IncreaseRadio->isChecked());
         QVERIFY(!dialog.ResizeRadio->isChecked());
-        QCOMPARE(dialog.Label1->text(), QString("The dimensions of the image exceedes destination dimensions."));
-        QCOMPARE(dialog.IncreaseRadio->text(), QString("Increase distination dimensions"));
+        QCOMPARE(dialog.Label1->text(), QString("The dimensions of the image exceed destination dimensions."));
+        QCOMPARE(dialog.IncreaseRadio->text(), QString("Increase destination dimensions"));
         QCOMPARE(dialog.ResizeRadio->text(), QString("Resize image to fit in destination dimensions"));
         QCOMPARE(dialog.OkButton->text(), QString("OK"));
         QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));

@@ -121,9 +121,9 @@ private slots:
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QStringList>("items");
         QTest::newRow("File") << "FileMenu"
-                              << QStringList{"New GIF\tCtrl+N", "Open\tCtrl+O", "Recent files", "Save\tCtrl+S", "Save as . . .",
+                              << QStringList{"New GIF\tCtrl+N", "Open\tCtrl+O", "Recent files", "Save\tCtrl+S", "Save as . . .\tCtrl+Shift+S",
                                              "-", "Import AVI . . .", "Export AVI . . .", "Export frames . . .",
-                                             "-", "Preferences . . .", "-", "Exit"};
+                                             "-", "Preferences . . .", "-", "Exit\tCtrl+Q"};
         QTest::newRow("Animation") << "AnimationMenu"
                                    << QStringList{"Play", "Stop", "-", "Optimize", "-", "Resize . . .", "Crop . . .",
                                                   "Auto-crop", "Rotate", "Flip horizontally", "Flip vertically", "-",
@@ -295,7 +295,7 @@ private slots:
         for (QLabel* label : form.Panel3->findChildren<QLabel*>()) {
             labels << label->text();
         }
-        for (const char* text : {"Width", "Height", "Numer of loops", "Comment", "Left", "Top", "Delay time"}) {
+        for (const char* text : {"Width", "Height", "Number of loops", "Comment", "Left", "Top", "Delay time"}) {
             QVERIFY2(labels.contains(text), text);
         }
         QVERIFY(!form.windowIcon().isNull());
