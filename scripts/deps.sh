@@ -19,6 +19,7 @@ TEST_PACKAGES=(
   xvfb xauth chromium
   fonts-dejavu-core
   file
+  desktop-file-utils
 )
 
 BENCH_PACKAGES=(

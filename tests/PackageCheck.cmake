@@ -58,6 +58,12 @@ foreach(line "Exec=flipvane %F" "MimeType=image/gif;" "Icon=flipvane" "Type=Appl
     string(APPEND problems "\n  the desktop entry lacks '${line}'")
   endif()
 endforeach()
+# Debian's own validator, as desktops and lintian read the entry (an unknown Version is an error).
+execute_process(COMMAND desktop-file-validate "${WORK_DIR}/root/usr/share/applications/flipvane.desktop"
+                RESULT_VARIABLE validated OUTPUT_VARIABLE validation ERROR_VARIABLE validation)
+if(NOT validated EQUAL 0)
+  string(APPEND problems "\n  desktop-file-validate: ${validation}")
+endif()
 file(STRINGS "${WORK_DIR}/root/usr/share/doc/flipvane/copyright" licence REGEX "^License:")
 if(NOT licence STREQUAL "License: GPL-3.0-or-later")
   string(APPEND problems "\n  copyright names '${licence}'")
