@@ -18,16 +18,14 @@
 // gifsicle -O2 on the same file. The corpus comes from bench/make-corpus.sh; scripts/bench.sh sets
 // FLIPVANE_BENCH_CORPUS and FLIPVANE_CLI.
 
+#include "bench/QuietProgram.h"
 #include "gif/GIFImage.h"
 #include "platform/Stream.h"
 
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -37,8 +35,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -80,30 +76,9 @@ int64_t FileSize(const std::string& path)
     return stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
 }
 
-// Runs a program (no shell) and waits for it; returns its exit status, -1 when it did not run.
-int RunProgram(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const std::string& a : argv) {
-        args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // The tools' reports would mix into the benchmark's table.
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return -1;
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
-}
+// Runs a program (no shell) and waits for it; returns its exit status, -1 when it did not run. The
+// tools' reports would mix into the benchmark's table; their errors still show.
+int RunProgram(const std::vector<std::string>& argv) { return RunQuietly(argv, true).ExitStatus; }
 
 void SetSizes(benchmark::State& state, const std::string& input, const std::string& output)
 {

@@ -11,15 +11,12 @@
 //   FLIPVANE_CLI               the flipvane-cli to run (scripts/bench.sh sets it)
 //   FLIPVANE_BENCH_RUNS        runs per tool and file, the least time counts (default 3)
 
+#include "bench/QuietProgram.h"
 #include "tests/interop/GiflibPeer.h"
 #include "tests/interop/GiflibScreens.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,8 +25,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -64,32 +59,12 @@ std::vector<uint8_t> FileBytes(const std::string& path)
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Runs a program (no shell, output discarded) and returns the processor time it took in
-// milliseconds, negative when it did not run or failed.
+// The processor time a program (no shell, output discarded) took in milliseconds, negative when
+// it did not run or failed.
 double ProcessorMilliseconds(const std::vector<std::string>& argv)
 {
-    std::vector<char*> args;
-    for (const std::string& a : argv) {
-        args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return -1;
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return -1;
-    }
-    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000.0 + t.tv_usec / 1000.0; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
+    const QuietRun run = RunQuietly(argv);
+    return run.ExitStatus == 0 ? run.ProcessorMs : -1;
 }
 
 // The least processor time of `runs` runs: the run least disturbed by the rest of the machine.

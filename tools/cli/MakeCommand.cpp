@@ -17,6 +17,7 @@
 #include "imaging/TVideoImport.h"
 #include "platform/TBitmap.h"
 #include "platform/Exceptions.h"
+#include "platform/ReplaceFileContents.h"
 #include "platform/Stream.h"
 #include "platform/TPicture.h"
 #include "tools/cli/CliArguments.h"
@@ -104,14 +105,7 @@ constexpr double kFastestRate = 1000;
 bool ExistsAndIsNoGif(const std::string& fileName)
 {
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(fileName, error);
-    if (error || !std::filesystem::exists(status)) {
-        return false;
-    }
-    if (std::filesystem::is_directory(status)) {
-        return true;
-    }
-    if (!std::filesystem::is_regular_file(status)) {
+    if (!std::filesystem::exists(fileName, error) || IsDeviceOrPipe(fileName)) {
         return false;
     }
     std::ifstream file(fileName, std::ios::binary);
