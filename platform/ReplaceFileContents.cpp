@@ -114,6 +114,18 @@ void WriteIntoDevice(const std::string& fileName, const uint8_t* data, size_t si
     }
 }
 
+// A symbolic link is followed: its file gets the new contents and the link stays a link (renaming
+// over the link itself would replace it with a file and leave its target as it was).
+std::string FileBehindLinks(const std::string& fileName)
+{
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(fileName, error))) {
+        return fileName;
+    }
+    const std::filesystem::path target = std::filesystem::weakly_canonical(fileName, error);
+    return error ? fileName : target.string();
+}
+
 }  // namespace
 
 bool IsDeviceOrPipe(const std::string& fileName)
@@ -126,19 +138,20 @@ bool IsDeviceOrPipe(const std::string& fileName)
            !std::filesystem::is_directory(status);
 }
 
-void ReplaceFileContents(const std::string& fileName, const uint8_t* data, size_t size)
+void ReplaceFileContents(const std::string& name, const uint8_t* data, size_t size)
 {
+    const std::string fileName = FileBehindLinks(name);
     if (IsDeviceOrPipe(fileName)) {
         WriteIntoDevice(fileName, data, size);
         return;
     }
     std::error_code error;
     if (std::filesystem::is_directory(fileName, error)) {
-        throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(EISDIR));
+        throw EFCreateError("Cannot create file \"" + name + "\". " + std::strerror(EISDIR));
     }
     TTemporaryBeside temporary(fileName);
     if (!WriteAll(temporary.Descriptor(), data, size) || fsync(temporary.Descriptor()) != 0) {
-        throw EWriteError("Cannot write file \"" + fileName + "\". " + std::strerror(errno));
+        throw EWriteError("Cannot write file \"" + name + "\". " + std::strerror(errno));
     }
     temporary.TakePlaceOf(fileName);
 }

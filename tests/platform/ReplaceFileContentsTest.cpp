@@ -129,6 +129,20 @@ TEST(ReplaceFileContents, AProgramEndedWhileWritingLeavesNoTemporaryFile)
     EXPECT_EQ(FileCount(dir.Path()), 1u) << "no temporary file stays";
 }
 
+// Saving through a symbolic link writes its file; the link stays a link.
+TEST(ReplaceFileContents, ALinkKeepsPointingAtItsFileWithTheNewContents)
+{
+    TempDir dir;
+    const std::string target = dir.File("real.gif");
+    const std::string link = dir.File("link.gif");
+    Replace(target, "old");
+    std::filesystem::create_symlink(target, link);
+    Replace(link, "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(Contents(target), "new");
+    EXPECT_EQ(FileCount(dir.Path()), 2u);
+}
+
 // A pipe (or a device) is written in place: renaming a file over it would replace it.
 TEST(ReplaceFileContents, PipesAreWrittenInPlace)
 {
