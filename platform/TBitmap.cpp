@@ -316,6 +316,36 @@ HPALETTE TBitmap::PaletteForColors(const std::vector<uint32_t>& rgb, int bits) c
     return CreatePalette(entries);
 }
 
+int TBitmap::HighestIndexUsed() const
+{
+    int highest = -1;
+    const int bits = BitsPerPixel();
+    for (int y = 0; y < height_; ++y) {
+        const uint8_t* row = bits_.data() + static_cast<size_t>(y) * static_cast<size_t>(stride_);
+        for (int x = 0; x < width_; ++x) {
+            highest = std::max(highest, GetIndex(row, x, bits));
+        }
+    }
+    return highest;
+}
+
+// A damaged file may list fewer colours than its pixels use. Viewers show such pixels black, so the
+// table grows with black entries: the picture then converts and saves like any other, instead of
+// failing later with a colour missing from its table.
+void TBitmap::CoverEveryIndexUsed()
+{
+    const int needed = HighestIndexUsed() + 1;
+    std::vector<TPaletteEntry> entries;
+    if (palette_) {
+        entries = palette_->Entries();
+    }
+    if (needed <= static_cast<int>(entries.size())) {
+        return;
+    }
+    entries.resize(static_cast<size_t>(needed), TPaletteEntry{0, 0, 0, 0});
+    palette_ = CreatePalette(entries);
+}
+
 void TBitmap::SetPixelFormat(TPixelFormat format)
 {
     if (format == pixelFormat_) {
@@ -591,6 +621,7 @@ void TBitmap::FromImage(const QImage& image)
         for (int y = 0; y < height_; ++y) {
             std::memcpy(ScanLine(y), source.constScanLine(y), rowBytes);
         }
+        CoverEveryIndexUsed();
         PaletteModified = true;
         Changed(this);
         return;
@@ -700,6 +731,7 @@ void TBitmap::LoadFromBytes(const uint8_t* data, size_t size)
     bits_ = std::move(picture.Rows);
     if (IsPaletted()) {
         palette_ = picture.Colors.empty() ? DefaultBitmapPalette(BitsPerPixel()) : CreatePalette(picture.Colors);
+        CoverEveryIndexUsed();
     } else {
         palette_ = nullptr;
     }

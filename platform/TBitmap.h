@@ -117,6 +117,8 @@ private:
     // Replaces the pixels by the colours given, in the current format.
     void FromRgb(const std::vector<uint32_t>& rgb);
     HPALETTE PaletteForColors(const std::vector<uint32_t>& rgb, int bits) const;
+    int HighestIndexUsed() const;
+    void CoverEveryIndexUsed();
     QImage WrapStorage();
 
     TPixelFormat pixelFormat_ = TPixelFormat::pfDevice;

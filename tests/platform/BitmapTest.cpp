@@ -369,6 +369,31 @@ TEST(BitmapFile, ShortColourTableAndFileSizeZero)
     EXPECT_EQ(bitmap.PixelColor(2, 0), clBlack);
 }
 
+TEST(BitmapFile, PixelsPastTheColourTableShowBlackAndKeepATableThatCoversThem)
+{
+    // Damaged files from picture fuzzing: the table lists 2 colours, the pixels use indices up to 5
+    // (4-bit) and 200 (8-bit). Such a picture used to reach the GIF writer with colours missing from
+    // its table and fail there.
+    const std::vector<uint8_t> table = {0, 0, 255, 0, 0, 255, 0, 0};
+    struct Case {
+        uint16_t bitCount;
+        std::vector<uint8_t> bits;
+        int highestIndex;
+    };
+    const std::vector<Case> cases = {{4, {0x15, 0x00, 0, 0}, 5}, {8, {1, 200, 0, 0}, 200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bitCount);
+        TBitmap bitmap;
+        LoadBytes(bitmap, MakeBmp(2, 1, c.bitCount, 0, 2, table, c.bits));
+        EXPECT_EQ(bitmap.Palette()->EntryCount(), c.highestIndex + 1);
+        EXPECT_EQ(bitmap.PixelColor(0, 0), clLime);
+        EXPECT_EQ(bitmap.PixelColor(1, 0), clBlack);
+        TBitmap copy;
+        LoadBytes(copy, SaveBytes(bitmap));
+        EXPECT_EQ(copy.PixelColor(1, 0), clBlack);
+    }
+}
+
 TEST(BitmapFile, RunLengthEncoded)
 {
     const std::vector<uint8_t> table = {0, 0, 0, 0, 0, 0, 255, 0};
