@@ -1,9 +1,11 @@
 #include "gif/TLZWEncoder.h"
 
 #include "gif/GIFException.h"
+#include "gif/TFullTableChoice.h"
 #include "gif/TGIFWriter.h"
 #include "platform/Stream.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -172,10 +174,32 @@ void TLZWEncoder::EmitClearCode()
     nextFreeCode_ = clearCode_ + 2;
 }
 
+bool TLZWEncoder::ClearsFullTable(const uint8_t* at, const uint8_t* runEnd)
+{
+    if (interlaced_) {
+        return true;
+    }
+    if (at < nextChoice_) {
+        return false;
+    }
+    if (!fullTableChoice_) {
+        fullTableChoice_ = std::make_unique<TFullTableChoice>();
+    }
+    const int64_t ahead = std::min<int64_t>(TFullTableChoice::PixelsAhead, runEnd - at);
+    if (fullTableChoice_->NewTablePays(*codeTable_, at, ahead, minCodeSize_)) {
+        // The new table, once full, is weighed at once.
+        nextChoice_ = nullptr;
+        return true;
+    }
+    nextChoice_ = at + ahead;
+    return false;
+}
+
 void TLZWEncoder::EncodePixels()
 {
     codeTable_ = std::make_unique<THashTable>();
     THashTable& table = *codeTable_;
+    nextChoice_ = nullptr;
     EmitClearCode();
     int prefix = TakePixel();
     const int limit = pixelValueLimit_;
@@ -199,10 +223,10 @@ void TLZWEncoder::EncodePixels()
             }
             EmitCode(prefix);
             prefix = pixel;
-            if (nextFreeCode_ < MaxCode) {
+            if (nextFreeCode_ < CodeCount) {
                 table.InsertKey(key, nextFreeCode_);
                 ++nextFreeCode_;
-            } else {
+            } else if (ClearsFullTable(p - 1, end)) {
                 EmitClearCode();
             }
         }
