@@ -26,18 +26,21 @@ bool TFullTableChoice::NewTablePays(const THashTable& full, const uint8_t* pixel
 
 int64_t TFullTableChoice::FullTableBits(const THashTable& full, const uint8_t* pixels, int64_t count)
 {
-    int64_t codes = 1;
+    fullTableCodes_.clear();
+    openStringStart_ = 0;
     int prefix = pixels[0];
     for (int64_t i = 1; i < count; ++i) {
         const int code = full.LookupKey(StringKey(prefix, pixels[i]));
         if (code >= 0) {
             prefix = code;
         } else {
-            ++codes;
+            fullTableCodes_.push_back(static_cast<uint16_t>(prefix));
+            openStringStart_ = i;
             prefix = pixels[i];
         }
     }
-    return codes * CodeBits;
+    // The open string will take a code too.
+    return static_cast<int64_t>(fullTableCodes_.size() + 1) * CodeBits;
 }
 
 // The bits of the clear code and of the codes the new table sends, each in the width the coder

@@ -3,6 +3,7 @@
 #include "gif/TLZWEncoder.h"
 
 #include <cstdint>
+#include <vector>
 
 // Whether an LZW coder whose string table is full should send a clear code and start a new table.
 // A full table takes no new strings but may go on coding with the ones it has; decoders stop
@@ -22,9 +23,18 @@ public:
     // the full table does not.
     bool NewTablePays(const THashTable& full, const uint8_t* pixels, int64_t count, int minCodeSize);
 
+    // After NewTablePays: the codes the full table sends for the strings that end among the pixels
+    // looked at, and where the string still open at their end starts (an offset from `pixels`).
+    // A coder that keeps the table sends these codes and goes on from there: the same codes it
+    // would find again.
+    const std::vector<uint16_t>& FullTableCodes() const { return fullTableCodes_; }
+    int64_t OpenStringStart() const { return openStringStart_; }
+
 private:
-    static int64_t FullTableBits(const THashTable& full, const uint8_t* pixels, int64_t count);
+    int64_t FullTableBits(const THashTable& full, const uint8_t* pixels, int64_t count);
     int64_t NewTableBits(const uint8_t* pixels, int64_t count, int minCodeSize);
 
     THashTable fresh_;
+    std::vector<uint16_t> fullTableCodes_;
+    int64_t openStringStart_ = 0;
 };

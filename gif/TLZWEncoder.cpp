@@ -174,7 +174,7 @@ void TLZWEncoder::EmitClearCode()
     nextFreeCode_ = clearCode_ + 2;
 }
 
-bool TLZWEncoder::ClearsFullTable(const uint8_t* at, const uint8_t* runEnd)
+bool TLZWEncoder::ClearsFullTable(const uint8_t* at, const uint8_t* runEnd, const uint8_t*& resume)
 {
     if (interlaced_) {
         return true;
@@ -192,6 +192,17 @@ bool TLZWEncoder::ClearsFullTable(const uint8_t* at, const uint8_t* runEnd)
         return true;
     }
     nextChoice_ = at + ahead;
+    // The weighing found the strings the table codes; coding them again would find the same. The
+    // pixels passed over are checked against the table as the coding loop checks them (it throws
+    // at the first one beyond it).
+    const int64_t open = fullTableChoice_->OpenStringStart();
+    const int limit = pixelValueLimit_;
+    if (std::all_of(at, at + open, [limit](uint8_t pixel) { return pixel < limit; })) {
+        for (const uint16_t code : fullTableChoice_->FullTableCodes()) {
+            EmitCode(code);
+        }
+        resume = at + open;
+    }
     return false;
 }
 
@@ -226,8 +237,14 @@ void TLZWEncoder::EncodePixels()
             if (nextFreeCode_ < CodeCount) {
                 table.InsertKey(key, nextFreeCode_);
                 ++nextFreeCode_;
-            } else if (ClearsFullTable(p - 1, end)) {
-                EmitClearCode();
+            } else {
+                const uint8_t* resume = nullptr;
+                if (ClearsFullTable(p - 1, end, resume)) {
+                    EmitClearCode();
+                } else if (resume != nullptr) {
+                    prefix = *resume;
+                    p = resume + 1;
+                }
             }
         }
         pixelPointer_ = end;

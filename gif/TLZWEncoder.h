@@ -122,8 +122,10 @@ protected:
 
 private:
     // With the table full and a string ending before `at` (the first pixel of the next one, in a
-    // run of stored pixels that ends at runEnd): whether a clear code should go out now.
-    bool ClearsFullTable(const uint8_t* at, const uint8_t* runEnd);
+    // run of stored pixels that ends at runEnd): whether a clear code should go out now. When the
+    // table stays, it may send the codes of the strings ahead that it weighed, and set resume to
+    // the first pixel of the string coding goes on with.
+    bool ClearsFullTable(const uint8_t* at, const uint8_t* runEnd, const uint8_t*& resume);
 
     std::unique_ptr<TFullTableChoice> fullTableChoice_;
     // Where the full table is weighed against a new one next.
