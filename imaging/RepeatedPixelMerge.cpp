@@ -129,10 +129,11 @@ void MakeTransparent(TGIFSubImage& frame, const FrameChanges& changes, const Tra
         frame.ActiveTable().AddColor(clBlack);
     }
     uint8_t* pixels = frame.WritablePixelBuffer();
+    const auto index = static_cast<uint8_t>(choice.Index);
+    const uint8_t* changed = changes.Changed.data();
+    // Without a branch, so that the compiler codes it a vector at a time.
     for (size_t i = 0; i < changes.Changed.size(); ++i) {
-        if (changes.Changed[i] == 0) {
-            pixels[i] = static_cast<uint8_t>(choice.Index);
-        }
+        pixels[i] = changed[i] != 0 ? pixels[i] : index;
     }
     TGIFGraphicControlExtension* control = frame.ControlExtension();
     if (control == nullptr) {
