@@ -7,6 +7,7 @@
 #include "gif/TGIFImage.h"
 #include "gif/TGIFSubImage.h"
 #include "imaging/Animation.h"
+#include "imaging/CodedSize.h"
 #include "imaging/DisposalRewrite.h"
 #include "imaging/FrameChanges.h"
 #include "imaging/FrameFacts.h"
@@ -388,6 +389,26 @@ void CropTransparent(TGIFImage& image, bool repeatsStay, const std::optional<Kep
     }
 }
 
+// Interlacing only orders the rows for a picture that arrives slowly; playback shows the same.
+// Each interlaced frame is stored in whichever order codes smaller (row order mostly: the rows
+// that follow each other are alike, and a full string table goes on coding only in row order).
+void ChooseRowOrder(TGIFImage& image)
+{
+    TGIFImageList& frames = image.FrameList();
+    for (int i = 0; i < frames.ItemCount(); ++i) {
+        TGIFSubImage& frame = *frames.FrameAt(i);
+        if (!frame.IsInterlaced() || frame.IsBlank()) {
+            continue;
+        }
+        const int bits = frame.LocalTable().EntryCount() > 0 ? frame.LocalTable().TableBits() : image.MaxBitsPerPixel();
+        const std::vector<uint8_t> pixels(frame.PixelBuffer(), frame.PixelBuffer() + frame.PixelBufferSize());
+        if (CodedSize(pixels, frame.FrameWidth(), frame.FrameHeight(), bits) <=
+            CodedSize(pixels, frame.FrameWidth(), frame.FrameHeight(), bits, true)) {
+            frame.ImageDescriptor().PackedFields &= static_cast<uint8_t>(~idInterlaced);
+        }
+    }
+}
+
 }  // namespace
 
 void TGIFImage::OptimizeColorTables()
@@ -424,6 +445,7 @@ void TGIFImage::OptimizeFrames(TOptimizeFlags options)
         } else {
             progress.Advance(count);
         }
+        ChooseRowOrder(*this);
         progress.Advance(count);
     } catch (...) {
         Progress(this, TProgressStage::psEnding, 0, true, TRect{}, OptimizingMessage);
