@@ -4,7 +4,8 @@
 // For every file: its size, the sizes flipvane-cli optimize and gifsicle -O3 write, their ratio,
 // the processor time each took (user and system time of the process, the least of a few runs),
 // and whether flipvane's output plays as the input does: same logical screen, and read by giflib
-// and composed frame by frame (GIF89a disposal), the same screens for the same time. The totals
+// and composed frame by frame (GIF89a disposal), the same screens for the same time, and
+// composed by gifsicle as it composes the input. The totals
 // line sets the sums against each other.
 //
 //   FLIPVANE_OPTIMIZER_CORPUS  the folder of GIF files (default bench/corpus/optimizer)
@@ -96,6 +97,25 @@ std::string PlaybackDifference(const std::vector<uint8_t>& input, const std::vec
                                                                                                        : "screens or times";
 }
 
+// "" when gifsicle composes `output` as it composes `input` (both unoptimised by gifsicle, which
+// decodes every frame and draws it over the ones before, then read by giflib), else what differs:
+// gifsicle decodes flipvane's image data as giflib does.
+std::string GifsicleDifference(const std::string& input, const std::string& output, const std::string& scratch)
+{
+    const std::string inputFull = scratch + "input-unoptimized.gif";
+    const std::string outputFull = scratch + "output-unoptimized.gif";
+    if (RunQuietly({"gifsicle", "--unoptimize", input, "-o", inputFull}).ExitStatus != 0) {
+        return "";  // gifsicle cannot unoptimise the input: nothing to compare with
+    }
+    if (RunQuietly({"gifsicle", "--unoptimize", output, "-o", outputFull}).ExitStatus != 0) {
+        return "gifsicle cannot read it";
+    }
+    return giflibscreens::SameTimeline(giflibscreens::Timeline(GiflibDecode(FileBytes(inputFull))),
+                                       giflibscreens::Timeline(GiflibDecode(FileBytes(outputFull))))
+               ? ""
+               : "gifsicle: screens or times";
+}
+
 struct Row {
     std::string Name;
     int64_t Input = 0;
@@ -135,6 +155,9 @@ int main()
                 "gifsicle ms | plays as the input |\n|---|---:|---:|---:|---:|---:|---:|---|\n");
     Row total{"total"};
     int failures = 0;
+    int overGoal = 0;
+    double worstRatio = 0;
+    std::string worstName;
     for (const std::string& name : names) {
         const std::string input = corpus + "/" + name;
         const std::string ours = scratch + "flipvane.gif";
@@ -153,8 +176,17 @@ int main()
         row.Flipvane = static_cast<int64_t>(optimized.size());
         row.Gifsicle = static_cast<int64_t>(FileBytes(theirs).size());
         row.Difference = PlaybackDifference(original, optimized);
+        if (row.Difference.empty()) {
+            row.Difference = GifsicleDifference(input, ours, scratch);
+        }
         failures += row.Difference.empty() && row.Flipvane <= row.Input ? 0 : 1;
         PrintRow(row);
+        const double ratio = row.Gifsicle > 0 ? static_cast<double>(row.Flipvane) / static_cast<double>(row.Gifsicle) : 0;
+        overGoal += ratio > FileRatioGoal ? 1 : 0;
+        if (ratio > worstRatio) {
+            worstRatio = ratio;
+            worstName = name;
+        }
         total.Input += row.Input;
         total.Flipvane += row.Flipvane;
         total.Gifsicle += row.Gifsicle;
@@ -163,5 +195,10 @@ int main()
     }
     total.Difference = failures == 0 ? "" : std::to_string(failures) + " files differ, grew or failed";
     PrintRow(total);
+    std::printf("\nsize flipvane / gifsicle: %.3f in total, %.3f at worst (%s), %d files over %.2f; processor time "
+                "flipvane / gifsicle: %.2f\n",
+                total.Gifsicle > 0 ? static_cast<double>(total.Flipvane) / static_cast<double>(total.Gifsicle) : 0,
+                worstRatio, worstName.c_str(), overGoal, FileRatioGoal,
+                total.GifsicleMs > 0 ? total.FlipvaneMs / total.GifsicleMs : 0);
     return 0;
 }

@@ -1,9 +1,11 @@
 #include "gif/TLZWEncoder.h"
 
 #include "gif/GIFException.h"
+#include "gif/TFullTableChoice.h"
 #include "gif/TGIFWriter.h"
 #include "platform/Stream.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -172,10 +174,43 @@ void TLZWEncoder::EmitClearCode()
     nextFreeCode_ = clearCode_ + 2;
 }
 
+bool TLZWEncoder::ClearsFullTable(const uint8_t* at, const uint8_t* runEnd, const uint8_t*& resume)
+{
+    if (interlaced_) {
+        return true;
+    }
+    if (at < nextChoice_) {
+        return false;
+    }
+    if (!fullTableChoice_) {
+        fullTableChoice_ = std::make_unique<TFullTableChoice>();
+    }
+    const int64_t ahead = std::min<int64_t>(TFullTableChoice::PixelsAhead, runEnd - at);
+    if (fullTableChoice_->NewTablePays(*codeTable_, at, ahead, minCodeSize_)) {
+        // The new table, once full, is weighed at once.
+        nextChoice_ = nullptr;
+        return true;
+    }
+    nextChoice_ = at + ahead;
+    // The weighing found the strings the table codes; coding them again would find the same. The
+    // pixels passed over are checked against the table as the coding loop checks them (it throws
+    // at the first one beyond it).
+    const int64_t open = fullTableChoice_->OpenStringStart();
+    const int limit = pixelValueLimit_;
+    if (std::all_of(at, at + open, [limit](uint8_t pixel) { return pixel < limit; })) {
+        for (const uint16_t code : fullTableChoice_->FullTableCodes()) {
+            EmitCode(code);
+        }
+        resume = at + open;
+    }
+    return false;
+}
+
 void TLZWEncoder::EncodePixels()
 {
     codeTable_ = std::make_unique<THashTable>();
     THashTable& table = *codeTable_;
+    nextChoice_ = nullptr;
     EmitClearCode();
     int prefix = TakePixel();
     const int limit = pixelValueLimit_;
@@ -199,11 +234,17 @@ void TLZWEncoder::EncodePixels()
             }
             EmitCode(prefix);
             prefix = pixel;
-            if (nextFreeCode_ < MaxCode) {
+            if (nextFreeCode_ < CodeCount) {
                 table.InsertKey(key, nextFreeCode_);
                 ++nextFreeCode_;
             } else {
-                EmitClearCode();
+                const uint8_t* resume = nullptr;
+                if (ClearsFullTable(p - 1, end, resume)) {
+                    EmitClearCode();
+                } else if (resume != nullptr) {
+                    prefix = *resume;
+                    p = resume + 1;
+                }
             }
         }
         pixelPointer_ = end;

@@ -95,15 +95,22 @@ protected:
     int currentPass_ = 0;
 };
 
-// Classic LZW with a hashed string table; a clear code is sent when the table is full.
+class TFullTableChoice;
+
+// LZW with a hashed string table. A full table goes on coding with the strings it has for as long
+// as that codes the pixels ahead better than a new table would (TFullTableChoice); then a clear
+// code starts a new one. Interlaced images, whose pixels ahead are not stored in coding order,
+// clear as soon as the table is full.
 class TLZWEncoder : public TGIFEncoder {
 public:
     TLZWEncoder();
     ~TLZWEncoder() override;
 
 protected:
-    // When the next free code reaches this the table is full: a clear code goes out instead.
+    // The lossy coder clears when the next free code reaches this, never defining the last code.
     static constexpr int MaxCode = 4095;
+    // The codes a table holds: all that 12 bits can name.
+    static constexpr int CodeCount = 4096;
 
     void EmitCode(int code) override;
     void EmitClearCode() override;
@@ -112,4 +119,15 @@ protected:
     int prefixCode_ = 0;
     int nextFreeCode_ = 0;
     std::unique_ptr<THashTable> codeTable_;
+
+private:
+    // With the table full and a string ending before `at` (the first pixel of the next one, in a
+    // run of stored pixels that ends at runEnd): whether a clear code should go out now. When the
+    // table stays, it may send the codes of the strings ahead that it weighed, and set resume to
+    // the first pixel of the string coding goes on with.
+    bool ClearsFullTable(const uint8_t* at, const uint8_t* runEnd, const uint8_t*& resume);
+
+    std::unique_ptr<TFullTableChoice> fullTableChoice_;
+    // Where the full table is weighed against a new one next.
+    const uint8_t* nextChoice_ = nullptr;
 };

@@ -23,10 +23,10 @@ int BitsReaching(const std::vector<uint8_t>& pixels, int bitsPerPixel)
 
 }  // namespace
 
-int64_t CodedSize(const std::vector<uint8_t>& pixels, int width, int height, int bitsPerPixel)
+int64_t CodedSize(const std::vector<uint8_t>& pixels, int width, int height, int bitsPerPixel, bool interlaced)
 {
     TMemoryStream coded;
     TLZWEncoder encoder;
-    encoder.EncodeImage(coded, BitsReaching(pixels, bitsPerPixel), width, height, false, pixels.data(), MostColors);
+    encoder.EncodeImage(coded, BitsReaching(pixels, bitsPerPixel), width, height, interlaced, pixels.data(), MostColors);
     return coded.Size();
 }

@@ -4,6 +4,7 @@
 #include "gif/TGIFImage.h"
 #include "gif/TGIFSubImage.h"
 #include "imaging/Animation.h"
+#include "imaging/FrameChanges.h"
 #include "imaging/FrameFacts.h"
 #include "imaging/ScreensUnderFrames.h"
 
@@ -25,12 +26,15 @@ bool Draws(const AnimationFrame& frame, int x, int y)
     return frame.Row(y - frame.Top)[x - frame.Left] != frame.TransparentIndex();
 }
 
-// Whether `next` draws over every pixel of `frame`'s area that shows something while `frame`
-// stays: one `frame` draws, or one any of the screens under it shows.
-bool CoversWhatShows(const AnimationFrame& frame, const AnimationFrame& next, const ScreensUnder& under, int width,
-                     int height)
+// The part of `frame`'s area, in screen coordinates, that its disposal must give back to the
+// background: every pixel that shows something while `frame` stays (one `frame` draws, or one any
+// of the screens under it shows) and that `next` leaves as it finds it. Empty when `next` draws
+// over all of them.
+TRect AreaToClear(const AnimationFrame& frame, const AnimationFrame& next, const ScreensUnder& under, int width,
+                  int height)
 {
     const TRect area = Intersection(frame.Rect(), Bounds(0, 0, width, height));
+    TRect cleared;
     for (int y = area.Top; y < area.Bottom; ++y) {
         for (int x = area.Left; x < area.Right; ++x) {
             const size_t offset = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
@@ -38,27 +42,60 @@ bool CoversWhatShows(const AnimationFrame& frame, const AnimationFrame& next, co
                                    return (*s)[offset] != NothingShown;
                                });
             if (shows && !Draws(next, x, y)) {
-                return false;
+                cleared = Union(cleared, Bounds(x, y, 1, 1));
             }
         }
+    }
+    return cleared;
+}
+
+// How a frame of disposal 2 changes: disposal 1 when the next frame hides all it would clear,
+// else the part of it to keep (frame coordinates) when smaller than the frame.
+struct NarrowedDisposal {
+    int Index = 0;
+    bool Keeps = false;
+    TRect Kept;
+};
+
+// Whether the frame changed.
+bool Apply(TGIFImage& image, const NarrowedDisposal& change)
+{
+    TGIFSubImage& frame = *image.FrameList().FrameAt(change.Index);
+    TGIFGraphicControlExtension* control = frame.ControlExtension();
+    // Playback obeys a frame's last control block: a frame with another after this one stays.
+    if (control == nullptr || PlayedDisposal(frame) != BackgroundDisposal) {
+        return false;
+    }
+    if (!change.Keeps) {
+        frame.CropTo(change.Kept);
+        return true;
+    }
+    control->SetDisposalMethod(KeepDisposal);
+    if (PlayedDisposal(frame) != KeepDisposal) {
+        control->SetDisposalMethod(BackgroundDisposal);
+        return false;
     }
     return true;
 }
 
 }  // namespace
 
-void KeepFramesTheNextCovers(TGIFImage& image)
+namespace {
+
+// One round over every frame of disposal 2, from the screens of the frames as they are; whether it
+// changed any.
+bool NarrowOnce(TGIFImage& image)
 {
     const Animation animation = Animation::FromDocument(image);
     const bool undefined = std::any_of(animation.Frames.begin(), animation.Frames.end(),
                                        [](const FramePtr& f) { return f->Disposal() >= FirstUndefinedDisposal; });
     if (undefined) {
-        return;
+        return false;
     }
     const int count = animation.PlayedFrameCount();
-    std::vector<int> kept;
-    // A screen shown while a frame stays does not change when an earlier frame keeps its pixels
-    // (the next frame hides them), so the screens of the frames as they are decide every frame.
+    std::vector<NarrowedDisposal> changes;
+    // A screen shown while a frame stays does not change when an earlier frame clears less (the
+    // next frame hides what it leaves), so the screens of the frames as they are decide every frame.
     VisitScreensUnderFrames(animation, [&](int i, const ScreensUnder& under) {
         const AnimationFrame& frame = *animation.Frames[static_cast<size_t>(i)];
         // The last frame's next is the loop's first, met over another screen: left alone.
@@ -67,19 +104,44 @@ void KeepFramesTheNextCovers(TGIFImage& image)
         }
         const AnimationFrame& next = *animation.Frames[static_cast<size_t>(i) + 1];
         // A next frame of disposal 3 puts back the screen it found, which would now show this one.
-        if (next.Disposal() != PreviousDisposal && CoversWhatShows(frame, next, under, animation.Width, animation.Height)) {
-            kept.push_back(i);
+        if (next.Disposal() == PreviousDisposal) {
+            return;
+        }
+        const TRect cleared = AreaToClear(frame, next, under, animation.Width, animation.Height);
+        if (cleared.IsEmpty()) {
+            changes.push_back({i, true, {}});
+            return;
+        }
+        // The frame keeps what it changes while it stays and what its disposal must clear; the
+        // rest of its area shows, while it stays, what it showed, and after it what the next frame
+        // draws there.
+        const FrameChanges changed = ChangesOf(frame, animation.ColorsOf(frame), under, animation.Width, animation.Height);
+        const TRect kept = Union(changed.Area, Intersection(Bounds(cleared.Left - frame.Left, cleared.Top - frame.Top,
+                                                                   cleared.Width(), cleared.Height()),
+                                                            Bounds(0, 0, frame.Width, frame.Height)));
+        if (kept != Bounds(0, 0, frame.Width, frame.Height)) {
+            changes.push_back({i, false, kept});
         }
     });
-    for (int i : kept) {
-        TGIFSubImage& frame = *image.FrameList().FrameAt(i);
-        TGIFGraphicControlExtension* control = frame.ControlExtension();
-        // Playback obeys a frame's last control block: a frame with another after this one stays.
-        if (control != nullptr && PlayedDisposal(frame) == BackgroundDisposal) {
-            control->SetDisposalMethod(KeepDisposal);
-            if (PlayedDisposal(frame) != KeepDisposal) {
-                control->SetDisposalMethod(BackgroundDisposal);
-            }
-        }
+    bool changed = false;
+    for (const NarrowedDisposal& change : changes) {
+        changed = Apply(image, change) || changed;
+    }
+    return changed;
+}
+
+}  // namespace
+
+void NarrowBackgroundDisposals(TGIFImage& image)
+{
+    // A frame that now keeps its pixels, or clears less, leaves more on the screen under the next
+    // frame, which may then change less and clear less in turn: rounds go on until none changes
+    // anything. Each change shrinks a frame or ends a disposal 2, so the rounds come to an end.
+    const TGIFImageList& frames = image.FrameList();
+    bool clearsSomething = false;
+    for (int i = 0; i < frames.ItemCount() && !clearsSomething; ++i) {
+        clearsSomething = PlayedDisposal(*frames.FrameAt(i)) == BackgroundDisposal;
+    }
+    while (clearsSomething && NarrowOnce(image)) {
     }
 }

@@ -7,6 +7,7 @@
 #include "gif/TGIFImage.h"
 #include "gif/TGIFSubImage.h"
 #include "imaging/Animation.h"
+#include "imaging/CodedSize.h"
 #include "imaging/DisposalRewrite.h"
 #include "imaging/FrameChanges.h"
 #include "imaging/FrameFacts.h"
@@ -87,21 +88,36 @@ int SharedTransparentIndex(TGIFImage& image)
     return -1;
 }
 
-// Every pixel is weighed against the screens playback draws it over, so what a frame repeats is
-// found whatever its colour table and whichever frame put it there.
-void MergeUnchanged(TGIFImage& image, TOptimizeProgress& progress)
+// For each frame, the part that must stay, in its own coordinates (see AreasToKeep); nullopt for
+// frames no pass draws.
+using KeptAreas = std::vector<std::optional<TRect>>;
+
+// What frame, drawn over `under`, must keep of `changed` (what it changes): a frame of disposal 2,
+// which gives its whole area back to the background afterwards, also what it covers that is not
+// background.
+TRect KeptArea(const AnimationFrame& frame, const TRect& changed, const ScreensUnder& under, int width, int height)
 {
-    KeepFramesTheNextCovers(image);
+    return frame.Disposal() == 2 ? Union(changed, ShownUnder(frame, under, width, height)) : changed;
+}
+
+// Every pixel is weighed against the screens playback draws it over, so what a frame repeats is
+// found whatever its colour table and whichever frame put it there. Returns what each frame must
+// keep, which merging leaves as it was (it changes nothing a frame shows).
+KeptAreas MergeUnchanged(TGIFImage& image, TOptimizeProgress& progress)
+{
+    NarrowBackgroundDisposals(image);
     // The frames as they were: merging never changes what a frame shows, so the screens under
     // later frames stay the same.
     const Animation before = Animation::FromDocument(image);
     const int globalBits = image.MaxBitsPerPixel();
     int sharedIndex = SharedTransparentIndex(image);
     int advanced = 0;
+    KeptAreas areas(static_cast<size_t>(image.FrameList().ItemCount()));
     VisitScreensUnderFrames(before, [&](int i, const ScreensUnder& under) {
         const AnimationFrame& shown = *before.Frames[static_cast<size_t>(i)];
         TGIFSubImage& frame = *image.FrameList().FrameAt(i);
         const FrameChanges changes = ChangesOf(shown, before.ColorsOf(shown), under, before.Width, before.Height);
+        areas[static_cast<size_t>(i)] = KeptArea(shown, changes.Area, under, before.Width, before.Height);
         const int index = MergeRepeatedPixels(frame, changes, sharedIndex, globalBits);
         if (index >= 0 && sharedIndex < 0 && frame.LocalTable().EntryCount() == 0) {
             sharedIndex = index;
@@ -116,6 +132,7 @@ void MergeUnchanged(TGIFImage& image, TOptimizeProgress& progress)
     if (skipped > 0) {
         progress.Advance(skipped);
     }
+    return areas;
 }
 
 // Disposal 2 puts the background back over the frame's whole area, so cropping such a frame is
@@ -315,25 +332,30 @@ void ShrinkToOnePixel(TGIFSubImage& frame)
 // screen or, when repeated pixels are to stay, every pixel it draws; and for a frame of disposal 2
 // (which gives its area back to the background) what it covers that is not background. nullopt
 // for frames to leave as they are: those no pass draws, and those of disposal 2 whose borders
-// cover more than background.
-std::vector<std::optional<TRect>> AreasToKeep(TGIFImage& image, bool repeatsStay)
+// cover more than background. `merged`: what the merge pass found each frame must keep, when it
+// ran.
+KeptAreas AreasToKeep(TGIFImage& image, bool repeatsStay, const std::optional<KeptAreas>& merged)
 {
+    KeptAreas areas;
+    if (merged) {
+        areas = *merged;
+    } else {
+        const Animation animation = Animation::FromDocument(image);
+        areas.resize(static_cast<size_t>(image.FrameList().ItemCount()));
+        VisitScreensUnderFrames(animation, [&](int i, const ScreensUnder& under) {
+            const AnimationFrame& frame = *animation.Frames[static_cast<size_t>(i)];
+            const TRect drawn =
+                repeatsStay ? OpaqueBounds(*image.FrameList().FrameAt(i))
+                            : ChangesOf(frame, animation.ColorsOf(frame), under, animation.Width, animation.Height).Area;
+            areas[static_cast<size_t>(i)] = KeptArea(frame, drawn, under, animation.Width, animation.Height);
+        });
+    }
     const std::vector<char> bordersCoverOnlyBackground = BordersCoverOnlyBackground(image);
-    const Animation animation = Animation::FromDocument(image);
-    std::vector<std::optional<TRect>> areas(static_cast<size_t>(image.FrameList().ItemCount()));
-    VisitScreensUnderFrames(animation, [&](int i, const ScreensUnder& under) {
-        const AnimationFrame& frame = *animation.Frames[static_cast<size_t>(i)];
-        const bool restoresBackground = frame.Disposal() == 2;
-        if (restoresBackground && bordersCoverOnlyBackground[static_cast<size_t>(i)] == 0) {
-            return;
+    for (int i = 0; i < image.FrameList().ItemCount(); ++i) {
+        if (PlayedDisposal(*image.FrameList().FrameAt(i)) == 2 && bordersCoverOnlyBackground[static_cast<size_t>(i)] == 0) {
+            areas[static_cast<size_t>(i)] = std::nullopt;
         }
-        TRect kept = repeatsStay ? OpaqueBounds(*image.FrameList().FrameAt(i))
-                                 : ChangesOf(frame, animation.ColorsOf(frame), under, animation.Width, animation.Height).Area;
-        if (restoresBackground) {
-            kept = Union(kept, ShownUnder(frame, under, animation.Width, animation.Height));
-        }
-        areas[static_cast<size_t>(i)] = kept;
-    });
+    }
     return areas;
 }
 
@@ -354,15 +376,36 @@ void CropFrame(TGIFImage& image, int i, const TRect& kept, bool undefinedDisposa
 
 // Decided for every frame first, from the frames as they are, then done from the last frame
 // backwards, so that dropping a frame leaves the decisions for the frames before it in place.
-void CropTransparent(TGIFImage& image, bool repeatsStay, TOptimizeProgress& progress)
+void CropTransparent(TGIFImage& image, bool repeatsStay, const std::optional<KeptAreas>& merged,
+                     TOptimizeProgress& progress)
 {
-    const std::vector<std::optional<TRect>> areas = AreasToKeep(image, repeatsStay);
+    const KeptAreas areas = AreasToKeep(image, repeatsStay, merged);
     const bool undefinedDisposals = HasUndefinedDisposal(image);
     for (int i = image.FrameList().ItemCount() - 1; i >= 0; --i) {
         if (areas[static_cast<size_t>(i)]) {
             CropFrame(image, i, *areas[static_cast<size_t>(i)], undefinedDisposals);
         }
         progress.Advance(1);
+    }
+}
+
+// Interlacing only orders the rows for a picture that arrives slowly; playback shows the same.
+// Each interlaced frame is stored in whichever order codes smaller (row order mostly: the rows
+// that follow each other are alike, and a full string table goes on coding only in row order).
+void ChooseRowOrder(TGIFImage& image)
+{
+    TGIFImageList& frames = image.FrameList();
+    for (int i = 0; i < frames.ItemCount(); ++i) {
+        TGIFSubImage& frame = *frames.FrameAt(i);
+        if (!frame.IsInterlaced() || frame.IsBlank()) {
+            continue;
+        }
+        const int bits = frame.LocalTable().EntryCount() > 0 ? frame.LocalTable().TableBits() : image.MaxBitsPerPixel();
+        const std::vector<uint8_t> pixels(frame.PixelBuffer(), frame.PixelBuffer() + frame.PixelBufferSize());
+        if (CodedSize(pixels, frame.FrameWidth(), frame.FrameHeight(), bits) <=
+            CodedSize(pixels, frame.FrameWidth(), frame.FrameHeight(), bits, true)) {
+            frame.ImageDescriptor().PackedFields &= static_cast<uint8_t>(~idInterlaced);
+        }
     }
 }
 
@@ -389,18 +432,20 @@ void TGIFImage::OptimizeFrames(TOptimizeFlags options)
             SortTables(*this, progress);
         }
         progress.Advance(2 * count);
+        std::optional<KeptAreas> merged;
         if ((options & ofMergeUnchanged) != 0) {
-            MergeUnchanged(*this, progress);
+            merged = MergeUnchanged(*this, progress);
         } else {
             progress.Advance(count);
         }
         if ((options & ofCropTransparent) != 0) {
             // Without the merge pass the pixels that repeat the screen stay, and so do the borders
             // they fill.
-            CropTransparent(*this, (options & ofMergeUnchanged) == 0, progress);
+            CropTransparent(*this, (options & ofMergeUnchanged) == 0, merged, progress);
         } else {
             progress.Advance(count);
         }
+        ChooseRowOrder(*this);
         progress.Advance(count);
     } catch (...) {
         Progress(this, TProgressStage::psEnding, 0, true, TRect{}, OptimizingMessage);

@@ -57,24 +57,45 @@ FrameChanges ChangesOf(const AnimationFrame& frame, const ColorList& colors, con
         const size_t screenRow = static_cast<size_t>(y) * static_cast<size_t>(screenWidth);
         int first = area.Right;
         int last = area.Left - 1;
-        for (int x = area.Left; x < area.Right; ++x) {
-            const int frameX = x - frame.Left;
-            const uint32_t color = lookup[pixels[frameX]];
-            below[frameX] = SameUnderEach(under, screenRow + static_cast<size_t>(x));
-            if (color == NothingShown) {
-                continue;
+        if (under.size() == 1) {
+            // One screen under the frame (every pass after the first plays as the first): the
+            // same comparison without going through the list.
+            const uint32_t* screen = under.front()->data() + screenRow;
+            for (int x = area.Left; x < area.Right; ++x) {
+                const int frameX = x - frame.Left;
+                const uint32_t color = lookup[pixels[frameX]];
+                below[frameX] = screen[x];
+                if (color == NothingShown) {
+                    continue;
+                }
+                if (screen[x] == color) {
+                    changes.RepeatsSomething = true;
+                    continue;
+                }
+                changed[frameX] = 1;
+                first = std::min(first, x);
+                last = x;
             }
-            bool differs = false;
-            for (const ScreenPixels* screen : under) {
-                differs = differs || (*screen)[screenRow + static_cast<size_t>(x)] != color;
+        } else {
+            for (int x = area.Left; x < area.Right; ++x) {
+                const int frameX = x - frame.Left;
+                const uint32_t color = lookup[pixels[frameX]];
+                below[frameX] = SameUnderEach(under, screenRow + static_cast<size_t>(x));
+                if (color == NothingShown) {
+                    continue;
+                }
+                bool differs = false;
+                for (const ScreenPixels* screen : under) {
+                    differs = differs || (*screen)[screenRow + static_cast<size_t>(x)] != color;
+                }
+                if (!differs) {
+                    changes.RepeatsSomething = true;
+                    continue;
+                }
+                changed[frameX] = 1;
+                first = std::min(first, x);
+                last = x;
             }
-            if (!differs) {
-                changes.RepeatsSomething = true;
-                continue;
-            }
-            changed[frameX] = 1;
-            first = std::min(first, x);
-            last = x;
         }
         if (last >= first) {
             changes.Area = Union(changes.Area, TRect{first - frame.Left, frameY, last + 1 - frame.Left, frameY + 1});

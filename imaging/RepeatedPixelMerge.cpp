@@ -5,6 +5,7 @@
 #include "gif/TGIFSubImage.h"
 #include "imaging/CodedSize.h"
 #include "imaging/FrameFacts.h"
+#include "imaging/FreePixelChoice.h"
 #include "imaging/PlaybackScene.h"
 #include "imaging/TransparentIndexChoice.h"
 
@@ -114,6 +115,24 @@ std::vector<uint8_t> RunKeepingArea(const TGIFSubImage& frame, const FrameChange
     return pixels;
 }
 
+// The pixels over `area` with each repeated one stored as the transparent index or as the pixel
+// shown there (`shown`: the frame's own or filled pixels), whichever continues the coder's string.
+std::vector<uint8_t> StringContinuingArea(const TGIFSubImage& frame, const FrameChanges& changes, const TRect& area,
+                                          const std::vector<uint8_t>& shown, int transparent, int bits)
+{
+    const int oldTransparent = TransparentIndexOf(frame);
+    std::vector<uint8_t> free(shown.size(), 0);
+    size_t at = 0;
+    for (int y = area.Top; y < area.Bottom; ++y) {
+        for (int x = area.Left; x < area.Right; ++x, ++at) {
+            // A pixel left transparent without a colour to fill in shows only as transparent.
+            const bool hasColor = shown[at] != oldTransparent || oldTransparent == transparent;
+            free[at] = !changes.ChangedAt(x, y, frame.FrameWidth()) && hasColor ? 1 : 0;
+        }
+    }
+    return PixelsContinuingStrings(shown, free, transparent, bits);
+}
+
 void WriteArea(TGIFSubImage& frame, const TRect& area, const std::vector<uint8_t>& pixels)
 {
     for (int y = area.Top; y < area.Bottom; ++y) {
@@ -129,10 +148,11 @@ void MakeTransparent(TGIFSubImage& frame, const FrameChanges& changes, const Tra
         frame.ActiveTable().AddColor(clBlack);
     }
     uint8_t* pixels = frame.WritablePixelBuffer();
+    const auto index = static_cast<uint8_t>(choice.Index);
+    const uint8_t* changed = changes.Changed.data();
+    // Without a branch, so that the compiler codes it a vector at a time.
     for (size_t i = 0; i < changes.Changed.size(); ++i) {
-        if (changes.Changed[i] == 0) {
-            pixels[i] = static_cast<uint8_t>(choice.Index);
-        }
+        pixels[i] = changed[i] != 0 ? pixels[i] : index;
     }
     TGIFGraphicControlExtension* control = frame.ControlExtension();
     if (control == nullptr) {
@@ -176,9 +196,14 @@ int MergeRepeatedPixels(TGIFSubImage& frame, const FrameChanges& changes, int sh
         const std::vector<uint8_t> runKeeping =
             RunKeepingArea(frame, changes, area, filled.empty() ? PixelsOfArea(frame, changes, area, -1) : filled, choice.Index);
         const int64_t asRunKeeping = CodedSize(runKeeping, area.Width(), area.Height(), bitsAfter) + tableGrowth;
-        if (std::min(asTransparent, asRunKeeping) <= std::min(asTheyAre, asFilled)) {
+        const std::vector<uint8_t> continuing = StringContinuingArea(
+            frame, changes, area, filled.empty() ? PixelsOfArea(frame, changes, area, -1) : filled, choice.Index, bitsAfter);
+        const int64_t asContinuing = CodedSize(continuing, area.Width(), area.Height(), bitsAfter) + tableGrowth;
+        if (std::min({asTransparent, asRunKeeping, asContinuing}) <= std::min(asTheyAre, asFilled)) {
             MakeTransparent(frame, changes, choice);
-            if (asRunKeeping < asTransparent) {
+            if (asContinuing < std::min(asTransparent, asRunKeeping)) {
+                WriteArea(frame, area, continuing);
+            } else if (asRunKeeping < asTransparent) {
                 WriteArea(frame, area, runKeeping);
             }
             return choice.Index;

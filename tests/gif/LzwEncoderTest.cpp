@@ -1,7 +1,9 @@
 // The encoder's byte stream must be exactly the one the classic LZW procedure gives: every image
-// starts with a clear code, the code width grows after the code that passes its limit, a clear
-// code goes out when the next code would be 4095, and codes are packed lowest bit first into
-// 255-byte sub-blocks. A plain dictionary-based encoder written out here serves as the oracle.
+// starts with a clear code, the code width grows after the code that passes its limit, and codes
+// are packed lowest bit first into 255-byte sub-blocks. A full table (4096 codes) stays while it
+// codes the next 4096 pixels in at least 10/11 of the bits a new table would need; else, and
+// always in interlaced images, a clear code goes out. A plain dictionary-based encoder written
+// out here serves as the oracle.
 
 #include "GifTestHelpers.h"
 
@@ -12,6 +14,45 @@
 #include <random>
 
 namespace {
+
+// The bits of the codes that code `pixels` with `strings` (a full table: nothing is added).
+int64_t FullTableBits(const std::map<uint32_t, int>& strings, const std::vector<uint8_t>& pixels)
+{
+    int64_t codes = 1;
+    int prefix = pixels[0];
+    for (size_t i = 1; i < pixels.size(); ++i) {
+        const auto found = strings.find((static_cast<uint32_t>(prefix) << 8) | pixels[i]);
+        codes += found == strings.end() ? 1 : 0;
+        prefix = found == strings.end() ? pixels[i] : found->second;
+    }
+    return 12 * codes;
+}
+
+// The bits of a clear code and the codes of a new table for `pixels`, up to the end code.
+int64_t NewTableBits(int minCodeSize, const std::vector<uint8_t>& pixels)
+{
+    std::map<uint32_t, int> strings;
+    int codeSize = minCodeSize + 1;
+    int next = (1 << minCodeSize) + 2;
+    int64_t bits = codeSize;
+    int prefix = pixels[0];
+    for (size_t i = 1; i < pixels.size(); ++i) {
+        const uint32_t key = (static_cast<uint32_t>(prefix) << 8) | pixels[i];
+        if (const auto found = strings.find(key); found != strings.end()) {
+            prefix = found->second;
+            continue;
+        }
+        bits += codeSize;
+        if (next >= (1 << codeSize) && codeSize < 12) {
+            ++codeSize;
+        }
+        if (next < 4096) {
+            strings[key] = next++;
+        }
+        prefix = pixels[i];
+    }
+    return bits + codeSize;
+}
 
 std::vector<uint8_t> OracleEncode(int bitsPerPixel, int width, int height, bool interlaced,
                                   const std::vector<uint8_t>& pixels)
@@ -73,6 +114,23 @@ std::vector<uint8_t> OracleEncode(int bitsPerPixel, int width, int height, bool 
     }
 
     emitClear();
+    size_t nextChoice = 0;
+    const auto clearsFullTable = [&](size_t at) {
+        if (interlaced) {
+            return true;
+        }
+        if (at < nextChoice) {
+            return false;
+        }
+        const std::vector<uint8_t> ahead(order.begin() + static_cast<long>(at),
+                                         order.begin() + static_cast<long>(std::min(order.size(), at + 4096)));
+        if (NewTableBits(minCodeSize, ahead) * 100 < FullTableBits(strings, ahead) * 110) {
+            nextChoice = 0;
+            return true;
+        }
+        nextChoice = at + ahead.size();
+        return false;
+    };
     int prefix = order[0];
     for (size_t i = 1; i < order.size(); ++i) {
         const int pixel = order[i];
@@ -84,9 +142,9 @@ std::vector<uint8_t> OracleEncode(int bitsPerPixel, int width, int height, bool 
         }
         emit(prefix);
         prefix = pixel;
-        if (next < 4095) {
+        if (next < 4096) {
             strings[key] = next++;
-        } else {
+        } else if (clearsFullTable(i)) {
             emitClear();
         }
     }
@@ -109,6 +167,7 @@ struct EncodeCase {
     bool Interlaced;
     int Colors;
     int NoisePercent;
+    int NoiseFromRow = 0;  // rows above it have no noise
 };
 
 std::ostream& operator<<(std::ostream& os, const EncodeCase& c)
@@ -124,7 +183,8 @@ TEST_P(EncoderBytes, MatchTheClassicProcedure)
     std::mt19937 random(7);
     std::vector<uint8_t> pixels(static_cast<size_t>(c.Width) * c.Height);
     for (size_t i = 0; i < pixels.size(); ++i) {
-        const bool noise = static_cast<int>(random() % 100) < c.NoisePercent;
+        const bool noise = static_cast<int>(i / static_cast<size_t>(c.Width)) >= c.NoiseFromRow &&
+                           static_cast<int>(random() % 100) < c.NoisePercent;
         pixels[i] = static_cast<uint8_t>(noise ? random() % static_cast<uint32_t>(c.Colors) : (i / 5) % static_cast<size_t>(c.Colors));
     }
     TMemoryStream stream;
@@ -139,7 +199,12 @@ INSTANTIATE_TEST_SUITE_P(LzwEncoder, EncoderBytes,
                                            EncodeCase{"NoiseFillsTable", 8, 320, 240, false, 256, 100},
                                            EncodeCase{"MixedInterlaced", 4, 99, 77, true, 16, 40},
                                            EncodeCase{"SixteenColoursWide", 4, 2000, 30, false, 16, 60},
-                                           EncodeCase{"OnePixel", 2, 1, 1, false, 4, 0}),
+                                           EncodeCase{"OnePixel", 2, 1, 1, false, 4, 0},
+                                           // The table fills with strings that keep coming back.
+                                           EncodeCase{"RepeatsKeepFullTable", 8, 640, 200, false, 256, 0},
+                                           // The strings stop coming back: a new table pays.
+                                           EncodeCase{"RepeatsThenNoise", 8, 640, 200, false, 256, 100, 100},
+                                           EncodeCase{"InterlacedFillsTable", 8, 320, 240, true, 256, 100}),
                          [](const ::testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.Name); });
 
 TEST(LzwEncoder, EmptyImageIsOnlyTheEndCode)

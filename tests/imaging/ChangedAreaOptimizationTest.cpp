@@ -53,13 +53,16 @@ TGIFSubImage& FrameOf(TGIFImage& doc, int i)
 }
 
 // Screen-sized frames of disposal `disposals[i]`, every one drawing `pictures[i]`: on a full
-// global table, or on `tables[i]` when tables are given.
+// global table, or on `tables[i]` when tables are given; opaque, or with transparent index
+// `transparent[i]` when those are given.
 std::unique_ptr<TGIFImage> Animation(const std::vector<std::vector<uint8_t>>& pictures, const std::vector<int>& disposals,
-                                     const std::vector<std::vector<TColor>>& tables = {})
+                                     const std::vector<std::vector<TColor>>& tables = {},
+                                     const std::vector<int>& transparent = {})
 {
     std::vector<FrameRecipe> recipes;
     for (size_t i = 0; i < pictures.size(); ++i) {
-        FrameRecipe recipe = Frame(0, 0, Side, Side, std::string(Side * Side, '0'), disposals[i], -1, 10);
+        FrameRecipe recipe = Frame(0, 0, Side, Side, std::string(Side * Side, '0'), disposals[i],
+                                   transparent.empty() ? -1 : transparent[i], 10);
         if (!tables.empty()) {
             recipe.Local(tables[i]);
         }
@@ -91,6 +94,19 @@ std::vector<uint8_t> Redrawn(std::vector<uint8_t> pixels, int left, int top, int
             // Consecutive numbers never differ in the top bit alone: counting on from a square
             // drawn so gives 256 changing pixels again.
             p = drawn != p ? drawn : static_cast<uint8_t>(drawn ^ 0x80);
+        }
+    }
+    return pixels;
+}
+
+// `pixels` with no pixel of index `index` but those of the square of `size` at (left, top).
+std::vector<uint8_t> OnlySquareIn(std::vector<uint8_t> pixels, uint8_t index, int left, int top, int size)
+{
+    for (int y = 0; y < Side; ++y) {
+        for (int x = 0; x < Side; ++x) {
+            const bool inSquare = x >= left && y >= top && x < left + size && y < top + size;
+            uint8_t& p = pixels[static_cast<size_t>(y) * Side + static_cast<size_t>(x)];
+            p = inSquare ? index : static_cast<uint8_t>(p == index ? index ^ 1 : p);
         }
     }
     return pixels;
@@ -164,6 +180,14 @@ const AreaCase AreaCases[] = {
     {"Disposal2CoveredByTheNext",
      [] { return Animation({Backdrop, Redrawn(Backdrop, 6, 6, 8, Redraw::Outline)}, {2, 1}); }, 1, Bounds(6, 6, 8, 8),
      true},
+    // The third frame draws over all the second would clear but a square of transparent pixels in
+    // a corner: the second keeps clearing only from its change to that square.
+    {"Disposal2PartlyCoveredByTheNext",
+     [] {
+         const std::vector<uint8_t> changed = Redrawn(Backdrop, 10, 10, 8, Redraw::Outline);
+         return Animation({Backdrop, changed, OnlySquareIn(changed, 255, 24, 24, 4)}, {1, 2, 1}, {}, {-1, -1, 255});
+     },
+     1, Bounds(10, 10, 18, 18), true},
 };
 
 class ChangedArea : public ::testing::TestWithParam<AreaCase> {};

@@ -228,6 +228,34 @@ void ExpectWeReadWhatGiflibReads(const std::vector<uint8_t>& bytes)
     }
 }
 
+// A full LZW table may go on coding without new strings (12-bit codes up to 4095) until a clear
+// code: giflib, and our reader, must read such data as we wrote it. The pixels repeat a pattern
+// of every colour (the table fills and stays), then turn to noise (a clear code goes out), then
+// repeat again.
+TEST(Interop, GiflibReadsCodesOfAFullTable)
+{
+    constexpr int Width = 640;
+    constexpr int Height = 300;
+    std::mt19937 random(5);
+    TGIFImage image;
+    Fill(image.GlobalTable(), TableBytes(256, 2));
+    auto* frame = new TGIFSubImage(&image);
+    image.FrameList().AppendItem(frame);
+    frame->SetFrameBounds(0, 0, Width, Height);
+    uint8_t* pixels = frame->WritablePixelBuffer();
+    for (int i = 0; i < Width * Height; ++i) {
+        const bool noise = i / Width >= Height / 3 && i / Width < 2 * Height / 3;
+        pixels[i] = static_cast<uint8_t>(noise ? random() : static_cast<uint32_t>(i / 3 % 256 ^ i / 768 % 7));
+    }
+    frame->ExtensionItems().AppendItem(new TGIFGraphicControlExtension(frame));
+    const std::vector<uint8_t> bytes = Save(image);
+    const PeerImage peer = GiflibDecode(bytes);
+    ASSERT_EQ(peer.Error, "");
+    ASSERT_EQ(peer.Frames.size(), 1u);
+    EXPECT_EQ(peer.Frames[0].Pixels, std::vector<uint8_t>(pixels, pixels + Width * Height));
+    ExpectWeReadWhatGiflibReads(bytes);
+}
+
 TEST_P(WrittenByGiflib, WeReadWhatGiflibReads)
 {
     ExpectWeReadWhatGiflibReads(GiflibEncode(GiflibSource(GetParam())));
