@@ -311,6 +311,8 @@ QGroupBox* TMainForm::CreateGeneralSettingsGroup()
     HeightEdit->setEnabled(false);
     LoopsEdit = NewEdit(GroupBox1, "LoopsEdit", 58);
     LoopsUpDown = NewUpDown(GroupBox1, "LoopsUpDown", -10000, 10000, 1);
+    // Emptied, the box plays the animation once: no looping extension (a file opened without one).
+    LoopsEdit->setPlaceholderText("once");
     InfCheck = new QCheckBox("Infinite", GroupBox1);
     InfCheck->setObjectName("InfCheck");
     CommentEdit = NewEdit(GroupBox1, "CommentEdit", 10);
