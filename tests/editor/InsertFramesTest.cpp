@@ -508,7 +508,8 @@ private slots:
         form.DefaultDelay = 12;
         AddFrames(form, dialogs, {gif});
 
-        QCOMPARE(DocumentDelays(form), std::vector<int>({12, 12, 45}));
+        // A delay of 0 the file holds stays; the frame without timing gets the default.
+        QCOMPARE(DocumentDelays(form), std::vector<int>({0, 12, 45}));
         auto comments = [&](int index) {
             QStringList found;
             TGIFExtensionList& extensions = FrameAt(form, index)->ExtensionItems();
