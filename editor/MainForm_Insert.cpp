@@ -10,6 +10,7 @@
 #include "gif/TGIFImage.h"
 #include "gif/TGIFLocalColorMap.h"
 #include "gif/TGIFSubImage.h"
+#include "imaging/FrameFacts.h"
 #include "imaging/ReductionSettings.h"
 #include "platform/Exceptions.h"
 #include "platform/TBitmap.h"
@@ -299,7 +300,7 @@ std::unique_ptr<TGIFImage> TMainForm::ConvertPicture(TGraphic& picture)
         control = made.get();
         frame->ExtensionItems().AppendItem(made.release());
     }
-    control->SetDelayTime(static_cast<uint16_t>(DefaultDelay & 0xFFFF));
+    control->SetDelayTime(static_cast<uint16_t>(std::clamp(DefaultDelay, 0, LongestStoredDelay)));
     return image;
 }
 
