@@ -171,7 +171,7 @@ void TMainForm::CreateActions()
     SaveMenu = MakeAction(this, "SaveMenu", "Save", "Save GIF", "save", QKeySequence(Qt::CTRL | Qt::Key_S));
     SaveasMenu =
         MakeAction(this, "SaveasMenu", "Save as . . .", {}, nullptr, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    AviImportMenu = MakeAction(this, "AviImportMenu", "Import AVI . . .", {});
+    AviImportMenu = MakeAction(this, "AviImportMenu", "Import video . . .", {});
     AviExportMenu = MakeAction(this, "AviExportMenu", "Export AVI . . .", {});
     ExportFramesMenu = MakeAction(this, "ExportFramesMenu", "Export frames . . .", {});
     PreferencesMenu = MakeAction(this, "PreferencesMenu", "Preferences . . .", {}, "preferences");

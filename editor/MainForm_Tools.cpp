@@ -75,7 +75,7 @@ void TMainForm::ShowOptimizedFrames(std::unique_ptr<TGIFImage> optimized)
 
 void TMainForm::AviImportMenuClick()
 {
-    const TStep step(*this, "Import AVI");
+    const TStep step(*this, "Import video");
     RunAviImportMenu(*this);
 }
 
