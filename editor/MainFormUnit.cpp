@@ -11,8 +11,8 @@
 #include "editor/TFlipvaneApplication.h"
 #include "editor/TImagePanelList.h"
 #include "editor/TPaintBox.h"
+#include "editor/TStillScreens.h"
 #include "gif/TGIFImage.h"
-#include "imaging/TScreenStepper.h"
 #include "platform/Exceptions.h"
 #include "platform/MemoryBudget.h"
 #include "platform/TBitmap.h"
@@ -96,6 +96,17 @@ void TMainForm::FormCreate()
     sizeTimer_ = new QTimer(this);
     sizeTimer_->setInterval(0);
     connect(sizeTimer_, &QTimer::timeout, this, [this] { MeasureDocumentSizeStep(); });
+    stillFrameTimer_ = new QTimer(this);
+    stillFrameTimer_->setSingleShot(true);
+    stillFrameTimer_->setInterval(0);
+    connect(stillFrameTimer_, &QTimer::timeout, this, [this] {
+        if (!Playing) {
+            RunGuarded([this] { ShowStillFrame(); });
+        }
+    });
+    stillFillTimer_ = new QTimer(this);
+    stillFillTimer_->setInterval(0);
+    connect(stillFillTimer_, &QTimer::timeout, this, [this] { FillStillKeyScreens(); });
 
     CreateFramePaletteView();
 
@@ -431,7 +442,11 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         if (watched == ImagesScrollBox) {
             const auto* key = static_cast<QKeyEvent*>(event);
             bool handled = false;
+            // A held key repeats faster than a long animation may compose: the still picture
+            // follows once the repeats waiting have moved the selection.
+            deferStillFrame_ = key->isAutoRepeat();
             RunGuarded([&] { handled = StripKeyDown(key->key(), key->modifiers()); });
+            deferStillFrame_ = false;
             if (handled) {
                 return true;
             }

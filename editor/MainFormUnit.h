@@ -44,7 +44,7 @@ class TImage;
 class TImagePanel;
 class TImagePanelList;
 class TPaintBox;
-class TScreenStepper;
+class TStillScreens;
 class TShape;
 struct Animation;
 struct OperationFeedback;
@@ -242,7 +242,11 @@ public:
     // Writes the animation, asking for a name first when askForName; false when the name was not
     // given (the dialog was cancelled).
     bool SaveDocument(bool askForName);
+    // The caption names the animation's file and marks unsaved changes.
+    void UpdateWindowTitle();
     void DocumentChanged();
+    // DocumentChanged for the comment, which leaves the document and its playback as they are.
+    void AnimationSettingsChanged();
     void UpdateCommands();
     void WriteAnimation(const std::string& fileName);
     // Gives a copy of the document the looping extension with the loop count of the window.
@@ -323,6 +327,9 @@ public:
     void TopUpDownClick(TUDBtnType button);
     void TopEditKeyDown(int key);
     void DelayEditChange();
+    // With several frames selected the delay box shows their shared delay and sets them all.
+    void ShowSelectionDelay();
+    void SetSelectionDelay();
     void DelayUpDownClick(TUDBtnType button);
     void DelayEditKeyDown(int key);
     void TranspCheckClick();
@@ -356,14 +363,20 @@ public:
     void InsertFiles(const std::vector<std::string>& fileNames);
     void InsertFile(const std::string& fileName);
     // Replaces the animation by the frames of a file, once the file has been read; false, after
-    // saying so, when it cannot be read, and the animation stays as it was.
+    // saying so, when it cannot be read, and the animation stays as it was. A GIF file read whole
+    // becomes the animation's file, with its loop count and comment, not modified.
     bool ReplaceWithFile(const std::string& fileName);
     bool ReplaceWithFileFrames(const std::string& fileName);
+    // The opened file's name and animation settings become the window's.
+    void TakeFileSettings(const std::string& fileName, const TAnimationSettings& settings);
     // The picture in a file, or nullptr after telling the user it cannot be loaded; EAbort when
     // the user cancelled a long read.
     std::unique_ptr<TGraphic> LoadPictureOrSay(const std::string& fileName);
     // Tells the user that a file cannot be loaded.
     static void CannotLoad(const std::string& fileName);
+    // The status bar says how much of a GIF file that ended early or is damaged was read.
+    void SayIfIncomplete(const std::string& fileName);
+    static constexpr int IncompleteFileMessageMilliseconds = 20000;
     // Appends the frames of a picture read from fileName.
     void InsertLoadedPicture(std::unique_ptr<TGraphic> picture, const std::string& fileName);
     // Copies every frame of a GIF picture into the document from index on (-1 = at the end).
@@ -387,10 +400,15 @@ public:
     void ShowStillFrame();
     // The current frame; else the first selected one; else the first frame.
     int StillFrameIndex() const;
-    // A new kept screen for the still picture, a checkerboard of the two colours, and its stepper.
-    void StartStillScreen(TColor first, TColor second);
-    // The kept screen goes: the document changed, or is about to go.
+    // New kept screens for the still picture, over a checkerboard of the background colour; their
+    // key screens are composed while the editor is idle.
+    void StartStillScreen(TColor background);
+    // The kept screens go: the document changed, or is about to go.
     void DropStillScreen();
+    // One slice of the idle composition of key screens.
+    void FillStillKeyScreens();
+    // Whether key screens are still being composed between events.
+    bool StillKeyScreensPending() const;
     // The colour a pick on the still picture takes: the checkerboard stands for the preview
     // colour, which is what shows there when the animation plays.
     TColor StillFrameColorAt(QPoint position);
@@ -412,8 +430,9 @@ public:
 
     // ---- Tools ----
     void OptimizeButtonClick();
-    // The strip made anew after optimising: one "Optimized" panel per frame, none selected.
-    void ShowOptimizedFrames();
+    // The optimised animation replaces the document; the strip is made anew: one "Optimized" panel
+    // per frame, none selected.
+    void ShowOptimizedFrames(std::unique_ptr<TGIFImage> optimized);
     void AviImportMenuClick();
     // Appends the frames of a video file to the animation.
     void AviImport(const std::string& fileName);
@@ -612,11 +631,14 @@ private:
     // The frame the still picture was composed for; -1 when it holds what Stop took from the
     // playing preview, or nothing.
     int stillFrameShown_ = -1;
-    // The screen composed for the still picture up to the frame its stepper last drew, over a
-    // checkerboard of stillBackground_ (see ShowStillFrame).
-    std::unique_ptr<TBitmap> stillScreen_;
-    std::unique_ptr<TScreenStepper> stillStepper_;
-    TColor stillBackground_ = 0;
+    // The screens composed for the still picture (see ShowStillFrame), and the timer that fills
+    // their key screens between events.
+    std::unique_ptr<TStillScreens> stillScreens_;
+    QTimer* stillFillTimer_ = nullptr;
+    // While a repeated key moves the selection, the still picture is composed once the event loop
+    // is idle again, for the frame the repeats ended on: work never queues behind a held key.
+    bool deferStillFrame_ = false;
+    QTimer* stillFrameTimer_ = nullptr;
     bool destroyed_ = false;
     // The undo history's bookkeeping: nesting of TStep, the outermost step's name and merge key,
     // and nesting of THistoryPause.

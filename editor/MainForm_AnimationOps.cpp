@@ -157,6 +157,7 @@ void TMainForm::ApplyAnimationChange(const QString& stepName, const TAnimationCh
         };
         feedback.Warning = [&warnings](const std::string& message) { warnings.push_back(message); };
         after = change(before, feedback);
+        progress.Finish();
     }
     if (Unchanged(before, after)) {
         return;

@@ -3,9 +3,11 @@
 
 #include "editor/MainFormUnit.h"
 
+#include "editor/FileAnimationSettings.h"
 #include "editor/TDocumentSizeMeter.h"
 #include "editor/TImagePanel.h"
 #include "editor/TImagePanelList.h"
+#include "gif/TGIFAppExtNSLoop.h"
 #include "gif/TGIFCommentExtension.h"
 #include "gif/TGIFImage.h"
 #include "gif/TGIFSubImage.h"
@@ -96,7 +98,7 @@ void TMainForm::ClearDocument()
 
     DocumentModified = false;
     DocumentFileName.clear();
-    setWindowTitle(ApplicationTitle);
+    UpdateWindowTitle();
     ResetHistory();
 }
 
@@ -112,7 +114,7 @@ void TMainForm::OpenButtonClick()
         return;
     }
     AskToSaveModified();
-    // The frames come in as new frames of an untitled animation: Save asks for a name.
+    // A GIF file becomes the animation's file: Save writes back to it.
     if (ReplaceWithFile(chosen.Files.front())) {
         RememberRecentFile(chosen.Files.front());
         UpdatePanelWidths();
@@ -140,24 +142,44 @@ void TMainForm::SaveButtonClick() { SaveDocument(DocumentFileName.empty()); }
 
 void TMainForm::SaveasMenuClick() { SaveDocument(true); }
 
+// The animation takes a new name only once it is written there: a Save as that fails leaves Save
+// writing to the file the animation came from.
 bool TMainForm::SaveDocument(bool askForName)
 {
     if (PanelCount() == 0) {
         throw Exception("There's no frames in the animation");
     }
+    std::string fileName = DocumentFileName;
     if (askForName) {
         const TFileDialogResult chosen = Dialogs().SaveFile(SaveRequest(DocumentFileName));
         if (!chosen.Accepted || chosen.Files.empty()) {
             return false;
         }
-        DocumentFileName = chosen.Files.front();
+        fileName = chosen.Files.front();
     }
-    WriteAnimation(DocumentFileName);
+    WriteAnimation(fileName);
+    DocumentFileName = fileName;
     DocumentModified = false;
     HistorySaved();
     RememberRecentFile(DocumentFileName);
-    setWindowTitle(QStringLiteral("%1 - %2").arg(ApplicationTitle, QString::fromStdString(WithoutFolder(DocumentFileName))));
+    UpdateWindowTitle();
     return true;
+}
+
+// "name.gif — Flipvane" for an animation with a file, "Flipvane" for an untitled one; a leading
+// "*" while it holds changes that are not saved.
+void TMainForm::UpdateWindowTitle()
+{
+    QString title = ApplicationTitle;
+    if (!DocumentFileName.empty()) {
+        title = QString::fromStdString(WithoutFolder(DocumentFileName)) + QStringLiteral(" \u2014 ") + title;
+    }
+    if (DocumentModified) {
+        title.prepend(QLatin1Char('*'));
+    }
+    if (windowTitle() != title) {
+        setWindowTitle(title);
+    }
 }
 
 // ---- Writing ----
@@ -190,6 +212,7 @@ void TMainForm::WriteAnimation(const std::string& fileName)
         }
         copy.SaveToStream(stream);
     }
+    progress.Finish();
     ReplaceFileContents(fileName, stream.Memory(), static_cast<size_t>(stream.Size()));
 }
 
@@ -197,7 +220,18 @@ void TMainForm::WriteAnimation(const std::string& fileName)
 // an imported video: readers differ in which of two they obey.
 void TMainForm::AddLoopExtension(TGIFImage& image)
 {
-    image.SetLoopExtension(LoopSetting & 0xFFFF);
+    if (LoopSetting != PlayOnceLoopSetting) {
+        image.SetLoopExtension(LoopSetting & 0xFFFF);
+        return;
+    }
+    for (int f = 0; f < image.FrameList().ItemCount(); ++f) {
+        TGIFExtensionList& extensions = image.FrameList().FrameAt(f)->ExtensionItems();
+        for (int e = extensions.ItemCount() - 1; e >= 0; --e) {
+            if (dynamic_cast<TGIFAppExtNSLoop*>(extensions.ExtensionAt(e)) != nullptr) {
+                extensions.DeleteItem(e);
+            }
+        }
+    }
 }
 
 // ---- Status ----
@@ -220,6 +254,7 @@ QString TMainForm::SizeStatusText(int64_t bytes)
 void TMainForm::DocumentChanged()
 {
     DocumentModified = true;
+    UpdateWindowTitle();
     try {
         RefreshPreview();
 

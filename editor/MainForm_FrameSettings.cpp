@@ -3,6 +3,7 @@
 
 #include "editor/MainFormUnit.h"
 
+#include "editor/FileAnimationSettings.h"
 #include "editor/TEditHistory.h"
 #include "editor/TImagePanel.h"
 #include "editor/TImagePanelList.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/WidgetColors.h"
 
 #include <QCheckBox>
+#include <QSignalBlocker>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -44,6 +46,9 @@ void TMainForm::ShowFrameSettings()
     CurrentFrame = -1;
     if (SelectedPanelCount() != 1) {
         EnableFrameSettings(false);
+        if (SelectedPanelCount() > 1) {
+            ShowSelectionDelay();
+        }
         if (!Playing) {
             ShowStillFrame();
         }
@@ -159,6 +164,12 @@ void TMainForm::RecalcAnimationSize()
 
 void TMainForm::LoopsEditChange()
 {
+    // An empty box plays the animation once (the box says so in grey).
+    if (LoopsEdit->text().isEmpty()) {
+        LoopSetting = PlayOnceLoopSetting;
+        LoopsUpDown->SetPosition(1);
+        return;
+    }
     LoopSetting = StrToIntDef(LoopsEdit->text(), 1);
     LoopsUpDown->SetPosition(LoopSetting);
 }
@@ -192,7 +203,21 @@ void TMainForm::InfCheckClick()
 void TMainForm::CommentEditChange()
 {
     const TStep step(*this, "Comment", mkComment);
-    DocumentChanged();
+    AnimationSettingsChanged();
+}
+
+// The comment is no part of the document and plays no part in playback: the size and the
+// pictures stay, and a playing preview plays on where it is. (The loop count does reach the
+// playing copy, which is why its changes go through DocumentChanged.)
+void TMainForm::AnimationSettingsChanged()
+{
+    DocumentModified = true;
+    UpdateWindowTitle();
+    try {
+        RecordUnnamedChange();
+    } catch (...) {
+        // As in DocumentChanged: the change stands without its step.
+    }
 }
 
 // ---- Offset ----
@@ -262,10 +287,32 @@ void TMainForm::TopEditKeyDown(int /*key*/) { DocumentChanged(); }
 
 // ---- Delay ----
 
+// Several frames selected: the delay box sets them all; it shows their delay when they share one
+// and stays empty when they differ.
+void TMainForm::ShowSelectionDelay()
+{
+    std::vector<int> delays;
+    for (TImagePanel* panel : Panels->Items()) {
+        if (panel->Selected()) {
+            delays.push_back(panel->GetDelay());
+        }
+    }
+    const bool shared = std::all_of(delays.begin(), delays.end(), [&](int d) { return d == delays.front(); });
+    {
+        const QSignalBlocker blocker(DelayEdit);
+        DelayEdit->setText(shared ? QString::number(delays.front()) : QString());
+    }
+    DelayUpDown->SetPosition(shared ? delays.front() : 0);
+    DelayEdit->setEnabled(true);
+    SetEditColor(DelayEdit, clWindow);
+    DelayUpDown->setEnabled(true);
+}
+
 void TMainForm::DelayEditChange()
 {
     TImagePanel* panel = CurrentPanel();
     if (panel == nullptr) {
+        SetSelectionDelay();
         return;
     }
     // The frame holds what the box shows: any delay a GIF can store, a larger number becoming the
@@ -279,6 +326,27 @@ void TMainForm::DelayEditChange()
     }
     if (delay < FastestShownDelay) {
         statusBar()->showMessage("Browsers show a delay of 0 or 1 as 10 hundredths of a second", DelayHintMilliseconds);
+    }
+}
+
+void TMainForm::SetSelectionDelay()
+{
+    if (SelectedPanelCount() < 2 || DelayEdit->text().isEmpty()) {
+        return;
+    }
+    const int typed = StrToIntDef(DelayEdit->text(), -1);
+    if (typed < 0) {
+        return;  // not a number: every frame keeps its delay
+    }
+    const int delay = std::min(typed, LongestStoredDelay);
+    for (TImagePanel* panel : Panels->Items()) {
+        if (panel->Selected()) {
+            panel->SetDelay(delay);
+        }
+    }
+    DelayUpDown->SetPosition(delay);
+    if (delay != typed) {
+        DelayEdit->setText(QString::number(delay));
     }
 }
 

@@ -44,16 +44,18 @@ TImagePanel* TMainForm::AddFramePanel(TGIFSubImage* frame, const std::string& so
         }
     }
 
+    const bool hadControl = frame->ControlExtension() != nullptr;
     auto* panel = new TImagePanel(ImagesScrollBox->widget());
     panel->resize(ImagesScrollBox->viewport()->width(), panel->height());
     panel->move(0, panel->y());
     panel->SetSourceName(sourceName);
-    panel->SetZoom(StripScale());
     panel->Frame = frame;
     panel->DrawHeight = frame->FrameHeight();
     panel->DrawWidth = frame->FrameWidth();
-    panel->SetPictureHeight(AnimationHeight);
+    // The picture's size first: the zoom then makes the panel as tall as the picture it shows.
     panel->SetPictureWidth(AnimationWidth);
+    panel->SetPictureHeight(AnimationHeight);
+    panel->SetZoom(StripScale());
     // A panel made while picking picks too.
     panel->SetPickMode(PickMode);
 
@@ -93,7 +95,9 @@ TImagePanel* TMainForm::AddFramePanel(TGIFSubImage* frame, const std::string& so
     }
     panel->show();
 
-    if (panel->GetDelay() == 0) {
+    // A frame without timing gets the default delay; a delay of 0 that a file holds stays, as
+    // typed ones do.
+    if (!hadControl) {
         panel->SetDelay(DefaultDelay);
     }
     return panel;

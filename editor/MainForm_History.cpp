@@ -133,12 +133,14 @@ void TMainForm::UndoActionExecute()
 {
     History->Undo();
     DocumentModified = !History->IsClean();
+    UpdateWindowTitle();
 }
 
 void TMainForm::RedoActionExecute()
 {
     History->Redo();
     DocumentModified = !History->IsClean();
+    UpdateWindowTitle();
 }
 
 // The strip is made anew from the state's frames; the frames selected before stay selected as

@@ -2,12 +2,15 @@
 
 #include "editor/MainFormUnit.h"
 
+#include "editor/FileAnimationSettings.h"
+#include "editor/GifFileCompleteness.h"
 #include "editor/InsertImageDialogUnit.h"
 #include "editor/TImagePanelList.h"
 #include "gif/TGIFGraphicControlExtension.h"
 #include "gif/TGIFImage.h"
 #include "gif/TGIFLocalColorMap.h"
 #include "gif/TGIFSubImage.h"
+#include "imaging/FrameFacts.h"
 #include "imaging/ReductionSettings.h"
 #include "platform/Exceptions.h"
 #include "platform/TBitmap.h"
@@ -19,6 +22,7 @@
 #include "tools/VideoImportCommand.h"
 
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QStringList>
 
 #include <algorithm>
@@ -162,9 +166,29 @@ bool TMainForm::ReplaceWithFileFrames(const std::string& fileName)
         CannotLoad(fileName);
         return false;
     }
+    // A GIF brings its loop count and comment; the frames drop their comments as they come in.
+    const auto* gif = dynamic_cast<const TGIFImage*>(picture.get());
+    const bool isGif = gif != nullptr;
+    const int fileFrames = isGif ? gif->FrameList().ItemCount() : 0;
+    const TAnimationSettings settings = isGif ? AnimationSettingsOf(*gif) : TAnimationSettings{};
     ClearDocument();
     InsertLoadedPicture(std::move(picture), fileName);
+    if (isGif && PanelCount() == fileFrames) {
+        TakeFileSettings(fileName, settings);
+    }
     return true;
+}
+
+// Only a file whose every frame came in becomes the animation's file: Save must never write part
+// of the animation over the whole of it.
+void TMainForm::TakeFileSettings(const std::string& fileName, const TAnimationSettings& settings)
+{
+    RestoreAnimationSettings(settings);
+    DocumentFileName = fileName;
+    DocumentModified = false;
+    UpdateWindowTitle();
+    // The preview plays with the file's loop count.
+    RefreshPreview();
 }
 
 // Whatever the reason (no format claims the name, damaged data, no such file), the user learns
@@ -181,8 +205,20 @@ std::unique_ptr<TGraphic> TMainForm::LoadPictureOrSay(const std::string& fileNam
     }
     if (!picture) {
         CannotLoad(fileName);
+    } else if (dynamic_cast<TGIFImage*>(picture.get()) != nullptr) {
+        SayIfIncomplete(fileName);
     }
     return picture;
+}
+
+// The reader keeps what a cut-off or damaged file holds without a word; the status bar says how
+// much that was, for as long as a user takes to read it.
+void TMainForm::SayIfIncomplete(const std::string& fileName)
+{
+    const std::string message = IncompleteFileMessage(GifFileCompleteness(fileName));
+    if (!message.empty()) {
+        statusBar()->showMessage(QString::fromStdString(message), IncompleteFileMessageMilliseconds);
+    }
 }
 
 void TMainForm::CannotLoad(const std::string& fileName)
@@ -264,7 +300,7 @@ std::unique_ptr<TGIFImage> TMainForm::ConvertPicture(TGraphic& picture)
         control = made.get();
         frame->ExtensionItems().AppendItem(made.release());
     }
-    control->SetDelayTime(static_cast<uint16_t>(DefaultDelay & 0xFFFF));
+    control->SetDelayTime(static_cast<uint16_t>(std::clamp(DefaultDelay, 0, LongestStoredDelay)));
     return image;
 }
 

@@ -171,7 +171,7 @@ void TMainForm::CreateActions()
     SaveMenu = MakeAction(this, "SaveMenu", "Save", "Save GIF", "save", QKeySequence(Qt::CTRL | Qt::Key_S));
     SaveasMenu =
         MakeAction(this, "SaveasMenu", "Save as . . .", {}, nullptr, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    AviImportMenu = MakeAction(this, "AviImportMenu", "Import AVI . . .", {});
+    AviImportMenu = MakeAction(this, "AviImportMenu", "Import video . . .", {});
     AviExportMenu = MakeAction(this, "AviExportMenu", "Export AVI . . .", {});
     ExportFramesMenu = MakeAction(this, "ExportFramesMenu", "Export frames . . .", {});
     PreferencesMenu = MakeAction(this, "PreferencesMenu", "Preferences . . .", {}, "preferences");
@@ -311,6 +311,8 @@ QGroupBox* TMainForm::CreateGeneralSettingsGroup()
     HeightEdit->setEnabled(false);
     LoopsEdit = NewEdit(GroupBox1, "LoopsEdit", 58);
     LoopsUpDown = NewUpDown(GroupBox1, "LoopsUpDown", -10000, 10000, 1);
+    // Emptied, the box plays the animation once: no looping extension (a file opened without one).
+    LoopsEdit->setPlaceholderText("once");
     InfCheck = new QCheckBox("Infinite", GroupBox1);
     InfCheck->setObjectName("InfCheck");
     CommentEdit = NewEdit(GroupBox1, "CommentEdit", 10);

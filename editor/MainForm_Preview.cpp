@@ -9,9 +9,9 @@
 #include "editor/TImagePanel.h"
 #include "editor/TImagePanelList.h"
 #include "editor/TPaintBox.h"
+#include "editor/TStillScreens.h"
 #include "gif/TGIFImage.h"
 #include "gif/TGIFSubImage.h"
-#include "imaging/TScreenStepper.h"
 #include "platform/Checkerboard.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
@@ -22,8 +22,15 @@
 #include <QAction>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 
 namespace {
+
+// Memory the still picture's key screens may take: 72 screens of 640 x 480, one every five
+// frames of a 300-frame animation, so that any step draws at most four frames.
+constexpr size_t StillKeyScreenBudget = size_t{64} << 20;
+// Frames the idle composition of key screens draws between two events: a few milliseconds.
+constexpr int FramesComposedPerIdleSlice = 2;
 
 // The scroll box scrolls over the picture it shows.
 void FitClient(QScrollArea* box, QWidget* image)
@@ -71,11 +78,18 @@ void TMainForm::RefreshPreview()
     }
 }
 
-// The screen is composed on a bitmap that is kept with the stepper that drew it: walking on to a
-// later frame (Right, End, a click further down) draws only the frames in between, so the still
-// picture follows the keyboard through hundreds of frames.
+// The screens are kept (TStillScreens): walking on to a later frame draws only the frames in
+// between, and walking back starts from a key screen composed while the editor was idle, so the
+// still picture follows the keyboard through hundreds of frames either way.
 void TMainForm::ShowStillFrame()
 {
+    if (deferStillFrame_) {
+        stillFrameTimer_->start();
+        return;
+    }
+    if (stillFrameTimer_ != nullptr) {
+        stillFrameTimer_->stop();
+    }
     stillFrameShown_ = -1;
     if (Document->FrameList().ItemCount() == 0 || Document->Width() <= 0 || Document->Height() <= 0) {
         DropStillScreen();
@@ -85,58 +99,69 @@ void TMainForm::ShowStillFrame()
     }
     const TColor background = PreviewColors[static_cast<size_t>(PreviewColorIndex)];
     const int index = StillFrameIndex();
+    auto still = std::make_unique<TBitmap>();
+    if (!stillScreens_ || stillScreens_->Background() != background) {
+        StartStillScreen(background);
+    }
     try {
-        if (!stillStepper_ || stillBackground_ != background || !stillStepper_->StepTo(index)) {
-            StartStillScreen(background, CheckerboardPartner(background));
-            stillStepper_->StepTo(index);
-        }
+        still->Assign(&stillScreens_->ScreenAt(index));
     } catch (...) {
         // A frame that cannot be drawn leaves what was drawn before it; the editor stays usable,
         // and the next still picture starts anew.
-        stillStepper_.reset();
+        still->Assign(&stillScreens_->Screen());
+        DropStillScreen();
     }
     stillFrameShown_ = index;
-    auto still = std::make_unique<TBitmap>();
-    still->Assign(stillScreen_.get());
     StopImage->SetGraphic(std::move(still));
     FitClient(PreviewScrollBox, StopImage);
 }
 
-void TMainForm::StartStillScreen(TColor first, TColor second)
+void TMainForm::StartStillScreen(TColor background)
 {
-    stillStepper_.reset();
-    stillScreen_ = std::make_unique<TBitmap>();
-    stillScreen_->SetPixelFormat(TPixelFormat::pf24bit);
-    stillScreen_->SetSize(Document->Width(), Document->Height());
-    FillCheckerboard(stillScreen_->Canvas(), TRect{0, 0, stillScreen_->Width(), stillScreen_->Height()}, first, second);
-    stillBackground_ = first;
-    stillStepper_ = std::make_unique<TScreenStepper>(*Document, stillScreen_->Canvas());
+    DropStillScreen();
+    stillScreens_ = std::make_unique<TStillScreens>(*Document, background, CheckerboardPartner(background),
+                                                    StillKeyScreenBudget);
+    if (stillScreens_->KeyInterval() > 0) {
+        stillFillTimer_->start();
+    }
 }
+
+void TMainForm::FillStillKeyScreens()
+{
+    try {
+        if (stillScreens_ && stillScreens_->FillKeyScreens(FramesComposedPerIdleSlice)) {
+            return;
+        }
+    } catch (...) {
+        // A frame that cannot be drawn ends the filling; the steps compose without key screens.
+    }
+    stillFillTimer_->stop();
+}
+
+bool TMainForm::StillKeyScreensPending() const { return stillFillTimer_ != nullptr && stillFillTimer_->isActive(); }
 
 void TMainForm::DropStillScreen()
 {
-    stillStepper_.reset();
-    stillScreen_.reset();
+    if (stillFillTimer_ != nullptr) {
+        stillFillTimer_->stop();
+    }
+    stillScreens_.reset();
 }
 
+// Composed once more over the plain colour, apart from the kept screens.
 TColor TMainForm::StillFrameColorAt(QPoint position)
 {
     const TColor background = PreviewColors[static_cast<size_t>(PreviewColorIndex)];
     if (position.x() >= Document->Width() || position.y() >= Document->Height()) {
         return background;
     }
-    // Composed once more over the plain colour; the kept screen starts anew at the next still.
-    StartStillScreen(background, background);
-    TColor color = background;
+    TStillScreens plain(*Document, background, background, 0);
     try {
-        stillStepper_->StepTo(stillFrameShown_);
-        color = stillScreen_->PixelColor(position.x(), position.y());
+        return plain.ScreenAt(stillFrameShown_).PixelColor(position.x(), position.y());
     } catch (...) {
         // What was drawn before the failing frame decides.
-        color = stillScreen_->PixelColor(position.x(), position.y());
+        return plain.Screen().PixelColor(position.x(), position.y());
     }
-    DropStillScreen();
-    return color;
 }
 
 int TMainForm::StillFrameIndex() const

@@ -46,24 +46,27 @@ void TMainForm::OptimizeButtonClick()
     }
     const TStep step(*this, "Optimize");
     TOptimizeResult result;
+    // The optimiser works on a copy until it is done, and the copy replaces the animation only
+    // after the last look at Cancel: Cancel leaves the animation as it was.
+    auto optimized = NewDocument();
+    optimized->Assign(Document.get());
     {
-        // The optimiser works on a copy until it is done: Cancel leaves the animation as it was.
         TOperationProgress progress(this, "Optimizing...", DocumentFileName, true);
-        const TProgressWatch watch(*Document, progress.Handler());
-        result = OptimizeIfSmaller(*Document, dialog.ColorCheck->isChecked(), dialog.FrameOptions(), dialog.Quality());
+        const TProgressWatch watch(*optimized, progress.Handler());
+        result = OptimizeIfSmaller(*optimized, dialog.ColorCheck->isChecked(), dialog.FrameOptions(), dialog.Quality());
+        progress.Finish();
     }
     if (result.Reduced()) {
-        ShowOptimizedFrames();
+        ShowOptimizedFrames(std::move(optimized));
     }
     MessageDlg("Optimize", OptimizeReport(result), TMsgDlgType::mtInformation, mbOK);
 }
 
-void TMainForm::ShowOptimizedFrames()
+// The rows of the strip are made for the animation's size at the strip's zoom.
+void TMainForm::ShowOptimizedFrames(std::unique_ptr<TGIFImage> optimized)
 {
-    Panels->Clear();
-    for (int i = 0; i < Document->FrameList().ItemCount(); ++i) {
-        AddFramePanel(Document->FrameList().FrameAt(i), "Optimized", -1);
-    }
+    const std::vector<std::string> names(static_cast<size_t>(optimized->FrameList().ItemCount()), "Optimized");
+    ReplaceDocument(std::move(optimized), names, {});
     CurrentFrame = -1;
     DocumentChanged();
     ShowFrameSettings();
@@ -72,7 +75,7 @@ void TMainForm::ShowOptimizedFrames()
 
 void TMainForm::AviImportMenuClick()
 {
-    const TStep step(*this, "Import AVI");
+    const TStep step(*this, "Import video");
     RunAviImportMenu(*this);
 }
 

@@ -94,6 +94,10 @@ int RunFlipvane(int argc, char** argv)
         std::fputs(CommandLineUsage, stdout);
         return 0;
     }
+    if (commandLine.WantsVersion) {
+        std::fputs("flipvane " FLIPVANE_VERSION "\n", stdout);
+        return 0;
+    }
     if (!commandLine.UnknownOption.empty()) {
         std::fprintf(stderr, "flipvane: unknown option '%s'\n%s", commandLine.UnknownOption.c_str(), CommandLineUsage);
         return 2;
@@ -135,6 +139,11 @@ int RunFlipvane(int argc, char** argv)
         SplashForm->raise();
     }
     if (!commandLine.Files.empty()) {
+        // A file that cannot be opened says so in a message box, which the title window kept
+        // above everything would hide.
+        if (!SplashForm.isNull()) {
+            SplashForm->hide();
+        }
         RunGuarded([&] { mainForm->OpenFiles(commandLine.Files); });
     }
     const int result = application.exec();

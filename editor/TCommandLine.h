@@ -9,6 +9,8 @@ struct TCommandLine {
     std::vector<std::string> Files;
     // --help or -h: print the usage and end.
     bool WantsUsage = false;
+    // --version: print the program's name and version and end.
+    bool WantsVersion = false;
     // An option the editor does not know, as typed; the usage goes to the error stream and the
     // program ends with a failure (a typo must not open a file named "--hepl").
     std::string UnknownOption;

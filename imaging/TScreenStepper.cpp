@@ -11,6 +11,8 @@
 namespace {
 // Every frame with its transparency, stepped by hand: no thread, no timing, no repeat.
 constexpr TPlaybackOptions SteppedOptions = poUseTransparency | poPlayFrames;
+// Disposal "restore to background": the frame's area goes back to what was there at the start.
+constexpr int RestoreBackground = 2;
 // Disposal "restore to previous": the frame after it is drawn over what was on screen before it.
 constexpr int RestorePrevious = 3;
 }  // namespace
@@ -22,7 +24,24 @@ TScreenStepper::TScreenStepper(TGIFImage& image, TCanvas& canvas)
 {
 }
 
+TScreenStepper::TScreenStepper(TGIFImage& image, TCanvas& canvas, int shownFrame) : TScreenStepper(image, canvas)
+{
+    shown_ = shownFrame;
+}
+
 TScreenStepper::~TScreenStepper() = default;
+
+bool TScreenStepper::CanResume(const TGIFImage& image)
+{
+    const TGIFImageList& frames = image.FrameList();
+    for (int i = 0; i < frames.ItemCount(); ++i) {
+        const int disposal = PlayedDisposal(*frames.FrameAt(i));
+        if (disposal == RestoreBackground || disposal == RestorePrevious) {
+            return false;
+        }
+    }
+    return true;
+}
 
 bool TScreenStepper::StepTo(int index)
 {

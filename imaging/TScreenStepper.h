@@ -21,6 +21,9 @@ class TGIFPainter;
 class TScreenStepper {
 public:
     TScreenStepper(TGIFImage& image, TCanvas& canvas);
+    // Goes on from a screen composed earlier: the canvas holds the screen as it was with frames up
+    // to shownFrame drawn. Only for images that CanResume.
+    TScreenStepper(TGIFImage& image, TCanvas& canvas, int shownFrame);
     ~TScreenStepper();
     TScreenStepper(const TScreenStepper&) = delete;
     TScreenStepper& operator=(const TScreenStepper&) = delete;
@@ -30,6 +33,11 @@ public:
     bool StepTo(int index);
     // The last frame drawn; -1 before the first step.
     int ShownFrame() const { return shown_; }
+
+    // Whether the screen a stepper composed is all it needs to go on from: no frame's disposal
+    // brings back an earlier picture (the background or the screen before it), which a player
+    // keeps apart from the screen.
+    static bool CanResume(const TGIFImage& image);
 
 private:
     // The first frame that must be drawn to show index: the last one that hides every frame before

@@ -1,5 +1,6 @@
 #include "tools/AboutFormUnit.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 QPointer<TAboutForm> AboutForm;
@@ -18,6 +19,12 @@ TAboutForm::TAboutForm(QWidget* parent)
     setWindowTitle("About");
     // Over the main window only: a help page opened meanwhile stays usable.
     setWindowModality(Qt::WindowModal);
+
+    // The licence the program is given under, by its SPDX name.
+    auto* licence = new QLabel("Free software under the GNU General Public License, GPL-3.0-or-later", this);
+    licence->setObjectName("LicenceLabel");
+    licence->setWordWrap(true);
+    licence->setGeometry(160, 150, 206, 40);
 
     Button1 = new QPushButton("OK", this);
     Button1->setObjectName("Button1");

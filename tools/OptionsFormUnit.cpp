@@ -1,5 +1,6 @@
 #include "tools/OptionsFormUnit.h"
 
+#include "imaging/FrameFacts.h"
 #include "platform/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NumberText.h"
@@ -18,6 +19,8 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 QPointer<TOptionsForm> OptionsForm;
 
@@ -246,7 +249,9 @@ void TOptionsForm::StoreSettings(TPreferences& settings) const
     settings.WinPalette = WinPaletteCheck->isChecked() ? "YES" : "NO";
     settings.Quality = QualitySlider->value();
     settings.ShowSplash = ShowSplashCheck->isChecked();
-    settings.DefaultDelay = StrToIntDef(DelayEdit->text(), settings.DefaultDelay);
+    // New frames get what the box shows: a number beyond the longest delay a GIF stores becomes
+    // that delay, never its low 16 bits.
+    settings.DefaultDelay = std::min(StrToIntDef(DelayEdit->text(), settings.DefaultDelay), LongestStoredDelay);
     settings.ListBgColor = BgShape->BrushColor();
 }
 
@@ -292,8 +297,12 @@ void TOptionsForm::HelpButtonClick()
 void TOptionsForm::FormClose()
 {
     // Any whole number of 0 or more; text, a sign alone or a negative number are refused.
-    if (StrToIntDef(DelayEdit->text(), -1) < 0) {
+    const int delay = StrToIntDef(DelayEdit->text(), -1);
+    if (delay < 0) {
         throw Exception("Incorrect default delay value. It must be valid positive integer value.");
+    }
+    if (delay > LongestStoredDelay) {
+        DelayEdit->setText(QString::number(LongestStoredDelay));
     }
 }
 

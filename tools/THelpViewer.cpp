@@ -109,5 +109,7 @@ void THelpViewer::ShowTopic(const QString& topic)
 void THelpViewer::UpdateTitle()
 {
     const QString page = Browser->documentTitle();
-    setWindowTitle(page.isEmpty() ? QStringLiteral("Flipvane Help") : page + QStringLiteral(" - Flipvane Help"));
+    // The contents page is itself called "Flipvane Help": its name is not said twice.
+    const QString help = QStringLiteral("Flipvane Help");
+    setWindowTitle(page.isEmpty() || page == help ? help : page + QStringLiteral(" - ") + help);
 }

@@ -71,6 +71,17 @@ void TOperationProgress::Report(int percent)
     }
 }
 
+void TOperationProgress::Finish()
+{
+    if (form_.isNull()) {
+        return;
+    }
+    QCoreApplication::processEvents();
+    if (cancellable_ && !form_.isNull() && form_->Cancelled()) {
+        throw EAbort();
+    }
+}
+
 TProgressEvent TOperationProgress::Handler()
 {
     return [this](TObject*, TProgressStage stage, uint8_t percentDone, bool, const TRect&, const std::string&) {

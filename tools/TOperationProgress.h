@@ -31,6 +31,10 @@ public:
     // A report of the work: percent done of the current stage. Raises EAbort once Cancel was
     // pressed.
     void Report(int percent);
+    // The work is done and its result about to be applied: events still waiting (a press on
+    // Cancel since the last report let them through) go through once more, and with Cancel
+    // allowed a press raises EAbort. Cancel pressed before the result is applied always wins.
+    void Finish();
     // A handler for a picture's OnProgress that passes its reports on to Report.
     TProgressEvent Handler();
 

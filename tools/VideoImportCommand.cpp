@@ -33,7 +33,7 @@ const char* const VideoFilter =
 void RunAviImportMenu(TFrameImportHost& host)
 {
     TFileDialogRequest request;
-    request.Title = "Import AVI file";
+    request.Title = "Import video file";
     request.Filter = VideoFilter;
     const TFileDialogResult chosen = Dialogs().OpenFile(request);
     if (!chosen.Accepted || chosen.Files.empty()) {

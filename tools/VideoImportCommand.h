@@ -5,7 +5,7 @@
 
 class TFrameImportHost;
 
-// "Import AVI . . .": asks for a video file, appends its frames to the animation and refreshes
+// "Import video . . .": asks for a video file, appends its frames to the animation and refreshes
 // the window.
 void RunAviImportMenu(TFrameImportHost& host);
 

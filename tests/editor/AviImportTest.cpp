@@ -1,4 +1,4 @@
-// "Import AVI . . ." and videos among the files of "Add frames": videos made by the ffmpeg
+// "Import video . . ." and videos among the files of "Add frames": videos made by the ffmpeg
 // program land in the strip with the progress window, whose Cancel keeps what went in, under
 // the busy cursor; failures reach the error box and leave the animation as it was.
 
@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(dialogs.unexpected, 0);
         QCOMPARE(int(dialogs.fileRequests.size()), 1);
         const TFileDialogRequest& request = dialogs.fileRequests.front();
-        QCOMPARE(request.Title, std::string("Import AVI file"));
+        QCOMPARE(request.Title, std::string("Import video file"));
         QVERIFY(!request.MultiSelect);
         const QStringList filter = QString::fromStdString(request.Filter).split('|');
         QCOMPARE(filter.size() % 2, 0);

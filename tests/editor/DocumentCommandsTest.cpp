@@ -60,10 +60,15 @@ private:
 
     std::string Path(const char* name) const { return dir->filePath(name).toStdString(); }
 
-    // A window holding the frames of a file written from recipes, opened through Open.
-    std::unique_ptr<TMainForm> FormWith(ScriptedDialogs& dialogs, const std::vector<FrameRecipe>& frames)
+    // A window holding an untitled animation with unsaved changes: the frames of a file written
+    // from recipes, added to the empty animation.
+    std::unique_ptr<TMainForm> FormWith(ScriptedDialogs&, const std::vector<FrameRecipe>& frames)
     {
-        return fixtures::FormWith(dialogs, Path("source.gif"), frames);
+        auto form = std::make_unique<TMainForm>();
+        if (!frames.empty()) {
+            AddFrames(*form, Path("source.gif"), frames);
+        }
+        return form;
     }
 
 private slots:
@@ -185,8 +190,9 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(bool, kept);
         ScriptedDialogs dialogs;
-        auto form = ShownFormWith(dialogs, Path("source.gif"), NumberedFrames(2));
+        auto form = ShownFormWith(dialogs, Path("source.gif"), {});
         QVERIFY(form);
+        AddFrames(*form, Path("source.gif"), NumberedFrames(2));
         QVERIFY(form->DocumentModified);
         TGIFImage* before = form->Document.get();
         QSignalSpy closed(form.get(), &TMainForm::FormClosed);
@@ -254,7 +260,7 @@ private slots:
 
     // ---- Open ----
 
-    void openImportsTheFramesIntoANewUntitledAnimation()
+    void openMakesTheFileTheAnimationsFile()
     {
         ScriptedDialogs dialogs;
         TMainForm form;
@@ -275,19 +281,142 @@ private slots:
         QCOMPARE(form.Document->FrameList().ItemCount(), 3);
         QCOMPARE(PanelAt(form, 0)->ShortName(), std::string("three.gif"));
         QCOMPARE(PanelAt(form, 0)->SourceName(), source);
-        QVERIFY(form.DocumentModified);
-        QVERIFY(form.DocumentFileName.empty());
-        QCOMPARE(form.windowTitle(), QString("Flipvane"));
+        QVERIFY(!form.DocumentModified);
+        QCOMPARE(form.DocumentFileName, source);
+        QCOMPARE(form.windowTitle(), QString::fromUtf8("three.gif \u2014 Flipvane"));
         QCOMPARE(form.StatusPanels[1]->text(), QString("Frames: 3"));
         QVERIFY(form.StatusPanels[0]->text().startsWith("Size: "));
         QCOMPARE(form.WidthEdit->text(), QString("16"));
         QCOMPARE(form.HeightEdit->text(), QString("8"));
-        // New reset the animation settings; Open does not take them from the file.
-        QVERIFY(form.InfCheck->isChecked());
-        QCOMPARE(form.LoopSetting, 0);
+        // A file without a looping extension plays once, and the loops box says so; the file has
+        // no comment.
+        QVERIFY(!form.InfCheck->isChecked());
+        QCOMPARE(form.LoopsEdit->text(), QString());
+        QCOMPARE(form.LoopsEdit->placeholderText(), QString("once"));
         QCOMPARE(form.CommentEdit->text(), QString());
         QVERIFY(form.PlayAction->isEnabled());
         QVERIFY(form.SaveButton->isEnabled());
+        QVERIFY(!form.UndoAction->isEnabled());
+    }
+
+    void openTakesTheLoopCountAndCommentOfTheFile_data()
+    {
+        QTest::addColumn<int>("loops");
+        QTest::addColumn<QStringList>("comments");
+        QTest::addColumn<bool>("infinite");
+        QTest::addColumn<QString>("loopsText");
+        QTest::addColumn<QString>("comment");
+        QTest::newRow("loops for ever") << 0 << QStringList{"hello"} << true << "1" << "hello";
+        QTest::newRow("five loops") << 5 << QStringList{} << false << "5" << "";
+        QTest::newRow("no looping extension") << -1 << QStringList{"plays once"} << false << "" << "plays once";
+    }
+
+    void openTakesTheLoopCountAndCommentOfTheFile()
+    {
+        QFETCH(int, loops);
+        QFETCH(QStringList, comments);
+        QFETCH(bool, infinite);
+        QFETCH(QString, loopsText);
+        QFETCH(QString, comment);
+        ScriptedDialogs dialogs;
+        std::vector<FrameRecipe> frames = NumberedFrames(2);
+        frames[0].loops = loops;
+        for (const QString& text : comments) {
+            frames[0].comments.push_back(text.toStdString());
+        }
+        auto form = fixtures::FormWith(dialogs, Path("source.gif"), frames);
+        QCOMPARE(form->InfCheck->isChecked(), infinite);
+        QCOMPARE(form->LoopsEdit->text(), loopsText);
+        QCOMPARE(form->CommentEdit->text(), comment);
+        QVERIFY(!form->DocumentModified);
+
+        // Saved back, the file keeps them.
+        form->SaveButtonClick();
+        auto reread = ReadGif(Path("source.gif"));
+        QStringList expected;
+        if (loops >= 0) {
+            expected << QStringLiteral("loop %1").arg(loops);
+        }
+        if (!comment.isEmpty()) {
+            expected << "comment " + comment;
+        }
+        QCOMPARE(LoopsAndComments(reread->FrameList().FrameAt(0)), expected);
+        QCOMPARE(dialogs.unexpected, 0);
+    }
+
+    // An opened file is the animation's file: the caption names it and marks changes, Save writes
+    // back to it without a question, Save as asks, and closing asks only after a change.
+    void anOpenedFileIsSavedAndClosedLikeAnyFile()
+    {
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, Path("source.gif"), NumberedFrames(2));
+        QVERIFY(form);
+        QSignalSpy closed(form.get(), &TMainForm::FormClosed);
+        const QByteArray original = FileBytes(Path("source.gif"));
+        QCOMPARE(form->windowTitle(), QString::fromUtf8("source.gif \u2014 Flipvane"));
+
+        form->CommentEdit->setText("changed");
+        QVERIFY(form->DocumentModified);
+        QCOMPARE(form->windowTitle(), QString::fromUtf8("*source.gif \u2014 Flipvane"));
+        form->SaveMenu->trigger();
+        QCOMPARE(int(dialogs.fileRequests.size()), 1);  // Open's only
+        QVERIFY(FileBytes(Path("source.gif")) != original);
+        QCOMPARE(LoopsAndComments(ReadGif(Path("source.gif"))->FrameList().FrameAt(0)),
+                 QStringList({"comment changed"}));
+        QCOMPARE(form->windowTitle(), QString::fromUtf8("source.gif \u2014 Flipvane"));
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList({"source.gif"}));
+
+        // Undo brings the mark back; Redo to the saved state takes it away.
+        form->UndoAction->trigger();
+        QCOMPARE(form->windowTitle(), QString::fromUtf8("*source.gif \u2014 Flipvane"));
+        form->RedoAction->trigger();
+        QCOMPARE(form->windowTitle(), QString::fromUtf8("source.gif \u2014 Flipvane"));
+
+        dialogs.AnswerFile({Path("copy.gif")});
+        form->SaveasMenu->trigger();
+        QCOMPARE(int(dialogs.fileRequests.size()), 2);
+        QCOMPARE(form->windowTitle(), QString::fromUtf8("copy.gif \u2014 Flipvane"));
+
+        form->close();
+        QVERIFY(dialogs.messages.empty());
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(dialogs.unexpected, 0);
+    }
+
+    // The reader keeps what a cut-off file holds; the status bar says how much that was.
+    void aFileThatEndsEarlySaysHowMuchWasRead_data()
+    {
+        QTest::addColumn<int>("extraBytes");  // of the 28th frame, after the 27th
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("cut after a frame") << 0 << 27 << "The file ended early: 27 frames read";
+        QTest::newRow("cut inside a frame") << 40 << 28
+                                            << "The file ended early: 27 of 28 frames read whole, the last one cut short";
+        QTest::newRow("whole") << -1 << 30 << "";
+    }
+
+    void aFileThatEndsEarlySaysHowMuchWasRead()
+    {
+        QFETCH(int, extraBytes);
+        QFETCH(int, frames);
+        QFETCH(QString, message);
+        // The same frames make the same bytes: 27 of them and the trailer are the start of 30.
+        WriteGif(Path("short.gif"), NumberedFrames(27));
+        WriteGif(Path("long.gif"), NumberedFrames(30));
+        const QByteArray all = FileBytes(Path("long.gif"));
+        const QByteArray start = FileBytes(Path("short.gif"));
+        QVERIFY(all.startsWith(start.chopped(1)));
+        QFile cut(dir->filePath("cut.gif"));
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        cut.write(extraBytes < 0 ? all : all.left(start.size() - 1 + extraBytes));
+        cut.close();
+
+        ScriptedDialogs dialogs;
+        TMainForm form;
+        Open(form, dialogs, Path("cut.gif"));
+        QCOMPARE(form.PanelCount(), frames);
+        QCOMPARE(form.statusBar()->currentMessage(), message);
+        QVERIFY(dialogs.messages.empty());
     }
 
     void openCancelledDoesNothing()
@@ -392,22 +521,22 @@ private slots:
 
         dialogs.AnswerFile({target});
         QTest::mouseClick(form->SaveButton, Qt::LeftButton);
-        QCOMPARE(int(dialogs.fileRequests.size()), 2);
-        const TFileDialogRequest& request = dialogs.fileRequests[1];
+        QCOMPARE(int(dialogs.fileRequests.size()), 1);
+        const TFileDialogRequest& request = dialogs.fileRequests[0];
         QCOMPARE(request.Filter, std::string("GIF Image (*.gif)|*.gif|All files(*.*)|*.*"));
         QCOMPARE(request.DefaultExt, std::string("gif"));
         // The dialog asks before it lets an existing file be chosen.
         QVERIFY(request.OverwritePrompt);
         QCOMPARE(form->DocumentFileName, target);
         QVERIFY(!form->DocumentModified);
-        QCOMPARE(form->windowTitle(), QString("Flipvane - anim.gif"));
+        QCOMPARE(form->windowTitle(), QString::fromUtf8("anim.gif \u2014 Flipvane"));
         QVERIFY(QFile::exists(QString::fromStdString(target)));
 
         // A second Save writes to the same file without asking.
         form->DelayEdit->setText("50");
         form->DocumentChanged();
         form->SaveMenu->trigger();
-        QCOMPARE(int(dialogs.fileRequests.size()), 2);
+        QCOMPARE(int(dialogs.fileRequests.size()), 1);
         QVERIFY(!form->DocumentModified);
 
         // Save as offers the current name and takes the new one.
@@ -417,7 +546,7 @@ private slots:
         QCOMPARE(dialogs.fileRequests.back().FileName, target);
         QVERIFY(dialogs.fileRequests.back().OverwritePrompt);
         QCOMPARE(form->DocumentFileName, renamed);
-        QCOMPARE(form->windowTitle(), QString("Flipvane - renamed.gif"));
+        QCOMPARE(form->windowTitle(), QString::fromUtf8("renamed.gif \u2014 Flipvane"));
 
         // Save as cancelled changes nothing.
         dialogs.CancelFile();
@@ -426,7 +555,7 @@ private slots:
 
         // After New, Save asks again.
         form->NewButtonClick();
-        Open(*form, dialogs, target);
+        AddFrames(*form, target, NumberedFrames(1));
         dialogs.AnswerFile({Path("third.gif")});
         form->SaveButtonClick();
         QCOMPARE(dialogs.fileRequests.back().FileName, std::string());
@@ -441,7 +570,7 @@ private slots:
         form->SaveButtonClick();
         QVERIFY(form->DocumentModified);
         QVERIFY(form->DocumentFileName.empty());
-        QCOMPARE(form->windowTitle(), QString("Flipvane"));
+        QCOMPARE(form->windowTitle(), QString("*Flipvane"));
     }
 
     void aSavedFileReopensWithTheSameFrames()
@@ -567,7 +696,7 @@ private slots:
         QCOMPARE(form->DocumentFileName, target);
     }
 
-    void aFailedSaveAsKeepsTheNewNameAndTheCaption()
+    void aFailedSaveAsKeepsTheNameAndTheCaption()
     {
         ScriptedDialogs dialogs;
         auto form = FormWith(dialogs, NumberedFrames(1));
@@ -576,9 +705,10 @@ private slots:
         form->SaveasMenu->trigger();
         QCOMPARE(int(dialogs.messages.size()), 1);
         QVERIFY(QString::fromStdString(dialogs.messages[0].Text).startsWith("Cannot create file \""));
-        QCOMPARE(form->DocumentFileName, target);
+        // The animation takes a name only once it is written there.
+        QVERIFY(form->DocumentFileName.empty());
         QVERIFY(form->DocumentModified);
-        QCOMPARE(form->windowTitle(), QString("Flipvane"));
+        QCOMPARE(form->windowTitle(), QString("*Flipvane"));
     }
 
     void writingWithoutFramesFails()

@@ -153,6 +153,14 @@ inline std::unique_ptr<TMainForm> FormWith(ScriptedDialogs& dialogs, const std::
     return form;
 }
 
+// Adds the frames of a GIF written from recipes to fileName as Add frames does: an untitled
+// animation with unsaved frames (Open would make the file the animation's own).
+inline void AddFrames(TMainForm& form, const std::string& fileName, const std::vector<FrameRecipe>& frames)
+{
+    WriteGif(fileName, frames);
+    form.InsertFiles({fileName});
+}
+
 // The same, with the window resized (when a size is given), shown and exposed before the frames
 // are opened; nullptr when the window system never exposes it.
 inline std::unique_ptr<TMainForm> ShownFormWith(ScriptedDialogs& dialogs, const std::string& fileName,

@@ -106,7 +106,9 @@ private:
     // Two frames, the first selected alone, a loop count instead of "Infinite", the preview playing.
     std::unique_ptr<TMainForm> PlayingWithLoopCount(ScriptedDialogs& dialogs)
     {
-        auto form = FormWithFirstSelected(dialogs, NumberedFrames(2));
+        std::vector<FrameRecipe> frames = NumberedFrames(2);
+        frames[0].loops = 1;
+        auto form = FormWithFirstSelected(dialogs, frames);
         if (form) {
             form->InfCheck->setChecked(false);
             form->PreviewButtonClick();
@@ -186,6 +188,35 @@ private slots:
         QTest::mouseClick(form->ApplyTranspButton, Qt::LeftButton);
         QCOMPARE(StripDelays(*form), std::vector<int>({10, 20, 30}));
         QVERIFY(!form->DocumentModified);
+    }
+
+    // The delay box sets every selected frame at once, one step of the undo history.
+    void severalSelectedFramesShareTheDelayBox()
+    {
+        ScriptedDialogs dialogs;
+        auto form = FormWithFirstSelected(dialogs, NumberedFrames(4));
+        QVERIFY(form);
+        ClickTitle(PanelAt(*form, 2), Qt::ControlModifier);
+        QVERIFY(form->DelayEdit->isEnabled());
+        QVERIFY(form->DelayUpDown->isEnabled());
+        QCOMPARE(form->DelayEdit->text(), QString());  // 10 and 30 differ
+
+        Type(form->DelayEdit, "4");
+        QCOMPARE(StripDelays(*form), std::vector<int>({4, 20, 4, 40}));
+        Type(form->DelayEdit, "45");
+        QCOMPARE(StripDelays(*form), std::vector<int>({45, 20, 45, 40}));
+        QVERIFY(form->DocumentModified);
+
+        // Shared now: shown when the selection is made again.
+        ClickTitle(PanelAt(*form, 1));
+        ClickTitle(PanelAt(*form, 0));
+        ClickTitle(PanelAt(*form, 2), Qt::ControlModifier);
+        QCOMPARE(form->DelayEdit->text(), QString("45"));
+
+        form->UndoAction->trigger();
+        QCOMPARE(StripDelays(*form), std::vector<int>({10, 20, 30, 40}));
+        QVERIFY(!form->UndoAction->isEnabled());
+        QCOMPARE(dialogs.unexpected, 0);
     }
 
     // ---- Offset ----

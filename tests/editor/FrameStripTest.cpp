@@ -700,7 +700,9 @@ private slots:
 
     // ---- What a panel does to its frame ----
 
-    void aNewPanelDropsTheFirstCommentAndGivesTheDefaultDelay()
+    // A delay of 0 that a file holds stays (browsers show it as 10, and the box says so); only a
+    // frame without timing gets the default delay.
+    void aNewPanelDropsTheFirstCommentAndTimesAFrameWithoutTiming()
     {
         ScriptedDialogs dialogs;
         std::vector<FrameRecipe> frames(3);
@@ -718,7 +720,7 @@ private slots:
             }
         }
         QCOMPARE(comments, QStringList({"second"}));
-        QCOMPARE(frame->ControlExtension()->DelayTime(), 10);
+        QCOMPARE(frame->ControlExtension()->DelayTime(), 0);
 
         // A frame that came without a control extension gets one: restore previous, default delay.
         TGIFSubImage* bare = PanelAt(*form, 1)->Frame;

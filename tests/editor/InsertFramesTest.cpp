@@ -362,7 +362,7 @@ private slots:
         TMainForm form;
         form.Reduction = reduction.toStdString();
         form.WinPalette = winPalette.toStdString();
-        form.DefaultDelay = 0x10007;  // only the low 16 bits reach the frame
+        form.DefaultDelay = 0x10007;  // beyond what a GIF stores: the longest delay, not the low 16 bits
         TBitmap picture;
         picture.SetPixelFormat(TPixelFormat::pf24bit);
         picture.SetSize(16, 4);
@@ -377,7 +377,7 @@ private slots:
         QCOMPARE(converted->FrameList().ItemCount(), 1);
         TGIFSubImage* frame = converted->FrameList().FrameAt(0);
         QVERIFY(frame->ControlExtension() != nullptr);
-        QCOMPARE(frame->ControlExtension()->DelayTime(), 7);
+        QCOMPARE(frame->ControlExtension()->DelayTime(), 65535);
         QVERIFY(!frame->ControlExtension()->TransparentColorFlag());
         QCOMPARE(frame->ControlExtension()->DisposalMethod(), 0);
         const TColor shown = frame->ActiveTable().ColorAt(frame->PixelRow(0)[0]);
@@ -508,7 +508,8 @@ private slots:
         form.DefaultDelay = 12;
         AddFrames(form, dialogs, {gif});
 
-        QCOMPARE(DocumentDelays(form), std::vector<int>({12, 12, 45}));
+        // A delay of 0 the file holds stays; the frame without timing gets the default.
+        QCOMPARE(DocumentDelays(form), std::vector<int>({0, 12, 45}));
         auto comments = [&](int index) {
             QStringList found;
             TGIFExtensionList& extensions = FrameAt(form, index)->ExtensionItems();

@@ -147,6 +147,15 @@ private slots:
         QVERIFY2(printed.contains("usage: flipvane [FILE...]"), printed.constData());
     }
 
+    void theVersionIsPrintedOnAsking()
+    {
+        QProcess program;
+        program.start(FLIPVANE_EDITOR_PATH, QStringList{"-platform", "offscreen", "--version"});
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(program.readAllStandardOutput(), QByteArray("flipvane " FLIPVANE_VERSION "\n"));
+    }
+
     // ---- Recent files ----
 
     void openAndSaveAreRememberedLatestFirst()

@@ -258,10 +258,30 @@ private slots:
         TGIFImage* after = PlayingCopy(*form);
         QCOMPARE(after->PlaybackSpeed(), 100);
         QCOMPARE(after->FrameList().FrameAt(1)->ControlExtension()->DelayTime(), 30);
-        QCOMPARE(LoopCounts(after->FrameList().FrameAt(0)), std::vector<int>({0}));
+        // The file plays once (it has no looping extension), and so does the copy.
+        QCOMPARE(LoopCounts(after->FrameList().FrameAt(0)), std::vector<int>());
         // A fresh copy starts from its first frame.
         form->StopButtonClick();
         QCOMPARE(PixelOf(*Still(*form), 5, 3), Red);
+    }
+
+    // The comment plays no part in playback: typing it leaves the playing copy playing where it
+    // is (a new copy would start from the first frame).
+    void typingTheCommentLeavesPlaybackWhereItIs()
+    {
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, TwoFrames(20));
+        QVERIFY(form);
+        form->PreviewButtonClick();
+        PlayingCopy(*form)->SetPlaybackSpeed(123);
+
+        form->CommentEdit->setFocus();
+        QTest::keyClicks(form->CommentEdit, "made by hand");
+
+        ExpectPlaying(*form);
+        QCOMPARE(PlayingCopy(*form)->PlaybackSpeed(), 123);
+        QVERIFY(form->DocumentModified);
+        QVERIFY(form->UndoAction->isEnabled());
     }
 
     // While stopped the still picture follows the selection and the edits (the snapshot Stop took

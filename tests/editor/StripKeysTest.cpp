@@ -4,8 +4,12 @@
 #include "tests/editor/EditorFixtures.h"
 #include "tests/support/ui/TestConfigDir.h"
 
+#include "platform/TBitmap.h"
+#include "platform/ui/TImage.h"
+
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <memory>
@@ -61,6 +65,28 @@ private slots:
     }
 
     void cleanup() { dir.reset(); }
+
+    // Repeats of a held key move the selection at once; the still picture is composed once they
+    // are done, for the frame they ended on, so no composing queues behind the key.
+    void aHeldKeyComposesTheStillPictureOnceTheRepeatsAreDone()
+    {
+        ScriptedDialogs dialogs;
+        auto form = FormWithFourFrames(dialogs, 3);
+        QVERIFY(form);
+        const TGraphic* shown = form->StopImage->Graphic();
+        for (int i = 0; i < 3; ++i) {
+            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(form->ImagesScrollBox, &repeat);
+        }
+        QCOMPARE(Selected(*form), QList<int>{0});
+        QCOMPARE(form->StopImage->Graphic(), shown);
+
+        QTRY_VERIFY(form->StopImage->Graphic() != shown);
+        auto* still = dynamic_cast<TBitmap*>(form->StopImage->Graphic());
+        QVERIFY(still != nullptr);
+        // The first frame's first colour, which no other frame has.
+        QCOMPARE(still->PixelColor(0, 0), RGBColor(0, 0, 0));
+    }
 
     void movingInTheStrip_data()
     {

@@ -112,8 +112,12 @@ class UndoHistoryTest : public QObject {
 private:
     std::unique_ptr<TestConfigDir> dir;
 
-    std::unique_ptr<TMainForm> Shown(ScriptedDialogs& dialogs, const std::vector<FrameRecipe>& frames)
+    // The file loops for ever, so the window opens it with "Infinite" ticked.
+    std::unique_ptr<TMainForm> Shown(ScriptedDialogs& dialogs, std::vector<FrameRecipe> frames)
     {
+        if (!frames.empty() && frames[0].loops < 0) {
+            frames[0].loops = 0;
+        }
         return ShownFormWith(dialogs, dir->filePath("history.gif").toStdString(), frames, {900, 1000});
     }
 
@@ -361,14 +365,15 @@ private slots:
         ScriptedDialogs dialogs;
         auto form = Shown(dialogs, NumberedFrames(3));
         QVERIFY(form);
-        // The frames of an opened file count as modified until saved; there is nothing to undo.
-        QVERIFY(form->DocumentModified);
+        // An opened file is saved as it stands; there is nothing to undo.
+        QVERIFY(!form->DocumentModified);
         QVERIFY(!form->UndoAction->isEnabled());
 
         Select(*form, {0});
         form->DeleteAction->trigger();
+        QVERIFY(form->DocumentModified);
         form->UndoAction->trigger();
-        QVERIFY(form->DocumentModified);  // back at the opened frames, never saved
+        QVERIFY(!form->DocumentModified);  // back at the file as opened
         form->RedoAction->trigger();
 
         dialogs.AnswerFile({dir->filePath("saved.gif").toStdString()});

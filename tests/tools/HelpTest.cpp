@@ -104,6 +104,8 @@ private slots:
                  QUrl::fromLocalFile(QString::fromStdString(HelpTopicPath(topic.toStdString()))));
         QCOMPARE(viewer->Browser->documentTitle(), title);
         QVERIFY(viewer->windowTitle().startsWith(title));
+        // The title names the help once: the contents page is itself "Flipvane Help".
+        QCOMPARE(viewer->windowTitle().count("Flipvane Help"), 1);
         QVERIFY(viewer->Browser->toPlainText().size() > 200);
         // The window has no owner: it stays open beside the editor's windows.
         QVERIFY(viewer->parentWidget() == nullptr);

@@ -337,6 +337,32 @@ private slots:
         QVERIFY2(after < before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
     }
 
+    // The strip made anew after optimising fits its pictures at the strip's zoom: the animation
+    // keeps its size, so every row keeps its height.
+    void theStripRowsFitTheirPicturesAfterOptimizing_data()
+    {
+        QTest::addColumn<int>("zoom");
+        QTest::newRow("25 %") << 25;
+        QTest::newRow("100 %") << 100;
+        QTest::newRow("200 %") << 200;
+    }
+
+    void theStripRowsFitTheirPicturesAfterOptimizing()
+    {
+        QFETCH(int, zoom);
+        ScriptedDialogs dialogs;
+        auto form = FormWith(dialogs, BorderedFrames());
+        form->StripZoomSlider->setValue(zoom);
+        const int height = PanelAt(*form, 0)->height();
+        dialogs.AnswerMessage(TModalResult::mrOk);  // the sizes
+        RunOptimize(*form, false, true, false, "OK");
+        QCOMPARE(form->Panels->Count(), 2);
+        for (TImagePanel* panel : form->Panels->Items()) {
+            QCOMPARE(panel->height(), height);
+        }
+        QCOMPARE(dialogs.unexpected, 0);
+    }
+
     void croppingShowsTheCroppedFrame()
     {
         ScriptedDialogs dialogs;

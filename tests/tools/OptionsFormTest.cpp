@@ -410,7 +410,9 @@ private slots:
         QTest::newRow("zero") << "0" << true << 0;
         QTest::newRow("minus-zero") << "-0" << true << 0;
         QTest::newRow("leading-blanks") << "  7" << true << 7;
-        QTest::newRow("largest") << "2147483647" << true << 2147483647;
+        // Beyond the longest delay a GIF stores: that delay, as the frame's box takes it.
+        QTest::newRow("largest") << "2147483647" << true << 65535;
+        QTest::newRow("70000 becomes the longest") << "70000" << true << 65535;
     }
 
     void defaultDelayIsCheckedOnOk()

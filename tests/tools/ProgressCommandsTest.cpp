@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -24,7 +25,7 @@ using namespace fixtures;
 
 namespace {
 
-enum class TCommand { Save, Optimize, ExportAvi, ExportFrames, Open };
+enum class TCommand { Save, Optimize, ExportAvi, ExportFrames, Open, Reverse };
 
 QByteArray FileBytes(const QString& name)
 {
@@ -71,6 +72,29 @@ private:
     bool cancel_;
 };
 
+// Presses Cancel the first time the progress window lets events through after the work reported
+// some progress: a press that was waiting while the work ran to its end, as when the user clicks
+// just after the last report.
+class LateCancel : public QObject {
+public:
+    explicit LateCancel(TProgressForm& form) : form_(form) { form.Progress->installEventFilter(this); }
+    ~LateCancel() override { form_.Progress->removeEventFilter(this); }
+    bool pressed = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && form_.Progress->value() > 0 && !pressed) {
+            pressed = true;
+            form_.Button1->click();
+        }
+        return false;
+    }
+
+private:
+    TProgressForm& form_;
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(TCommand)
@@ -112,6 +136,9 @@ private:
             WriteGif(Path("other.gif").toStdString(), NumberedFrames(5));
             dialogs.AnswerFile({Path("other.gif").toStdString()});
             RunGuarded([&] { form.OpenButtonClick(); });
+            break;
+        case TCommand::Reverse:
+            RunGuarded([&] { form.ReverseMenuClick(); });
             break;
         }
     }
@@ -210,6 +237,39 @@ private slots:
         QVERIFY(!QFile::exists(Path("out.avi")));
         QVERIFY(!QFile::exists(Path("frame0.png")));
         // Cancel is no failure: no message follows it.
+        QCOMPARE(dialogs.messages.size(), size_t(0));
+        QCOMPARE(dialogs.unexpected, 0);
+    }
+
+    // Cancel pressed before the result is applied wins, even when the press is still waiting as
+    // the work ends.
+    void aCancelWaitingAsTheWorkEndsWins_data()
+    {
+        QTest::addColumn<TCommand>("command");
+        QTest::newRow("Save") << TCommand::Save;
+        QTest::newRow("Optimize") << TCommand::Optimize;
+        QTest::newRow("Reverse") << TCommand::Reverse;
+    }
+
+    void aCancelWaitingAsTheWorkEndsWins()
+    {
+        QFETCH(TCommand, command);
+        ScriptedDialogs dialogs;
+        std::vector<FrameRecipe> frames(3);
+        frames[2].delay = 70;
+        auto form = ShownFormWith(dialogs, Path("anim.gif").toStdString(), frames);
+        QVERIFY(form);
+        form->CommentEdit->setText("unsaved");
+        const QByteArray file = FileBytes(Path("anim.gif"));
+        const QByteArray document = DocumentBytes(*form);
+        LateCancel cancel(ProgressWindow(form.get()));
+
+        Run(*form, dialogs, command);
+
+        QVERIFY(cancel.pressed);
+        QCOMPARE(FileBytes(Path("anim.gif")), file);
+        QCOMPARE(DocumentBytes(*form), document);
+        QVERIFY(form->DocumentModified);
         QCOMPARE(dialogs.messages.size(), size_t(0));
         QCOMPARE(dialogs.unexpected, 0);
     }

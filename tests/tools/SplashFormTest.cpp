@@ -137,6 +137,9 @@ private slots:
     void aboutBoxContent()
     {
         TAboutForm about;
+        auto* licence = about.findChild<QLabel*>("LicenceLabel");
+        QVERIFY(licence != nullptr);
+        QVERIFY(licence->text().contains("GPL-3.0-or-later"));
         QCOMPARE(about.windowTitle(), QString("About"));
         QCOMPARE(about.size(), QSize(378, 231));
         QVERIFY(!about.windowFlags().testFlag(Qt::FramelessWindowHint));
