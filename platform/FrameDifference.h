@@ -4,6 +4,7 @@
 // between two pictures most of the screen stays as it was, so the difference is mostly zero
 // bytes, which pack into a few bytes. Lossless: unpacking gives the picture back exactly.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -73,7 +73,7 @@ private:
     bool TakeDamage();
     // Fetches the pointer's image and place; whether either changed since the last call.
     bool TakePointer();
-    // Reads the area into screen_; whether its pixels differ from the last reading.
+    // Reads the area into shown_; whether its pixels differ from the last reading.
     bool ReadScreen();
     void DrawPointer(TScreenPicture& picture) const;
     void CheckConnection() const;
@@ -85,7 +85,7 @@ private:
     TPointerDrawing pointer_;
     bool first_ = true;
     // The area as last read, without the pointer.
-    std::vector<uint8_t> screen_;
+    std::vector<uint8_t> shown_;
 
     // Shared memory the server copies the area into; without it, the pixels come in the reply.
     int sharedId_ = -1;
@@ -106,7 +106,7 @@ TX11ScreenSource::TX11ScreenSource(const TCaptureTarget& target, TPointerDrawing
     try {
         CheckPixelLayout();
         area_ = AreaOf(target);
-        screen_.resize(size_t(area_.Width) * area_.Height * 3);
+        shown_.resize(size_t(area_.Width) * area_.Height * 3);
         SetUpSharedMemory();
         SetUpDamage();
         if (pointer_ == TPointerDrawing::Drawn) {
@@ -393,7 +393,7 @@ bool TX11ScreenSource::ReadScreen()
         throw EPlatformError("The X display refused to give the pictures of the screen");
     }
     bool changed = false;
-    uint8_t* out = screen_.data();
+    uint8_t* out = shown_.data();
     const size_t count = size_t(area_.Width) * area_.Height;
     for (size_t i = 0; i < count; ++i, pixels += kBytesPerPixel, out += 3) {
         const uint8_t red = pixels[2];
@@ -452,7 +452,7 @@ bool TX11ScreenSource::Grab(TScreenPicture& picture)
     }
     picture.Width = area_.Width;
     picture.Height = area_.Height;
-    picture.Rgb = screen_;
+    picture.Rgb = shown_;
     if (hasPointer_) {
         DrawPointer(picture);
     }

@@ -155,13 +155,13 @@ TEST_F(RecordCommandTest, AFullDiskLeavesNoOutputAndNoSpool)
     // A memory limit of 1 MB keeps only a little of the recording in memory; noise that no
     // compression shrinks fills the disk within a few pictures.
     Start(process, {"--memory-limit", "1", "record", "--region", "0,0,160,120", "--fps", "20", "--duration", "5", Q(out)});
-    for (uint32_t seed = 1; process.state() == QProcess::Running && seed < 200; ++seed) {
+    // Painted until the program gives up (or its five seconds are over, which fails below).
+    for (uint32_t seed = 1; !process.waitForFinished(30) && seed < 400; ++seed) {
         screen_.Noise(0, 0, 160, 120, seed);
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
-    ASSERT_TRUE(process.waitForFinished(120000));
-    EXPECT_EQ(process.exitCode(), 1);
-    EXPECT_NE(process.readAllStandardError().toStdString().find("spool file"), std::string::npos);
+    const std::string errors = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitCode(), 1) << errors;
+    EXPECT_NE(errors.find("spool file"), std::string::npos) << errors;
     EXPECT_FALSE(std::filesystem::exists(out));
     std::error_code error;
     size_t left = 0;

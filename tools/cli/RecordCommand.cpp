@@ -333,6 +333,13 @@ int RunRecord(const std::vector<std::string>& args)
         TScreenRecorder recorder(std::move(source), spool, settings.Rate);
         const std::string error = Record(recorder, settings, *stop);
         stop.reset();
+        // What the recording took, for whoever watches a long one (and the benchmark).
+        std::fprintf(stderr,
+                     "flipvane-cli record: %.2f seconds, %lld pictures (%lld showing a change); kept in %s of memory "
+                     "and %s on disk\n",
+                     static_cast<double>(recorder.Length()) / 1e6, static_cast<long long>(spool.Count()),
+                     static_cast<long long>(spool.ChangedCount()), MemoryBudget::SizeText(spool.MemoryBytes()).c_str(),
+                     MemoryBudget::SizeText(spool.DiskBytes()).c_str());
         if (!error.empty()) {
             std::fprintf(stderr, "flipvane-cli record: %s\n", error.c_str());
             return 1;
