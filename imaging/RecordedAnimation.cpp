@@ -6,7 +6,10 @@
 #include "gif/TGIFImageList.h"
 #include "gif/TGIFSubImage.h"
 #include "imaging/TBestAnimationEncoder.h"
+#include "platform/MemoryBudget.h"
 #include "platform/TBitmap.h"
+
+#include <string>
 
 namespace {
 
@@ -83,6 +86,9 @@ std::unique_ptr<TGIFImage> MakeRecordedAnimation(const TRecordingSpool& spool, i
 {
     const std::vector<TTimedFrame> frames = PlanRecordedFrames(spool.Entries(), length);
     const auto count = static_cast<int64_t>(frames.size());
+    // Every frame holds an index for each pixel until the animation is optimised.
+    MemoryBudget::Require(uint64_t(count) * uint64_t(spool.Width()) * uint64_t(spool.Height()),
+                          "The " + std::to_string(count) + " frames of the recording");
     TRecordingSpool::TReader reader(spool);
     everyColourKept = false;
     const bool best = reduction.Reduction == rmBest;

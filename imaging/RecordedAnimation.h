@@ -38,7 +38,9 @@ using TRecordingStep = std::function<bool(int64_t done, int64_t count)>;
 // control extension carrying its delay, the first with a looping extension (loop for ever).
 // With the "Best quality" reduction (TBestAnimationEncoder) the scenes share palettes and
 // everyColourKept tells whether every picture shows exactly; the other reductions reduce every
-// frame on its own as the editor's "Add frames" does (everyColourKept is then false).
+// frame on its own as the editor's "Add frames" does (everyColourKept is then false). Fails with
+// EOutOfMemory before the first frame when the frames, a byte for each pixel, would need more
+// than the memory budget.
 std::unique_ptr<TGIFImage> MakeRecordedAnimation(const TRecordingSpool& spool, int64_t length,
                                                   const TRecordingReduction& reduction, bool& everyColourKept,
                                                   const TRecordingStep& step = {});

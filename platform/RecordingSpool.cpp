@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -187,6 +188,20 @@ uint64_t TRecordingSpool::DiskBytes() const
 {
     std::unique_lock<std::mutex> lock(mutex_);
     return diskBytes_;
+}
+
+uint64_t TRecordingSpool::FreeDiskBytes() const
+{
+    std::filesystem::path folder = folder_;
+    std::error_code error;
+    while (!folder.empty() && !std::filesystem::exists(folder, error) && folder != folder.parent_path()) {
+        folder = folder.parent_path();
+    }
+    struct statvfs space {};
+    if (folder.empty() || statvfs(folder.c_str(), &space) != 0) {
+        return 0;
+    }
+    return uint64_t(space.f_bavail) * space.f_frsize;
 }
 
 std::string TRecordingSpool::FilePath() const

@@ -40,6 +40,10 @@ public:
     int64_t ChangedCount() const;
     uint64_t MemoryBytes() const;
     uint64_t DiskBytes() const;
+    // The space left for the spool file: on the file system of its folder, or of the nearest
+    // folder above it that is there; 0 when the system does not say. A recorder can tell before
+    // it starts whether a minute of pictures would fit.
+    uint64_t FreeDiskBytes() const;
     // The spool file's name once there is one, "" before.
     std::string FilePath() const;
     int Width() const { return width_; }

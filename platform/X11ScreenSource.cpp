@@ -439,6 +439,9 @@ void TX11ScreenSource::DrawPointer(TScreenPicture& picture) const
 
 bool TX11ScreenSource::Grab(TScreenPicture& picture)
 {
+    // A round trip first: every damage report for drawing done until now is then in, so that a
+    // change shows in this picture rather than the next.
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     // Without damage reports every call reads the area and compares.
     const bool drawn = !hasDamage_ || TakeDamage();
     const bool pointerMoved = hasPointer_ && TakePointer();

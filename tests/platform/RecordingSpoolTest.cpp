@@ -122,6 +122,16 @@ TEST(RecordingSpoolTest, PicturesComeBackInOrderFromMemoryAndDiskAndTheFileGoesA
     }
 }
 
+TEST(RecordingSpoolTest, TheFreeSpaceIsThatOfTheFolderItWillMake)
+{
+    TempDir folder;
+    const TRecordingSpool spool(folder.File("not/yet/there"), 0);
+    const std::filesystem::space_info space = std::filesystem::space(folder.Path());
+    EXPECT_GT(spool.FreeDiskBytes(), 0u);
+    // Whatever else is written meanwhile, within a few megabytes.
+    EXPECT_NEAR(double(spool.FreeDiskBytes()), double(space.available), 64.0 * (1 << 20));
+}
+
 TEST(RecordingSpoolTest, FilesLeftByEndedProgramsAreRemovedAndThoseOfRunningOnesKept)
 {
     TempDir folder;
