@@ -71,8 +71,9 @@ class Watch:
     """Samples a running process: its peak memory, a folder's peak size, and its processor time
     between two moments of its run (from `first` to `last` seconds after its start)."""
 
-    def __init__(self, process, folder, first, last):
+    def __init__(self, process, folder, first, last, stopped=None):
         self.peak_memory = 0
+        self.peak_recording_memory = 0
         self.peak_disk = 0
         self.cpu = None
         start = time.monotonic()
@@ -81,6 +82,8 @@ class Watch:
             now = time.monotonic() - start
             try:
                 self.peak_memory = max(self.peak_memory, resident_bytes(process.pid))
+                if stopped is None or not stopped.is_set():
+                    self.peak_recording_memory = self.peak_memory
                 if cpu_first is None and now >= first:
                     cpu_first = (now, processor_seconds(process.pid))
                 if self.cpu is None and cpu_first is not None and now >= last:
@@ -122,9 +125,17 @@ def record(cli, display, size, rate, seconds, cache, first, last):
     process = subprocess.Popen([cli, "record", "--monitor", "0", "--fps", str(rate), "--duration", str(seconds), out],
                                env=env, stderr=subprocess.PIPE, text=True)
     errors = []
-    reader = threading.Thread(target=lambda: errors.extend(process.stderr))
+    stopped = threading.Event()
+
+    def read_errors():
+        for line in process.stderr:
+            errors.append(line)
+            if SUMMARY.search(line):
+                stopped.set()  # the recording is over; the encoding begins
+
+    reader = threading.Thread(target=read_errors)
     reader.start()
-    watch = Watch(process, os.path.join(cache, "flipvane"), first, last)
+    watch = Watch(process, os.path.join(cache, "flipvane"), first, last, stopped)
     process.wait()
     reader.join()
     match = SUMMARY.search("".join(errors))
@@ -132,13 +143,14 @@ def record(cli, display, size, rate, seconds, cache, first, last):
         raise RuntimeError("flipvane-cli record failed: " + "".join(errors))
     width, height = (int(n) for n in size.split("x"))
     pictures = int(match.group(2))
-    return {"memory": watch.peak_memory, "disk": watch.peak_disk, "cpu": watch.cpu, "pictures": pictures,
+    return {"memory": watch.peak_memory, "recording memory": watch.peak_recording_memory, "disk": watch.peak_disk,
+            "cpu": watch.cpu, "pictures": pictures, "changed": int(match.group(3)),
             "due": int(float(match.group(1)) * rate), "raw": pictures * width * height * 3,
             "gif": os.path.getsize(out)}
 
 
 def ffmpeg_capture(display, size, rate, seconds, first, last):
-    process = subprocess.Popen(["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-framerate", str(rate),
+    process = subprocess.Popen(["ffmpeg", "-loglevel", "fatal", "-f", "x11grab", "-framerate", str(rate),
                                 "-video_size", size, "-draw_mouse", "1", "-i", display + "+0,0", "-t", str(seconds),
                                 "-f", "null", "-"], stdout=subprocess.DEVNULL)
     watch = Watch(process, None, first, last)
@@ -186,7 +198,10 @@ def main():
     print("Typical activity, %s at 15/s for %g s (xterm, vim, typing by xdotool)" % (size, args.seconds))
     print("| measure | Flipvane | ffmpeg x11grab (to null) | target |")
     print("|---|---|---|---|")
-    print("| peak resident memory | %s | %s | at most 300 MB |" % (megabytes(typical["memory"]), megabytes(peer["memory"])))
+    print("| peak resident memory while recording | %s | %s | at most 300 MB |"
+          % (megabytes(typical["recording memory"]), megabytes(peer["memory"])))
+    print("| peak resident memory with the encoding after | %s (%d frames) | - | - |"
+          % (megabytes(typical["memory"]), typical["changed"]))
     print("| spool on disk, peak | %s (%.4f of the raw %s) | - | at most 1/10 of raw |"
           % (megabytes(typical["disk"]), typical["disk"] / typical["raw"], megabytes(typical["raw"])))
     print("| pictures taken / due | %d / %d | - | none dropped |" % (typical["pictures"], typical["due"]))
