@@ -227,9 +227,12 @@ TEST_F(ScreenRecordingTest, TheRecorderKeepsEachPaintedPictureWithItsTimeAndStil
         changedAt.erase(changedAt.begin());
     }
     ASSERT_EQ(shown, std::vector<uint32_t>(std::begin(colours), std::end(colours)));
+    // A picture's time is when its reading began; the server may carry out a paint sent just
+    // after that before it reads. So each colour's first picture is stamped no earlier than a
+    // period before its paint.
+    const auto period = int64_t(1e6 / kRate);
     for (size_t i = 0; i < changedAt.size(); ++i) {
-        // Taken after it was painted.
-        EXPECT_GE(changedAt[i], paintedAt[i]) << i;
+        EXPECT_GE(changedAt[i], paintedAt[i] - period) << i;
     }
     // Still periods are there as pictures of their own times, several a second.
     EXPECT_GT(entries.size(), 2 * shown.size());
