@@ -139,14 +139,17 @@ def record(cli, display, size, rate, seconds, cache, first, last):
     process.wait()
     reader.join()
     match = SUMMARY.search("".join(errors))
-    if process.returncode != 0 or not match:
+    if not match:
         raise RuntimeError("flipvane-cli record failed: " + "".join(errors))
+    # The recording's own measures stand even when making the animation afterwards failed (a long
+    # recording's frames can be more than the memory budget allows); the table says so.
+    failure = errors[-1].strip() if process.returncode != 0 else None
     width, height = (int(n) for n in size.split("x"))
     pictures = int(match.group(2))
     return {"memory": watch.peak_memory, "recording memory": watch.peak_recording_memory, "disk": watch.peak_disk,
             "cpu": watch.cpu, "pictures": pictures, "changed": int(match.group(3)),
             "due": int(float(match.group(1)) * rate), "raw": pictures * width * height * 3,
-            "gif": os.path.getsize(out)}
+            "gif": os.path.getsize(out) if failure is None else 0, "failure": failure}
 
 
 def ffmpeg_capture(display, size, rate, seconds, first, last):
@@ -206,7 +209,7 @@ def main():
           % (megabytes(typical["disk"]), typical["disk"] / typical["raw"], megabytes(typical["raw"])))
     print("| pictures taken / due | %d / %d | - | none dropped |" % (typical["pictures"], typical["due"]))
     print("| processor, share of one core | %.3f | %.3f | - |" % (typical["cpu"] or 0, peer["cpu"] or 0))
-    print("| GIF written | %s | - | - |" % megabytes(typical["gif"]))
+    print("| GIF written | %s | - | - |" % (typical["failure"] or megabytes(typical["gif"])))
     print()
     print("Still screen, %s at 30/s for %d s" % (still_size, still_seconds))
     print("| measure | Flipvane | ffmpeg x11grab (to null) | target |")
