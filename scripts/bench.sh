@@ -39,3 +39,5 @@ echo "== RealContentBench"
 /usr/bin/python3 bench/RealContentBench.py
 echo "== TimingBench"
 /usr/bin/python3 bench/TimingBench.py
+echo "== RecordingBench"
+/usr/bin/python3 bench/RecordingBench.py

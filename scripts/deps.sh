@@ -11,12 +11,15 @@ BUILD_PACKAGES=(
   libjpeg62-turbo-dev libimagequant-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libgl-dev
+  libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-damage0-dev libxcb-randr0-dev
 )
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgif-dev ffmpeg imagemagick gifsicle python3-pil
   clang libclang-rt-14-dev
   xvfb xauth chromium
+  # the recording tests drive their own X server: the pointer, windows and the root's colour
+  libxcb-xtest0-dev xdotool x11-xserver-utils
   fonts-dejavu-core
   file
   desktop-file-utils

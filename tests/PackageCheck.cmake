@@ -45,7 +45,7 @@ if(NOT Package STREQUAL "flipvane" OR NOT Section STREQUAL "graphics")
   string(APPEND problems "\n  Package '${Package}', Section '${Section}'")
 endif()
 foreach(library libc6 libstdc\\+\\+6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libavformat[0-9]+ libavcodec[0-9]+
-                libswscale[0-9]+ libavutil[0-9]+ libjpeg62-turbo)
+                libswscale[0-9]+ libavutil[0-9]+ libjpeg62-turbo libxcb-shm0 libxcb-xfixes0 libxcb-damage0 libxcb-randr0)
   if(NOT Depends MATCHES "(^|, )${library}")
     string(APPEND problems "\n  Depends lacks ${library}: ${Depends}")
   endif()

@@ -24,3 +24,4 @@ CliCommand OptimizeCommand();
 CliCommand ExportAviCommand();
 CliCommand FramesCommand();
 CliCommand EditCommand();
+CliCommand RecordCommand();

@@ -11,6 +11,7 @@ const std::vector<CliCommand>& CliCommands()
         ExportAviCommand(),
         FramesCommand(),
         EditCommand(),
+        RecordCommand(),
     };
     return commands;
 }
