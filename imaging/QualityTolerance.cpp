@@ -35,6 +35,20 @@ constexpr double MostMotionCut = 0.5;
 constexpr int DenoiseFrom = 90;
 constexpr int DenoisePerStep = 60;
 constexpr int MostDenoise = 1800;
+// A scene of which this share of the pixels changes from picture to picture (or more) is busy;
+// one of which none does is quiet. On the bench's clips: camera footage 0.8, a rendered video 0.48,
+// a cartoon from a video 0.07, games 0.006-0.02, screen recordings under 0.08.
+constexpr double BusyScene = 0.25;
+// A quiet scene draws its pixels once and keeps them, so each colour of its palette is paid once:
+// it gets more colours, up to all 255 from quality 90 on, and below 90 up to 255 less 0.75 per
+// step (70: 240). At 70 the quiet clips (cartoon, games) came out 0.5-3.6 dB better for 10-25 %
+// more bytes, where gifski's size at 70 left room.
+constexpr int QuietColorsPerStep = 3;
+constexpr int ColorsPerStepScale = 4;
+// From quality 90 on, the unchanged tolerance absorbs noise: a scene gets all of it only when
+// this share of its pixels changes by noise, less the less noisy it is. Camera footage at 90 came
+// out 0.3-1.4 dB better for 10-15 % more bytes than with the full tolerance everywhere.
+constexpr double NoisyForFullTolerance = 0.9;
 
 int SumOverSteps(int steps, int first, int later)
 {
@@ -55,9 +69,23 @@ TQualityTolerance::TQualityTolerance(int quality)
 {
 }
 
-int TQualityTolerance::SceneColorsFor(double movingShare) const
+int TQualityTolerance::SceneColorsFor(double movingShare, double changingShare) const
 {
+    const double quiet = 1.0 - std::min(std::max(changingShare, 0.0) / BusyScene, 1.0);
+    if (Quality >= MotionFrom) {
+        return SceneColors + static_cast<int>((FullColors - SceneColors) * quiet + 0.5);
+    }
     const double weight = std::max(MotionFrom - Quality, 0) * MotionWeightPerStep;
     const double cut = std::min(weight * std::clamp(movingShare, 0.0, 1.0), MostMotionCut);
-    return std::max(static_cast<int>(SceneColors * (1.0 - cut) + 0.5), FewestColors);
+    const int colors = std::max(static_cast<int>(SceneColors * (1.0 - cut) + 0.5), FewestColors);
+    const int quietColors = FullColors - (MotionFrom - Quality) * QuietColorsPerStep / ColorsPerStepScale;
+    return colors + static_cast<int>(std::max(quietColors - colors, 0) * quiet + 0.5);
+}
+
+int TQualityTolerance::UnchangedSquaredFor(double noisyShare) const
+{
+    if (Quality < MotionFrom) {
+        return UnchangedSquared;
+    }
+    return static_cast<int>(UnchangedSquared * std::min(std::max(noisyShare, 0.0) / NoisyForFullTolerance, 1.0) + 0.5);
 }

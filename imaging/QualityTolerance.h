@@ -26,7 +26,14 @@ struct TQualityTolerance {
     // visibly change from picture to picture: below quality 90, the more move, the fewer colours
     // (down to half of SceneColors). A moving pixel is drawn again in every frame and pays for
     // each colour of the palette in LZW bits every time; a still one pays once.
-    int SceneColorsFor(double movingShare) const;
+    // A quiet scene, of which few pixels change at all (changingShare, 0..1), gets more colours: its
+    // pixels are drawn once and kept, so each colour is paid once (from quality 90 on up to a
+    // still's 255).
+    int SceneColorsFor(double movingShare, double changingShare) const;
+    // UnchangedSquared for a scene of which noisyShare (0..1) of the pixels change by no more than
+    // noise from picture to picture: from quality 90 on the tolerance is there to absorb noise, and
+    // a scene with little (a screen recording, a flat cartoon) gets less of it.
+    int UnchangedSquaredFor(double noisyShare) const;
     // Below quality 90, a pixel of a scene is averaged with itself in the pictures around it whose
     // colour is this close to its own (TTemporalDenoiser); given squared (levels²), 0 above. Above,
     // sensor noise is a sizeable part of what the quality promises to keep.

@@ -4,6 +4,7 @@
 #include "gif/TGIFImage.h"
 #include "gif/TGIFImageList.h"
 #include "gif/TGIFSubImage.h"
+#include "imaging/ExactColourRuns.h"
 #include "imaging/PaletteRefinement.h"
 #include "imaging/TBestPalette.h"
 #include "imaging/TBestRemapper.h"
@@ -30,6 +31,13 @@ constexpr double SceneChange = 0.5;
 // A pixel whose colour moves further than this (levels) from one picture to the next has visibly
 // changed: well above sensor noise (a few levels), about what quality 70 lets a pixel keep.
 constexpr int VisibleMove = 17;
+// A pixel whose colour moves by no more than this (levels, but at all) from one picture to the
+// next has the look of noise: sensor grain, a video coder's ringing.
+constexpr int NoiseMove = 8;
+// The graphic control extension's disposal "do not dispose": the frame stays under the next.
+constexpr int LeaveInPlace = 1;
+// The most entries a GIF colour table has.
+constexpr size_t FullTable = 256;
 }  // namespace
 
 TBestAnimationEncoder::TBestAnimationEncoder(int quality)
@@ -126,15 +134,20 @@ void TBestAnimationEncoder::EncodeScene()
     newer_.Bytes = sceneBytes_;
     sceneBytes_ = 0;
     newer_.Done = RunBeside([this, scene, before]() mutable {
-                      const std::vector<TPaletteEntry> palette = ScenePalette(*scene);
-                      const bool exact = scene->Chooser->KeepsEveryColour();
-                      if (!exact) {
+                      const std::vector<TColourRun> runs = ColourRuns(*scene);
+                      const bool quantised = std::any_of(runs.begin(), runs.end(), [](const TColourRun& run) { return !run.IsExact(); });
+                      // Only a run to be quantised needs the scene's chosen palette, the costly part.
+                      const TSceneChanges changes = quantised ? MeasureChanges(*scene) : TSceneChanges{};
+                      const std::vector<TPaletteEntry> palette = quantised ? ScenePalette(*scene, changes) : std::vector<TPaletteEntry>{};
+                      if (quantised && !scene->Chooser->KeepsEveryColour()) {
                           everyColourKept_.store(false);
                       }
                       if (before.valid()) {
                           before.get();
                       }
-                      AppendSceneFrames(*scene, palette, exact);
+                      for (const TColourRun& run : runs) {
+                          AppendRunFrames(*scene, run, run.IsExact() ? run.Exact : palette, changes);
+                      }
                       // The pictures go as soon as their frames are made.
                       scene.reset();
                   }).share();
@@ -157,10 +170,12 @@ void TBestAnimationEncoder::WaitForEncoding()
     WaitFor(newer_);
 }
 
-double TBestAnimationEncoder::MovingShare(const TScene& scene)
+TBestAnimationEncoder::TSceneChanges TBestAnimationEncoder::MeasureChanges(const TScene& scene)
 {
     // Sampled as the scene histogram is: every fourth pixel of every fourth row.
     uint64_t moved = 0;
+    uint64_t noisy = 0;
+    uint64_t changing = 0;
     uint64_t samples = 0;
     const std::vector<TPicture>& pictures = scene.Pictures;
     for (size_t k = 1; k < pictures.size(); ++k) {
@@ -171,12 +186,19 @@ double TBestAnimationEncoder::MovingShare(const TScene& scene)
             for (int x = 0; x < now.Width; x += HistogramStep) {
                 const uint8_t* a = before.Rgb.data() + row + 3 * static_cast<size_t>(x);
                 const uint8_t* b = now.Rgb.data() + row + 3 * static_cast<size_t>(x);
-                moved += TQualityTolerance::SquaredDistance(a[0] - b[0], a[1] - b[1], a[2] - b[2]) > VisibleMove * VisibleMove;
+                const int distance = TQualityTolerance::SquaredDistance(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+                moved += distance > VisibleMove * VisibleMove;
+                noisy += distance > 0 && distance <= NoiseMove * NoiseMove;
+                changing += distance > 0;
                 ++samples;
             }
         }
     }
-    return samples > 0 ? static_cast<double>(moved) / static_cast<double>(samples) : 0.0;
+    if (samples == 0) {
+        return TSceneChanges{};
+    }
+    const auto share = [samples](uint64_t count) { return static_cast<double>(count) / static_cast<double>(samples); };
+    return TSceneChanges{share(moved), share(noisy), share(changing)};
 }
 
 bool TBestAnimationEncoder::MarkChanged(const TScene& scene, size_t k, std::vector<uint8_t>& importance)
@@ -187,14 +209,14 @@ bool TBestAnimationEncoder::MarkChanged(const TScene& scene, size_t k, std::vect
                                              importance);
 }
 
-std::vector<TPaletteEntry> TBestAnimationEncoder::ScenePalette(const TScene& scene) const
+std::vector<TPaletteEntry> TBestAnimationEncoder::ScenePalette(const TScene& scene, const TSceneChanges& changes) const
 {
     // Pixels that did not change since the picture before add nothing: they keep their index.
     // The merge pass needs a free place for its transparent colour in every frame.
     // A picture on its own is a still: it has no frames to spread its fidelity over, and keeps
     // the full palette (as a still made alone does).
     const std::vector<TPicture>& pictures = scene.Pictures;
-    const int colors = pictures.size() > 1 ? tolerance_.SceneColorsFor(MovingShare(scene)) : TBestPalette::DefaultColors;
+    const int colors = pictures.size() > 1 ? tolerance_.SceneColorsFor(changes.Moving, changes.Changing) : TBestPalette::DefaultColors;
     const std::vector<TPaletteEntry> chosen = scene.Chooser->Palette(colors);
     // The entries' means settle long before every pixel of a scene's pictures is seen: a scene of
     // several pictures counts every other pixel, the even ones of one picture and the odd ones of
@@ -206,7 +228,7 @@ std::vector<TPaletteEntry> TBestAnimationEncoder::ScenePalette(const TScene& sce
     std::vector<std::unique_ptr<TPaletteRefinement>> refinements(shares);
     // The entries move to the mean of the colours that will be mapped to them: the denoised ones,
     // where the scene is denoised.
-    const TTemporalDenoiser denoiser(PixelsOf(pictures), pictures.front().Rgb.size() / 3, tolerance_.DenoiseSquared);
+    const TTemporalDenoiser denoiser(PixelsOf(pictures.data(), pictures.size()), pictures.front().Rgb.size() / 3, tolerance_.DenoiseSquared);
     auto refineShare = [&](size_t share) {
         refinements[share] = std::make_unique<TPaletteRefinement>(chosen);
         std::vector<uint8_t> importance;
@@ -232,14 +254,27 @@ std::vector<TPaletteEntry> TBestAnimationEncoder::ScenePalette(const TScene& sce
     return refinements.front()->Refined();
 }
 
-void TBestAnimationEncoder::AppendSceneFrames(const TScene& scene, const std::vector<TPaletteEntry>& palette, bool exact)
+std::vector<TColourRun> TBestAnimationEncoder::ColourRuns(const TScene& scene) const
 {
     const std::vector<TPicture>& pictures = scene.Pictures;
-    // A scene whose colours all have an entry (a screen recording, a flat cartoon) is shown
+    if (tolerance_.Quality < TQualityTolerance::DefaultQuality) {
+        // Below 90 no picture is shown exactly: the scene shares the palette chosen for it.
+        return {TColourRun{0, pictures.size(), {}}};
+    }
+    return ExactColourRuns(PixelsOf(pictures.data(), pictures.size()), pictures.front().Rgb.size() / 3, ExactTableColors);
+}
+
+void TBestAnimationEncoder::AppendRunFrames(const TScene& scene, const TColourRun& run, const std::vector<TPaletteEntry>& palette,
+                                            const TSceneChanges& changes)
+{
+    const TPicture* pictures = scene.Pictures.data() + run.First;
+    const size_t count = run.End - run.First;
+    // A run whose colours all have an entry (a screen recording, a flat cartoon) is shown
     // exactly from quality 90 on: a pixel keeps its index only while its colour stays the same,
     // since every change, however small, has its own entry and costs no grain.
-    const bool showExactly = exact && tolerance_.Quality >= TQualityTolerance::DefaultQuality;
-    TSceneWork work(palette, pictures, tolerance_.DenoiseSquared, showExactly ? 0 : tolerance_.UnchangedSquared);
+    const bool showExactly = run.IsExact() && tolerance_.Quality >= TQualityTolerance::DefaultQuality;
+    TSceneWork work(palette, PixelsOf(pictures, count), pictures->Width, pictures->Height, tolerance_.DenoiseSquared,
+                    showExactly ? 0 : tolerance_.UnchangedSquaredFor(changes.Noisy));
     TBestRemapper remapper(work.Palette, work.Width,
                            work.Denoised() ? TBestRemapper::CloseEnoughWithoutGrain : TBestRemapper::CloseEnough);
     FindNearest(work.Colours(0), work);
@@ -247,7 +282,7 @@ void TBestAnimationEncoder::AppendSceneFrames(const TScene& scene, const std::ve
     // it runs on this thread, row by row; a helper prepares the rows of the next picture just
     // behind it (TRowWavefront).
     const size_t width = static_cast<size_t>(work.Width);
-    TRowWavefront wavefront(static_cast<int>(pictures.size()), work.Height, [&](int k, int row, int worker) {
+    TRowWavefront wavefront(static_cast<int>(count), work.Height, [&](int k, int row, int worker) {
         const size_t first = static_cast<size_t>(row) * width;
         const auto picture = static_cast<size_t>(k);
         TPaletteSearch& search = *work.Searches[static_cast<size_t>(worker)];
@@ -258,7 +293,7 @@ void TBestAnimationEncoder::AppendSceneFrames(const TScene& scene, const std::ve
         MarkUnchanged(work.Colours(picture), work, search, first, first + width);
     });
     std::vector<uint8_t> previous;
-    for (size_t k = 0; k < pictures.size(); ++k) {
+    for (size_t k = 0; k < count; ++k) {
         const TPicture& picture = pictures[k];
         const bool first = k == 0;
         remapper.StartPicture();
@@ -276,29 +311,32 @@ void TBestAnimationEncoder::AppendSceneFrames(const TScene& scene, const std::ve
             control->SetDelayTime(std::min(total, static_cast<int>(std::numeric_limits<uint16_t>::max())));
             continue;
         }
-        AppendFrame(work.Palette, work.Shown, picture);
+        // A frame on a full table leaves the optimiser no index for a transparent colour, so
+        // it could not leave out what did not change: it is cut to what did here.
+        const bool crop = !first && work.Palette.size() >= FullTable;
+        AppendFrame(work.Palette, work.Shown, picture, crop ? ChangedArea(previous, work.Shown, work.Width) : WholeArea(work));
         previous = work.Shown;
     }
     wavefront.Finish();
 }
 
-std::vector<const uint8_t*> TBestAnimationEncoder::PixelsOf(const std::vector<TPicture>& pictures)
+std::vector<const uint8_t*> TBestAnimationEncoder::PixelsOf(const TPicture* pictures, size_t count)
 {
     std::vector<const uint8_t*> pixels;
-    pixels.reserve(pictures.size());
-    for (const auto& picture : pictures) {
-        pixels.push_back(picture.Rgb.data());
+    pixels.reserve(count);
+    for (size_t k = 0; k < count; ++k) {
+        pixels.push_back(pictures[k].Rgb.data());
     }
     return pixels;
 }
 
-TBestAnimationEncoder::TSceneWork::TSceneWork(std::vector<TPaletteEntry> palette, const std::vector<TPicture>& pictures,
-                                              int denoiseSquared, int unchangedSquared)
-    : Palette(std::move(palette)), Width(pictures.front().Width), Height(pictures.front().Height),
+TBestAnimationEncoder::TSceneWork::TSceneWork(std::vector<TPaletteEntry> palette, std::vector<const uint8_t*> pictures,
+                                              int width, int height, int denoiseSquared, int unchangedSquared)
+    : Palette(std::move(palette)), Width(width), Height(height),
       UnchangedSquared(unchangedSquared),
       Searches(std::max<size_t>(2, std::min<size_t>(ParallelWorkers(), static_cast<size_t>(Height)))),
       Shown(static_cast<size_t>(Width) * static_cast<size_t>(Height)), Keep(Shown.size()), Nearest(Shown.size()),
-      denoiser_(PixelsOf(pictures), Shown.size(), denoiseSquared)
+      denoiser_(std::move(pictures), Shown.size(), denoiseSquared)
 {
     for (auto& search : Searches) {
         search = std::make_unique<TPaletteSearch>(Palette);
@@ -382,16 +420,54 @@ void TBestAnimationEncoder::RecordEncoded(const uint8_t* colours, TSceneWork& wo
     }
 }
 
+TBestAnimationEncoder::TArea TBestAnimationEncoder::WholeArea(const TSceneWork& work)
+{
+    return TArea{0, 0, work.Width, work.Height};
+}
+
+TBestAnimationEncoder::TArea TBestAnimationEncoder::ChangedArea(const std::vector<uint8_t>& before,
+                                                                const std::vector<uint8_t>& now, int width)
+{
+    const int height = static_cast<int>(now.size() / static_cast<size_t>(width));
+    TArea area{width, height, 0, 0};
+    int right = -1;
+    int bottom = -1;
+    for (int y = 0; y < height; ++y) {
+        const size_t row = static_cast<size_t>(y) * static_cast<size_t>(width);
+        if (std::memcmp(before.data() + row, now.data() + row, static_cast<size_t>(width)) == 0) {
+            continue;
+        }
+        area.Top = std::min(area.Top, y);
+        bottom = y;
+        for (int x = 0; x < width; ++x) {
+            if (before[row + static_cast<size_t>(x)] != now[row + static_cast<size_t>(x)]) {
+                area.Left = std::min(area.Left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    area.Width = right - area.Left + 1;
+    area.Height = bottom - area.Top + 1;
+    return area;
+}
+
 void TBestAnimationEncoder::AppendFrame(const std::vector<TPaletteEntry>& palette, const std::vector<uint8_t>& indices,
-                                        const TPicture& picture)
+                                        const TPicture& picture, const TArea& area)
 {
     auto frame = std::make_unique<TGIFSubImage>(document_.get());
-    frame->SetFrameBounds(0, 0, picture.Width, picture.Height);
+    frame->SetFrameBounds(area.Left, area.Top, area.Width, area.Height);
     frame->AllocatePixels();
-    std::memcpy(frame->WritablePixelBuffer(), indices.data(), indices.size());
+    uint8_t* out = frame->WritablePixelBuffer();
+    for (int y = 0; y < area.Height; ++y) {
+        const size_t row = static_cast<size_t>(area.Top + y) * static_cast<size_t>(picture.Width) + static_cast<size_t>(area.Left);
+        std::memcpy(out + static_cast<size_t>(y) * static_cast<size_t>(area.Width), indices.data() + row,
+                    static_cast<size_t>(area.Width));
+    }
     frame->LocalTable().TakePaletteEntries(CreatePalette(palette));
     auto* control = new TGIFGraphicControlExtension(frame.get());
     frame->ExtensionItems().AppendItem(control);
     control->SetDelayTime(picture.Delay);
+    // Whatever the frame does not cover shows the frames before.
+    control->SetDisposalMethod(LeaveInPlace);
     document_->AddFrameFrom(frame.release());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/ExactColourRuns.h"
 #include "imaging/QualityTolerance.h"
 #include "imaging/TTemporalDenoiser.h"
 #include "platform/Palette.h"
@@ -18,7 +19,9 @@ class TScenePaletteChooser;
 // Turns a sequence of true-colour pictures into the frames of an animation with the "Best
 // quality" reduction, using what the time axis offers:
 // - pictures are grouped into scenes (same size, similar colours); the frames of a scene share
-//   one palette chosen from all of them, and a scene change starts a new one;
+//   one palette chosen from all of them, and a scene change starts a new one; from quality 90 on,
+//   consecutive pictures of a scene whose colours together fit a table share that exact table
+//   instead, so that a screen recording is shown exactly wherever a picture's own colours fit;
 // - within a scene, a pixel whose colour on screen is still within the quality's tolerance of the
 //   new picture's (or is the palette's nearest to it anyway, or was dithered from a colour close to
 //   it) keeps its index, so nothing shimmers and the optimiser's merge pass can make it transparent;
@@ -40,6 +43,9 @@ class TBestAnimationEncoder {
 public:
     static constexpr int MaxSceneFrames = 64;
     static constexpr size_t MaxSceneBytes = size_t(192) << 20;
+    // A run of pictures shown exactly may fill a whole table: when the optimiser needs a
+    // transparent index, any entry that a frame's changed rectangle does not use will do.
+    static constexpr int ExactTableColors = 256;
 
     explicit TBestAnimationEncoder(int quality = TQualityTolerance::DefaultQuality);
     ~TBestAnimationEncoder();
@@ -49,13 +55,14 @@ public:
     // One picture: red, green, blue triples, rows from the top without padding; shown for `delay`
     // hundredths of a second.
     void AddPicture(std::vector<uint8_t> rgb, int width, int height, uint16_t delay);
-    // Encodes what waits and hands over the frames: each at (0, 0) with its scene's palette as a
-    // local table and a graphic control extension carrying its delay. The encoder starts afresh.
+    // Encodes what waits and hands over the frames: each at (0, 0) with its scene's palette (or its
+    // run's exact table) as a local table and a graphic control extension carrying its delay. The
+    // encoder starts afresh.
     std::unique_ptr<TGIFImage> Finish();
-    // After Finish: true when every scene encoded so far had no more colours than a palette holds,
-    // so that its frames show each picture exactly (quality 90 and above: a pixel keeps its index
-    // only while its colour is exactly the same). Screen recordings, flat cartoons and pixel art
-    // mostly do; a lossy finishing step would only spoil them.
+    // After Finish: true when every picture encoded so far had its colours kept exactly, a scene's
+    // together or a run's (at quality 90 and above its frame then shows it exactly: a pixel keeps
+    // its index only while its colour is exactly the same). Screen recordings, flat cartoons and
+    // pixel art mostly do; a lossy finishing step would only spoil them.
     bool KeptEveryColour() const { return everyColourKept_.load(); }
 
 private:
@@ -72,6 +79,13 @@ private:
         std::unique_ptr<TScenePaletteChooser> Chooser;
     };
     using THistogram = std::array<uint32_t, 512>;
+    // Of a scene's pixels from each picture to the next (sampled): the share that visibly change,
+    // the share that change by no more than noise does, and the share that change at all.
+    struct TSceneChanges {
+        double Moving = 0.0;
+        double Noisy = 0.0;
+        double Changing = 0.0;
+    };
 
     static THistogram CoarseHistogram(const TPicture& picture);
     bool StartsNewScene(const TPicture& picture, const THistogram& histogram) const;
@@ -85,19 +99,23 @@ private:
     void EncodeScene();
     static void WaitFor(TSceneJob& job);
     void WaitForEncoding();
-    void AppendSceneFrames(const TScene& scene, const std::vector<TPaletteEntry>& palette, bool exact);
+    // From quality 90 on, the scene's pictures in runs of which each that fits one table keeps
+    // every colour exactly (ExactColourRuns); below, the whole scene in one run to be quantised.
+    std::vector<TColourRun> ColourRuns(const TScene& scene) const;
+    // Puts in the frames of one run of the scene's pictures, mapped onto `palette`.
+    void AppendRunFrames(const TScene& scene, const TColourRun& run, const std::vector<TPaletteEntry>& palette,
+                         const TSceneChanges& changes);
     // importance[i] := changed where the scene's picture k differs from the one before (all of the
     // first picture); false when nothing changed.
     static bool MarkChanged(const TScene& scene, size_t k, std::vector<uint8_t>& importance);
-    // The share of a scene's pixels that visibly change from each picture to the next (sampled).
-    static double MovingShare(const TScene& scene);
-    std::vector<TPaletteEntry> ScenePalette(const TScene& scene) const;
+    static TSceneChanges MeasureChanges(const TScene& scene);
+    std::vector<TPaletteEntry> ScenePalette(const TScene& scene, const TSceneChanges& changes) const;
     // The pictures' pixels in order, as the denoiser reads them.
-    static std::vector<const uint8_t*> PixelsOf(const std::vector<TPicture>& pictures);
+    static std::vector<const uint8_t*> PixelsOf(const TPicture* pictures, size_t count);
     // What mapping a scene's pictures one after the other carries from each to the next.
     struct TSceneWork {
-        TSceneWork(std::vector<TPaletteEntry> palette, const std::vector<TPicture>& pictures, int denoiseSquared,
-                   int unchangedSquared);
+        TSceneWork(std::vector<TPaletteEntry> palette, std::vector<const uint8_t*> pictures, int width, int height,
+                   int denoiseSquared, int unchangedSquared);
 
         // Of picture k: the colours to encode (denoised, or the picture's own). Denoise(k, ...)
         // makes them for the pixels first..end; picture k's colours stay until picture k + 2's
@@ -135,7 +153,18 @@ private:
     void MarkUnchanged(const uint8_t* colours, TSceneWork& work, TPaletteSearch& search, size_t first, size_t end) const;
     // Of the pixels first..end: EncodedFrom := the colour mapped where the pixel was mapped again.
     static void RecordEncoded(const uint8_t* colours, TSceneWork& work, size_t first, size_t end);
-    void AppendFrame(const std::vector<TPaletteEntry>& palette, const std::vector<uint8_t>& indices, const TPicture& picture);
+    // A rectangle of the picture, in pixels.
+    struct TArea {
+        int Left = 0;
+        int Top = 0;
+        int Width = 0;
+        int Height = 0;
+    };
+    static TArea WholeArea(const TSceneWork& work);
+    // The smallest rectangle that holds every pixel whose index differs (the frames differ).
+    static TArea ChangedArea(const std::vector<uint8_t>& before, const std::vector<uint8_t>& now, int width);
+    void AppendFrame(const std::vector<TPaletteEntry>& palette, const std::vector<uint8_t>& indices, const TPicture& picture,
+                     const TArea& area);
 
     TQualityTolerance tolerance_;
     std::atomic<bool> everyColourKept_{true};

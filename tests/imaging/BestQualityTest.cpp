@@ -432,7 +432,9 @@ TEST(BestAnimation, AMovingSceneSharesFewerColoursBelowQualityNinety)
     const auto colours = [&](int quality, bool moving) {
         TBestAnimationEncoder encoder(quality);
         for (int i = 0; i < 6; ++i) {
-            encoder.AddPicture(moving ? rolled(i) : ClipFrame(photograph, 0), ClipWidth, ClipHeight, 4);
+            // Both with sensor noise in every picture: how many colours a scene gets from quality
+            // 90 on follows its noise, not its motion.
+            encoder.AddPicture(moving ? ClipFrame(rolled(i), i) : ClipFrame(photograph, i), ClipWidth, ClipHeight, 4);
         }
         return encoder.Finish()->FrameList().FrameAt(0)->LocalTable().EntryCount();
     };
@@ -573,6 +575,59 @@ TEST(BestAnimation, AScreenRecordingWhoseColoursFitIsShownExactlyFromQualityNine
     encoder.AddPicture(ClipFrame(photograph, 1), ClipWidth, ClipHeight, 4);
     encoder.Finish();
     EXPECT_FALSE(encoder.KeptEveryColour());
+}
+
+// A picture of `colours` distinct shades (the set `set` of several that share none), in one coarse
+// colour bin so that all pictures stay one scene.
+std::vector<uint8_t> ShadesPicture(int colours, int set)
+{
+    std::vector<uint8_t> rgb(3 * ClipWidth * ClipHeight);
+    for (int p = 0; p < ClipWidth * ClipHeight; ++p) {
+        const int shade = (p * 7) % colours;
+        rgb[3 * p] = static_cast<uint8_t>(64 + shade % 16);
+        rgb[3 * p + 1] = static_cast<uint8_t>(64 + shade / 16);
+        rgb[3 * p + 2] = static_cast<uint8_t>(64 + 8 * set);
+    }
+    return rgb;
+}
+
+// From quality 90 on, consecutive pictures whose colours together fit a table share it exactly,
+// whatever the colours of the scene: each such picture is shown exactly, before and after the
+// optimiser and the file; only a picture whose own colours do not fit is quantised.
+TEST(BestAnimation, APictureWhoseColoursFitIsShownExactlyInASceneOfMore)
+{
+    struct Case {
+        std::vector<std::pair<int, int>> Pictures;  // colours, set
+        std::vector<bool> Exact;
+    };
+    const std::vector<Case> cases = {
+        {{{200, 0}, {200, 1}, {200, 0}}, {true, true, true}},
+        {{{256, 0}, {256, 1}}, {true, true}},
+        {{{180, 0}, {300, 1}, {300, 2}, {180, 3}}, {true, false, false, true}},
+        {{{300, 0}, {120, 1}, {120, 2}, {40, 3}}, {false, true, true, true}},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        std::vector<std::vector<uint8_t>> pictures;
+        TBestAnimationEncoder encoder(90);
+        for (const auto& [colours, set] : cases[c].Pictures) {
+            pictures.push_back(ShadesPicture(colours, set));
+            encoder.AddPicture(pictures.back(), ClipWidth, ClipHeight, 4);
+        }
+        const std::unique_ptr<TGIFImage> animation = encoder.Finish();
+        const bool allExact = std::all_of(cases[c].Exact.begin(), cases[c].Exact.end(), [](bool exact) { return exact; });
+        EXPECT_EQ(encoder.KeptEveryColour(), allExact) << "case " << c;
+        OptimizeBestAnimation(*animation, allExact ? 100 : 90);
+        TMemoryStream file;
+        animation->SaveToStream(file);
+        file.Seek(0, TSeekOrigin::soBeginning);
+        TGIFImage loaded;
+        loaded.LoadFromStream(file);
+        const std::vector<played::Screen> screens = played::PlayedScreens(loaded, 1);
+        ASSERT_EQ(screens.size(), pictures.size()) << "case " << c;
+        for (size_t k = 0; k < pictures.size(); ++k) {
+            EXPECT_EQ(screens[k].Pixels == ScreenPixels(pictures[k]), cases[c].Exact[k]) << "case " << c << ", picture " << k;
+        }
+    }
 }
 
 TEST(BestAnimation, UnchangedPixelsBecomeTransparentInEveryFrame)

@@ -1,0 +1,154 @@
+#include "imaging/ExactColourRuns.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// A set of at most a table's colours, in order of first appearance: open addressing in a fixed
+// table four times the most it holds, so that a lookup seldom probes twice. Counting stops as soon
+// as there are too many (a photograph gives up after a few hundred pixels).
+class TColourSet {
+public:
+    explicit TColourSet(int maxColours) : maxColours_(static_cast<size_t>(maxColours)) { order_.reserve(maxColours_ + 1); }
+
+    void Clear()
+    {
+        for (const uint32_t colour : order_) {
+            slots_[SlotOf(colour)] = Empty;
+        }
+        order_.clear();
+    }
+
+    // False once the set would hold more than maxColours (its content is then of no use).
+    bool Add(uint32_t colour)
+    {
+        size_t slot = Hash(colour);
+        while (slots_[slot] != Empty) {
+            if (slots_[slot] == colour) {
+                return true;
+            }
+            slot = (slot + 1) & SlotMask;
+        }
+        if (order_.size() == maxColours_) {
+            return false;
+        }
+        slots_[slot] = colour;
+        order_.push_back(colour);
+        return true;
+    }
+
+    bool AddPixels(const uint8_t* rgb, size_t count)
+    {
+        // Screens and flat pictures repeat a colour along a row: one comparison instead of a lookup.
+        uint32_t last = Empty;
+        for (size_t i = 0; i < count; ++i, rgb += 3) {
+            const uint32_t colour = uint32_t(rgb[0]) | uint32_t(rgb[1]) << 8 | uint32_t(rgb[2]) << 16;
+            if (colour != last) {
+                if (!Add(colour)) {
+                    return false;
+                }
+                last = colour;
+            }
+        }
+        return true;
+    }
+
+    size_t Size() const { return order_.size(); }
+
+    // Takes out the colours added after the first `size`. Taken out last first, they lie on no
+    // other colour's probe path: each was placed after every colour that stays.
+    void Truncate(size_t size)
+    {
+        while (order_.size() > size) {
+            slots_[SlotOf(order_.back())] = Empty;
+            order_.pop_back();
+        }
+    }
+
+    bool AddAll(const TColourSet& other)
+    {
+        return std::all_of(other.order_.begin(), other.order_.end(), [this](uint32_t colour) { return Add(colour); });
+    }
+
+    std::vector<TPaletteEntry> Entries() const
+    {
+        std::vector<TPaletteEntry> entries;
+        entries.reserve(order_.size());
+        for (const uint32_t colour : order_) {
+            entries.push_back(TPaletteEntry{uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16), 0});
+        }
+        return entries;
+    }
+
+private:
+    // Colours are 24 bits: a slot with a high byte set is free.
+    static constexpr uint32_t Empty = 0xFF000000u;
+    static constexpr size_t SlotCount = 1024;
+    static constexpr size_t SlotMask = SlotCount - 1;
+    static_assert(SlotCount >= 4 * 256, "room for four times the largest table");
+
+    static size_t Hash(uint32_t colour) { return (colour * 0x9E3779B1u) >> 22 & SlotMask; }
+    size_t SlotOf(uint32_t colour) const
+    {
+        size_t slot = Hash(colour);
+        while (slots_[slot] != colour) {
+            slot = (slot + 1) & SlotMask;
+        }
+        return slot;
+    }
+
+    size_t maxColours_;
+    std::array<uint32_t, SlotCount> slots_ = MakeEmpty();
+    std::vector<uint32_t> order_;
+
+    static std::array<uint32_t, SlotCount> MakeEmpty()
+    {
+        std::array<uint32_t, SlotCount> slots;
+        slots.fill(Empty);
+        return slots;
+    }
+};
+
+}  // namespace
+
+std::vector<TColourRun> ExactColourRuns(const std::vector<const uint8_t*>& pictures, size_t pixelCount, int maxColours)
+{
+    maxColours = std::clamp(maxColours, 1, 256);
+    std::vector<TColourRun> runs;
+    TColourSet own(maxColours);
+    // The colours of the last run while it is exact.
+    TColourSet run(maxColours);
+    bool exactOpen = false;
+    const auto closeExactRun = [&] {
+        if (exactOpen) {
+            runs.back().Exact = run.Entries();
+            exactOpen = false;
+        }
+    };
+    for (size_t k = 0; k < pictures.size(); ++k) {
+        own.Clear();
+        const bool fits = own.AddPixels(pictures[k], pixelCount);
+        if (fits && exactOpen) {
+            const size_t before = run.Size();
+            if (run.AddAll(own)) {
+                runs.back().End = k + 1;
+                continue;
+            }
+            run.Truncate(before);
+        }
+        if (!fits && !exactOpen && !runs.empty()) {
+            runs.back().End = k + 1;  // one more picture to quantise
+            continue;
+        }
+        closeExactRun();
+        runs.push_back(TColourRun{k, k + 1, {}});
+        if (fits) {
+            run.Clear();
+            run.AddAll(own);
+            exactOpen = true;
+        }
+    }
+    closeExactRun();
+    return runs;
+}
