@@ -29,8 +29,10 @@ AnimationFrame EmptiedFrame(const Animation& animation, const AnimationFrame& fr
     if (animation.ColorsOf(frame).empty()) {
         emptied.LocalColors = std::make_shared<const ColorList>(ColorList{TGIFColor{}});
     }
+    // The pixel must index a colour of its table to be written, even a transparent one: a
+    // transparent index past the table (which a file may declare) gives way to the first entry.
     int transparent = frame.TransparentIndex();
-    if (transparent < 0) {
+    if (transparent < 0 || static_cast<size_t>(transparent) >= animation.ColorsOf(emptied).size()) {
         transparent = 0;
         emptied = emptied.WithTransparentIndex(transparent);
     }

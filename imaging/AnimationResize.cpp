@@ -118,6 +118,19 @@ uint64_t ScalingBytes(const Animation& animation, ScreenSize size)
            ScaledScreens * PlaybackScene::ScreenBytes(size.Width, size.Height) + ReductionBytesPerPixel * newPixels;
 }
 
+// The frame as it is, or, when its pixels index the global table, with that table as its own: the
+// resized animation has no global table (frames playback never reaches stay as they were).
+FramePtr WithOwnColors(const Animation& animation, const FramePtr& frame)
+{
+    if ((frame->LocalColors && !frame->LocalColors->empty()) || !animation.GlobalColors) {
+        return frame;
+    }
+    AnimationFrame own = *frame;
+    own.LocalColors = animation.GlobalColors;
+    own.LocalSorted = animation.GlobalSorted;
+    return std::make_shared<const AnimationFrame>(std::move(own));
+}
+
 Animation Optimized(const Animation& animation)
 {
     TGIFImage document;
@@ -196,7 +209,7 @@ Animation ResizeAnimation(const Animation& animation, int width, int height, con
     }
     frames.clear();
     for (size_t i = static_cast<size_t>(played); i < animation.Frames.size(); ++i) {
-        resized.Frames.push_back(animation.Frames[i]);
+        resized.Frames.push_back(WithOwnColors(animation, animation.Frames[i]));
     }
     Animation result = Optimized(resized);
     feedback.Report(1, 1);

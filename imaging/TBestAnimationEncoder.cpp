@@ -32,8 +32,8 @@ constexpr double SceneChange = 0.5;
 constexpr int VisibleMove = 17;
 }  // namespace
 
-TBestAnimationEncoder::TBestAnimationEncoder(int quality)
-    : tolerance_(quality), document_(std::make_unique<TGIFImage>())
+TBestAnimationEncoder::TBestAnimationEncoder(int quality, size_t maxSceneBytes)
+    : tolerance_(quality), maxSceneBytes_(maxSceneBytes), document_(std::make_unique<TGIFImage>())
 {
 }
 
@@ -60,7 +60,7 @@ bool TBestAnimationEncoder::StartsNewScene(const TPicture& picture, const THisto
     }
     const TPicture& first = pictures.front();
     if (picture.Width != first.Width || picture.Height != first.Height || pictures.size() >= MaxSceneFrames ||
-        sceneBytes_ + picture.Rgb.size() > MaxSceneBytes) {
+        sceneBytes_ + picture.Rgb.size() > maxSceneBytes_) {
         return true;
     }
     uint64_t moved = 0;
@@ -83,10 +83,10 @@ void TBestAnimationEncoder::AddPicture(std::vector<uint8_t> rgb, int width, int 
         EncodeScene();
     }
     // The scenes at work and the one gathered stay within the cap together.
-    if (older_.Bytes + newer_.Bytes + sceneBytes_ + picture.Rgb.size() > MaxSceneBytes) {
+    if (older_.Bytes + newer_.Bytes + sceneBytes_ + picture.Rgb.size() > maxSceneBytes_) {
         WaitFor(older_);
     }
-    if (newer_.Bytes + sceneBytes_ + picture.Rgb.size() > MaxSceneBytes) {
+    if (newer_.Bytes + sceneBytes_ + picture.Rgb.size() > maxSceneBytes_) {
         WaitFor(newer_);
     }
     std::vector<TPicture>& pictures = scene_.Pictures;

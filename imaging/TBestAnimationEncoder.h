@@ -41,7 +41,9 @@ public:
     static constexpr int MaxSceneFrames = 64;
     static constexpr size_t MaxSceneBytes = size_t(192) << 20;
 
-    explicit TBestAnimationEncoder(int quality = TQualityTolerance::DefaultQuality);
+    // maxSceneBytes: the cap on the pictures held (MaxSceneBytes by default; a smaller memory
+    // budget asks for less). A picture larger than the cap makes a scene of its own.
+    explicit TBestAnimationEncoder(int quality = TQualityTolerance::DefaultQuality, size_t maxSceneBytes = MaxSceneBytes);
     ~TBestAnimationEncoder();
     TBestAnimationEncoder(const TBestAnimationEncoder&) = delete;
     TBestAnimationEncoder& operator=(const TBestAnimationEncoder&) = delete;
@@ -138,6 +140,7 @@ private:
     void AppendFrame(const std::vector<TPaletteEntry>& palette, const std::vector<uint8_t>& indices, const TPicture& picture);
 
     TQualityTolerance tolerance_;
+    size_t maxSceneBytes_;
     std::atomic<bool> everyColourKept_{true};
     // The scene being gathered.
     TScene scene_;

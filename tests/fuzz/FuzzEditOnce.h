@@ -7,6 +7,7 @@
 #include "platform/MemoryBudget.h"
 #include "tests/fuzz/FuzzOneInput.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -64,6 +65,27 @@ inline const std::vector<EditCase>& EditCases()
     return cases;
 }
 
+// The frames as a finding's message shows them: place, size, table, largest index, transparency.
+inline std::string FramesOf(const Animation& animation)
+{
+    std::string text = "screen " + std::to_string(animation.Width) + "x" + std::to_string(animation.Height) + ", global " +
+                       std::to_string(animation.GlobalColors ? animation.GlobalColors->size() : 0);
+    for (const FramePtr& frame : animation.Frames) {
+        int largest = -1;
+        if (frame->Pixels) {
+            for (uint8_t index : *frame->Pixels) {
+                largest = std::max<int>(largest, index);
+            }
+        }
+        text += "; frame " + std::to_string(frame->Left) + "," + std::to_string(frame->Top) + " " +
+                std::to_string(frame->Width) + "x" + std::to_string(frame->Height) + " local " +
+                std::to_string(frame->LocalColors ? frame->LocalColors->size() : 0) + " largest index " +
+                std::to_string(largest) + " transparent " + std::to_string(frame->TransparentIndex()) + " disposal " +
+                std::to_string(frame->Disposal());
+    }
+    return text;
+}
+
 // Saves the animation and reads the file again, as the edit command's output is read.
 inline void CheckSavesAndLoads(const Animation& edited, const char* name)
 {
@@ -73,7 +95,7 @@ inline void CheckSavesAndLoads(const Animation& edited, const char* name)
     try {
         document.SaveToStream(saved);
     } catch (const Exception& e) {
-        Broken(std::string(name) + ": the result cannot be saved: " + e.Message());
+        Broken(std::string(name) + ": the result cannot be saved: " + e.Message() + " (" + FramesOf(edited) + ")");
     }
     TGIFImage again;
     saved.SetPosition(0);
