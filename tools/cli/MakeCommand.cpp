@@ -26,6 +26,7 @@
 #include "tools/cli/CliCommand.h"
 #include "tools/cli/CliFiles.h"
 #include "tools/cli/EncoderPictureReader.h"
+#include "tools/cli/StreamedVideoMake.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -401,6 +402,12 @@ int RunMake(const std::vector<std::string>& args)
     }
 
     const bool best = settings.Reduction == rmBest;
+    // Videos alone are written as they are made: their length does not count against the memory.
+    if (best && std::all_of(settings.Pictures.begin(), settings.Pictures.end(), HasVideoExtension) &&
+        CanStreamVideos(settings.Pictures)) {
+        return MakeStreamedFromVideos(
+            StreamedVideoMake{settings.Output, settings.Pictures, settings.Quality, settings.Delay, settings.Loop});
+    }
     TGIFImage animation;
     int width = 0;
     int height = 0;
