@@ -30,14 +30,16 @@ CliStart LimitedTo(int megabytes)
     return start;
 }
 
-// Three frames of 2 x 2 pixels far apart on a screen of width x height, shown for 10, 20 and 30
-// hundredths.
+// Three frames of 2 x 2 pixels in the middle of a screen of width x height, within 102 x 106
+// pixels, shown for 10, 20 and 30 hundredths.
 std::string SmallFramesOnAHugeScreen(TempDir& dir, int width, int height)
 {
     const std::string path = dir.File("huge-" + std::to_string(width) + ".gif");
+    const int x = width / 2;
+    const int y = height / 2;
     Document(width, height, {Black, Red, Green, Blue},
-             {Frame(0, 0, 2, 2, "1111", 1, -1, 10).Looping(), Frame(100, 50, 2, 2, "2222", 1, -1, 20),
-              Frame(width / 2, height / 2, 2, 2, "3333", 1, -1, 30)})
+             {Frame(x, y, 2, 2, "1111", 1, -1, 10).Looping(), Frame(x + 100, y + 50, 2, 2, "2222", 1, -1, 20),
+              Frame(x + 54, y + 104, 2, 2, "3333", 1, -1, 30)})
         ->SaveToFile(path);
     return path;
 }
@@ -86,14 +88,17 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"EditEvery", 8192, {"edit", "<in>", "<out>", "--every", "2"}, 100, "8192x8192, 2 frames, 0.60 s"},
         LimitCase{"EditDropDuplicates", 8192, {"edit", "<in>", "<out>", "--drop-duplicates"}, 100,
                   "8192x8192, 3 frames, 0.60 s"},
-        LimitCase{"EditAutoCrop", 8192, {"edit", "<in>", "<out>", "--autocrop"}, 100, "4098x4098, 3 frames, 0.60 s"},
+        LimitCase{"EditAutoCrop", 8192, {"edit", "<in>", "<out>", "--autocrop"}, 100, "102x106, 3 frames, 0.60 s"},
         LimitCase{"EditRotateThenDropDuplicates", 65535, {"edit", "<in>", "<out>", "--rotate", "90", "--drop-duplicates"},
                   1024, "65535x65535, 3 frames, 0.60 s"},
         // Scaling composes the whole screen: 256 MiB for one.
         LimitCase{"EditResize", 8192, {"edit", "<in>", "<out>", "--resize", "4096x"}, 100,
                   "Playing frames on 8192 x 8192 pixels needs 256 MiB"},
-        // Two screens of 3 bytes a pixel to compare, and the picture written.
-        LimitCase{"FramesComposite", 8192, {"frames", "--composite", "<in>", "<out>"}, 256, "needs 192 MiB of memory beside"},
+        // Two screens played (over black and over white) and the picture written: 3 + 3 + 4 bytes a
+        // pixel, and the painter asks for 4 bytes a pixel of the screen it draws on.
+        LimitCase{"FramesComposite", 8192, {"frames", "--composite", "<in>", "<out>"}, 256,
+                  "Composing frames on 8192 x 8192 pixels needs 256 MiB"},
+        LimitCase{"FramesCompositeSmallerScreen", 2048, {"frames", "--composite", "<in>", "<out>"}, 64, ""},
         LimitCase{"Optimize", 65535, {"optimize", "<in>", "<out>"}, 100, "needs 16.0 GiB"}),
     [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.Name; });
 

@@ -22,11 +22,32 @@ namespace fuzz_edit {
     std::abort();
 }
 
+// The frames as a finding's message shows them: place, size, table, largest index, transparency.
+inline std::string FramesOf(const Animation& animation)
+{
+    std::string text = "screen " + std::to_string(animation.Width) + "x" + std::to_string(animation.Height) + ", global " +
+                       std::to_string(animation.GlobalColors ? animation.GlobalColors->size() : 0);
+    for (const FramePtr& frame : animation.Frames) {
+        int largest = -1;
+        if (frame->Pixels) {
+            for (uint8_t index : *frame->Pixels) {
+                largest = std::max<int>(largest, index);
+            }
+        }
+        text += "; frame " + std::to_string(frame->Left) + "," + std::to_string(frame->Top) + " " +
+                std::to_string(frame->Width) + "x" + std::to_string(frame->Height) + " local " +
+                std::to_string(frame->LocalColors ? frame->LocalColors->size() : 0) + " largest index " +
+                std::to_string(largest) + " transparent " + std::to_string(frame->TransparentIndex()) + " disposal " +
+                std::to_string(frame->Disposal());
+    }
+    return text;
+}
+
 // The screens `edited` plays in its first pass are those of `source` in reverse.
 inline void CheckReversed(const Animation& source, const Animation& edited)
 {
     ComposedScreens sourceScreens(source);
-    PlaybackScene scene(edited.Width, edited.Height, true);
+    PlaybackScene scene(edited.Width, edited.Height, edited.KeepsScene());
     const int count = sourceScreens.Count();
     if (edited.PlayedFrameCount() != count) {
         Broken("reversing changed the number of frames played");
@@ -34,7 +55,8 @@ inline void CheckReversed(const Animation& source, const Animation& edited)
     for (int i = 0; i < count; ++i) {
         const AnimationFrame& frame = *edited.Frames[static_cast<size_t>(i)];
         if (scene.Show(frame, edited.ColorsOf(frame)) != sourceScreens.At(count - 1 - i)) {
-            Broken("reversed frame " + std::to_string(i) + " shows another screen");
+            Broken("reversed frame " + std::to_string(i) + " shows another screen (from " + FramesOf(source) + " to " +
+                   FramesOf(edited) + ")");
         }
     }
 }
@@ -63,27 +85,6 @@ inline const std::vector<EditCase>& EditCases()
          [](const Animation& a, const OperationFeedback& f) { return ResizeAnimation(a, 7, 5, MainDocumentReduction(), f); }, true},
     };
     return cases;
-}
-
-// The frames as a finding's message shows them: place, size, table, largest index, transparency.
-inline std::string FramesOf(const Animation& animation)
-{
-    std::string text = "screen " + std::to_string(animation.Width) + "x" + std::to_string(animation.Height) + ", global " +
-                       std::to_string(animation.GlobalColors ? animation.GlobalColors->size() : 0);
-    for (const FramePtr& frame : animation.Frames) {
-        int largest = -1;
-        if (frame->Pixels) {
-            for (uint8_t index : *frame->Pixels) {
-                largest = std::max<int>(largest, index);
-            }
-        }
-        text += "; frame " + std::to_string(frame->Left) + "," + std::to_string(frame->Top) + " " +
-                std::to_string(frame->Width) + "x" + std::to_string(frame->Height) + " local " +
-                std::to_string(frame->LocalColors ? frame->LocalColors->size() : 0) + " largest index " +
-                std::to_string(largest) + " transparent " + std::to_string(frame->TransparentIndex()) + " disposal " +
-                std::to_string(frame->Disposal());
-    }
-    return text;
 }
 
 // Saves the animation and reads the file again, as the edit command's output is read.

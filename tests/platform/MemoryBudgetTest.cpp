@@ -56,7 +56,7 @@ TEST(MemoryBudget, ClaimsShareTheBudgetWhileTheyLive)
             MemoryClaim third = copy;
             FAIL() << "a third copy fitted";
         } catch (const EOutOfMemory& e) {
-            EXPECT_EQ(e.Message(), "A screen needs 4.0 MiB of memory beside the 8.0 MiB in use, more than the limit of 10.0 MiB");
+            EXPECT_EQ(e.Message(), "A screen needs 4.0 MiB of memory beside the 8.0 MiB in use, more than the limit of 10 MiB");
         }
         EXPECT_THROW(MemoryBudget::Require(3 * MiB, "More"), EOutOfMemory);
         EXPECT_THROW(screen.Grow(3 * MiB), EOutOfMemory);

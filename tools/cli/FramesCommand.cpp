@@ -90,13 +90,15 @@ public:
         const TRect area = Bounds(0, 0, doc.Width(), doc.Height());
         screen_.SetPixelFormat(TPixelFormat::pf24bit);
         screen_.SetSize(doc.Width(), doc.Height());  // asks the budget for itself
-        claim_ = MemoryClaim(static_cast<uint64_t>(doc.Width()) * static_cast<uint64_t>(doc.Height()) * BytesPerPixel,
-                             "The screens of " + std::to_string(doc.Width()) + " x " + std::to_string(doc.Height()) + " pixels");
         screen_.Canvas().Brush.Color = background;
         screen_.Canvas().FillRect(area);
         // The painter takes the colour when it is made, so two of them can play one document.
         doc.SetPaintBackground(background);
+        // The painter asks for the screen it draws on with its own buffers, and holds the buffers.
         painter_ = std::make_unique<TGIFPainter>(&doc, &screen_.Canvas(), area, doc.PlaybackOptions(), nullptr);
+        // From now on the screen counts as held beside them.
+        claim_ = MemoryClaim(static_cast<uint64_t>(doc.Width()) * static_cast<uint64_t>(doc.Height()) * BytesPerPixel,
+                             "The screens of " + std::to_string(doc.Width()) + " x " + std::to_string(doc.Height()) + " pixels");
     }
 
     // The screen after frame index, blue, green and red bytes a pixel, rows from the top.
@@ -110,8 +112,8 @@ private:
     static constexpr uint64_t BytesPerPixel = 3;
 
     TBitmap screen_;
-    MemoryClaim claim_;
     std::unique_ptr<TGIFPainter> painter_;  // draws on screen_, so it goes first
+    MemoryClaim claim_;
 };
 
 // A pixel that comes out the same over black and over white belongs to a frame; one that differs
