@@ -80,17 +80,22 @@ uint64_t TVideoImport::EstimatedBytes() const
     if (bestQuality_ == 0) {
         return frames + decoding;
     }
-    return frames + decoding + BestEncoderMemory::HeldBytes(BestEncoderMemory::SceneCap(), 3 * pixels);
+    const uint64_t video = 3 * static_cast<uint64_t>(FrameCount()) * pixels;
+    const size_t sceneCap = static_cast<size_t>(std::min<uint64_t>(BestEncoderMemory::SceneCap(), video));
+    return frames + decoding + BestEncoderMemory::HeldBytes(sceneCap, 3 * pixels);
 }
 
 uint64_t TVideoImport::StreamedBytes(size_t partBytes) const
 {
     const uint64_t pixels = static_cast<uint64_t>(Width()) * static_cast<uint64_t>(Height());
-    // A part is handed over once its pictures reach partBytes: a picture's frame more at most.
-    const uint64_t part = partBytes + pixels;
+    const uint64_t video = static_cast<uint64_t>(FrameCount()) * pixels;
+    // A part is handed over once its pictures reach partBytes (a picture's frame more at most), and
+    // neither it nor the encoder's scenes hold more than the whole video.
+    const uint64_t part = std::min<uint64_t>(partBytes, video) + pixels;
+    const size_t sceneCap = static_cast<size_t>(std::min<uint64_t>(BestEncoderMemory::SceneCap(), 3 * video));
     // The part made last waits, once, for the next to be made.
     return (kFrameCopiesHeld + 1) * part + kPicturesInDecoding * kDecodedBytesPerPixel * pixels +
-           BestEncoderMemory::HeldBytes(BestEncoderMemory::SceneCap(), 3 * pixels);
+           BestEncoderMemory::HeldBytes(sceneCap, 3 * pixels);
 }
 
 void TVideoImport::CheckMemory() const
