@@ -17,6 +17,8 @@ constexpr size_t MostInReading = 4;
 // While a picture is decoded it is held as the file's picture, a bitmap and its colour bytes:
 // about this many times the colour bytes.
 constexpr uint64_t DecodingCopies = 4;
+// A decoded picture holds up to 4 bytes a pixel.
+constexpr uint64_t DecodedBytesPerPixel = 4;
 // The share of the free budget pictures in reading may take.
 constexpr uint64_t ReadAheadShare = 4;
 
@@ -32,15 +34,25 @@ EncoderPicture ReadEncoderPicture(const std::string& fileName)
     if (picture.Graphic()->GetTransparent()) {
         return read;
     }
+    const std::string what = "A picture of " + std::to_string(picture.Width()) + " x " + std::to_string(picture.Height()) + " pixels";
+    const uint64_t pixels = static_cast<uint64_t>(picture.Width()) * static_cast<uint64_t>(picture.Height());
+    // The decoded picture stays while its bitmap and then its colours are made from it: each is
+    // held against the budget before the next is asked for.
+    const MemoryClaim decoded(DecodedBytesPerPixel * pixels, what);
     TBitmap bitmap;
     try {
         bitmap.Assign(picture.Graphic());
+    } catch (const EOutOfMemory&) {
+        throw;
     } catch (const Exception&) {
         return read;
     }
     if (bitmap.Empty()) {
         return read;
     }
+    const MemoryClaim converted(static_cast<uint64_t>(bitmap.Width()) * static_cast<uint64_t>(bitmap.Height()) *
+                                    static_cast<uint64_t>(bitmap.BitsPerPixel()) / 8,
+                                what);
     read.ForEncoder = true;
     read.Claim = MemoryClaim(3 * static_cast<uint64_t>(bitmap.Width()) * static_cast<uint64_t>(bitmap.Height()),
                              "A picture of " + std::to_string(bitmap.Width()) + " x " + std::to_string(bitmap.Height()) +

@@ -25,7 +25,7 @@ namespace {
 constexpr size_t HeaderBytes = 13;
 constexpr size_t TrailerBytes = 1;
 // A part holds up to this many bytes of frame pixels, or an eighth of the memory budget.
-constexpr uint64_t LargestPart = uint64_t{256} << 20;
+constexpr uint64_t LargestPart = uint64_t{64} << 20;
 constexpr uint64_t PartShare = 8;
 
 // Standard output or a file that takes OUT's place once everything is written.
