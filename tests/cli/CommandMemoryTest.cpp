@@ -8,6 +8,7 @@
 
 #include "CliProcess.h"
 
+#include "platform/TBitmap.h"
 #include "tests/imaging/OptimizeFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -101,5 +102,34 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"FramesCompositeSmallerScreen", 2048, {"frames", "--composite", "<in>", "<out>"}, 64, ""},
         LimitCase{"Optimize", 65535, {"optimize", "<in>", "<out>"}, 100, "needs 16.0 GiB"}),
     [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.Name; });
+
+// The best reduction holds its scenes and their working copies for the largest picture: pictures
+// that need more than the limit are refused with the size they need, and a limit that holds them
+// makes the animation.
+TEST(CommandsWithinTheLimit, MakeBestCountsTheEncodersPictures)
+{
+    TempDir dir;
+    QStringList pictures;
+    for (int i = 0; i < 6; ++i) {
+        TBitmap bitmap;
+        bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+        bitmap.SetSize(600, 600);
+        for (int y = 0; y < 600; ++y) {
+            for (int x = 0; x < 600; ++x) {
+                bitmap.SetPixelColor(x, y, RGBColor(x % 256, (y + 40 * i) % 256, (x + y) % 256));
+            }
+        }
+        const std::string path = dir.File("picture-" + std::to_string(i) + ".bmp");
+        bitmap.SaveToFile(path);
+        pictures << Q(path);
+    }
+    const CliRun refused = RunCli(QStringList{"--memory-limit", "8", "make", Q(dir.File("refused.gif"))} + pictures, LimitedTo(8));
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_NE(refused.Err.find("The best reduction of pictures of 600 x 600 pixels needs"), std::string::npos) << refused.Err;
+    EXPECT_NE(refused.Err.find("more than the limit of 8.0 MiB"), std::string::npos) << refused.Err;
+
+    const CliRun made = RunCli(QStringList{"--memory-limit", "48", "make", Q(dir.File("made.gif"))} + pictures, LimitedTo(48));
+    EXPECT_EQ(made.ExitCode, 0) << made.Err;
+}
 
 }  // namespace
