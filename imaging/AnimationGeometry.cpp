@@ -2,6 +2,7 @@
 // pixels a frame covers relative to the others. Pixels keep their colour indices.
 
 #include "gif/GIFException.h"
+#include "imaging/ActiveArea.h"
 #include "imaging/AnimationOperations.h"
 #include "imaging/PlaybackScene.h"
 #include "imaging/ScreenArea.h"
@@ -28,8 +29,10 @@ AnimationFrame EmptiedFrame(const Animation& animation, const AnimationFrame& fr
     if (animation.ColorsOf(frame).empty()) {
         emptied.LocalColors = std::make_shared<const ColorList>(ColorList{TGIFColor{}});
     }
+    // The pixel must index a colour of its table to be written, even a transparent one: a
+    // transparent index past the table (which a file may declare) gives way to the first entry.
     int transparent = frame.TransparentIndex();
-    if (transparent < 0) {
+    if (transparent < 0 || static_cast<size_t>(transparent) >= animation.ColorsOf(emptied).size()) {
         transparent = 0;
         emptied = emptied.WithTransparentIndex(transparent);
     }
@@ -82,10 +85,13 @@ Animation Rearranged(const Animation& animation, ScreenSize screen, Placement pl
     Animation result = CropAnimation(animation, Bounds(0, 0, animation.Width, animation.Height));
     result.Width = screen.Width;
     result.Height = screen.Height;
+    // Every frame gets pixels of its own, and the input keeps its own until the result replaces it.
+    MemoryClaim moved(0, "Rearranging the frames");
     for (FramePtr& frame : result.Frames) {
         if (frame->IsBlank()) {
             continue;
         }
+        moved.Grow(frame->Pixels->size());
         AnimationFrame moved = *frame;
         const TRect rect = place(frame->Rect());
         moved.Left = rect.Left;
@@ -137,7 +143,12 @@ Animation CropAnimation(const Animation& animation, const TRect& area)
     Animation result = animation;
     result.Width = kept.Width();
     result.Height = kept.Height();
+    MemoryClaim cut(0, "Cropping the frames");
     for (FramePtr& frame : result.Frames) {
+        const TRect part = frame->IsBlank() ? TRect{} : Intersection(frame->Rect(), kept);
+        if (!part.IsEmpty() && part != frame->Rect()) {
+            cut.Grow(static_cast<uint64_t>(part.Width()) * static_cast<uint64_t>(part.Height()));
+        }
         frame = CroppedFrame(animation, frame, kept);
     }
     return result;
@@ -150,18 +161,21 @@ TRect ChangingArea(const Animation& animation, const OperationFeedback& feedback
                                          ? ScreenColor((*global)[animation.BackgroundIndex])
                                          : NothingShown;
     TRect area;
-    PlaybackScene scene(animation.Width, animation.Height, animation.KeepsScene());
-    const int count = animation.PlayedFrameCount();
+    // Outside the area frames draw on the screen shows nothing, which is background.
+    const ActiveArea active(animation);
+    const Animation& local = active.Local();
+    PlaybackScene scene(local.Width, local.Height, local.KeepsScene());
+    const int count = local.PlayedFrameCount();
     for (int i = 0; i < count; ++i) {
         feedback.Report(i, count);
-        const AnimationFrame& frame = *animation.Frames[static_cast<size_t>(i)];
-        const ScreenPixels& shown = scene.Show(frame, animation.ColorsOf(frame));
-        area = Union(area, AreaWhere(animation.Width, animation.Height, [&](size_t at) {
+        const AnimationFrame& frame = *local.Frames[static_cast<size_t>(i)];
+        const ScreenPixels& shown = scene.Show(frame, local.ColorsOf(frame));
+        area = Union(area, AreaWhere(local.Width, local.Height, [&](size_t at) {
                          return !ShowsBackground(shown[at], backgroundColor);
                      }));
     }
     feedback.Report(count, count);
-    return area.IsEmpty() ? TRect{} : area;
+    return area.IsEmpty() ? TRect{} : active.ToScreen(area);
 }
 
 Animation AutoCropAnimation(const Animation& animation, const OperationFeedback& feedback)

@@ -105,6 +105,32 @@ void GiveBackWhereNextIsEmpty(std::vector<AnimationFrame>& frames, int loopStart
     }
 }
 
+// What scaling and reducing one screen holds beside the scene: a premultiplied copy of the
+// screen, the scaler's pass at the new width, the scaled screen in three forms, the picture the
+// reduction reads (3 bytes a pixel) and the one it makes (1 byte).
+uint64_t ScalingBytes(const Animation& animation, ScreenSize size)
+{
+    constexpr uint64_t ScaledScreens = 3;
+    constexpr uint64_t ReductionBytesPerPixel = 4;
+    const uint64_t newPixels = static_cast<uint64_t>(size.Width) * static_cast<uint64_t>(size.Height);
+    return PlaybackScene::ScreenBytes(animation.Width, animation.Height) +
+           PlaybackScene::ScreenBytes(size.Width, std::max(animation.Height, size.Height)) +
+           ScaledScreens * PlaybackScene::ScreenBytes(size.Width, size.Height) + ReductionBytesPerPixel * newPixels;
+}
+
+// The frame as it is, or, when its pixels index the global table, with that table as its own: the
+// resized animation has no global table (frames playback never reaches stay as they were).
+FramePtr WithOwnColors(const Animation& animation, const FramePtr& frame)
+{
+    if ((frame->LocalColors && !frame->LocalColors->empty()) || !animation.GlobalColors) {
+        return frame;
+    }
+    AnimationFrame own = *frame;
+    own.LocalColors = animation.GlobalColors;
+    own.LocalSorted = animation.GlobalSorted;
+    return std::make_shared<const AnimationFrame>(std::move(own));
+}
+
 Animation Optimized(const Animation& animation)
 {
     TGIFImage document;
@@ -150,9 +176,13 @@ Animation ResizeAnimation(const Animation& animation, int width, int height, con
     }
     const int played = animation.PlayedFrameCount();
     PlaybackScene scene(animation.Width, animation.Height, animation.KeepsScene());
+    const MemoryClaim working(ScalingBytes(animation, size), "Scaling screens of " + std::to_string(animation.Width) +
+                                                                 " x " + std::to_string(animation.Height) + " pixels");
+    MemoryClaim made(0, "The resized frames");
     std::vector<AnimationFrame> frames;
     for (int i = 0; i < played; ++i) {
         feedback.Report(i, played + 1);
+        made.Grow(static_cast<uint64_t>(size.Width) * static_cast<uint64_t>(size.Height));
         const AnimationFrame& source = *animation.Frames[static_cast<size_t>(i)];
         const ScreenPixels& shown = scene.Show(source, animation.ColorsOf(source));
         const ScreenPixels scaled = ScaledScreen(shown, animation.Width, animation.Height, size);
@@ -179,7 +209,7 @@ Animation ResizeAnimation(const Animation& animation, int width, int height, con
     }
     frames.clear();
     for (size_t i = static_cast<size_t>(played); i < animation.Frames.size(); ++i) {
-        resized.Frames.push_back(animation.Frames[i]);
+        resized.Frames.push_back(WithOwnColors(animation, animation.Frames[i]));
     }
     Animation result = Optimized(resized);
     feedback.Report(1, 1);

@@ -2,6 +2,7 @@
 // screens the new animation shows and let PlaySchedule find frames that show them.
 
 #include "gif/GIFException.h"
+#include "imaging/ActiveArea.h"
 #include "imaging/AnimationOperations.h"
 #include "imaging/FrameTiming.h"
 #include "imaging/FrameFacts.h"
@@ -174,14 +175,18 @@ Animation RemoveDuplicateFrames(const Animation& animation, const OperationFeedb
     }
     const int played = animation.PlayedFrameCount();
     std::vector<ScheduledScreen> schedule;
-    PlaybackScene scene(animation.Width, animation.Height, animation.KeepsScene());
+    // Screens are compared where frames draw: elsewhere they all show nothing.
+    const ActiveArea active(animation);
+    const Animation& local = active.Local();
+    PlaybackScene scene(local.Width, local.Height, local.KeepsScene());
+    const MemoryClaim runClaim(PlaybackScene::ScreenBytes(local.Width, local.Height), "Comparing screens");
     ScreenPixels runScreen;
     int runStart = 0;
     int runs = 0;
     for (int i = 0; i < played; ++i) {
         feedback.Report(i, 2LL * played);
-        const AnimationFrame& frame = *animation.Frames[static_cast<size_t>(i)];
-        const ScreenPixels& shown = scene.Show(frame, animation.ColorsOf(frame));
+        const AnimationFrame& frame = *local.Frames[static_cast<size_t>(i)];
+        const ScreenPixels& shown = scene.Show(frame, local.ColorsOf(frame));
         if (i > 0 && shown != runScreen) {
             AppendMerged(schedule, animation, runStart, i);
             ++runs;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -44,6 +45,12 @@ void ComposedScreens::PlayBlock(int block)
     }
     cachedBlock_ = -1;
     cached_.clear();
+    const int first = block * blockSize_;
+    const uint64_t screens = static_cast<uint64_t>(std::min(count_, first + blockSize_) - first);
+    cachedClaim_ = MemoryClaim();
+    cachedClaim_ = MemoryClaim(screens * PlaybackScene::ScreenBytes(animation_.Width, animation_.Height),
+                               "Keeping " + std::to_string(screens) + " screens of " + std::to_string(animation_.Width) +
+                                   " x " + std::to_string(animation_.Height) + " pixels");
     PlaybackScene scene = blockStarts_[static_cast<size_t>(block)];
     Play(block, scene, &cached_);
     cachedBlock_ = block;

@@ -28,5 +28,6 @@ private:
     int blockSize_;
     std::vector<PlaybackScene> blockStarts_;  // the state before frame block × blockSize_
     int cachedBlock_ = -1;
+    MemoryClaim cachedClaim_;  // the screens of a block, claimed before they are made
     std::vector<ScreenPixels> cached_;
 };

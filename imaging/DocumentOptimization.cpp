@@ -14,12 +14,14 @@
 #include "imaging/RepeatedPixelMerge.h"
 #include "imaging/ScreensUnderFrames.h"
 #include "imaging/TColorMapOptimizer.h"
+#include "platform/MemoryClaim.h"
 #include "platform/MulDiv.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -144,6 +146,8 @@ public:
         : image_(image),
           width_(image.Width()),
           height_(image.Height()),
+          claim_(static_cast<uint64_t>(std::max(width_, 0)) * static_cast<uint64_t>(std::max(height_, 0)),
+                 "Following the background of " + std::to_string(width_) + " x " + std::to_string(height_) + " pixels"),
           background_(static_cast<size_t>(std::max(width_, 0)) * static_cast<size_t>(std::max(height_, 0)), 1),
           holds_(static_cast<size_t>(image.FrameList().ItemCount()), 1),
           played_(holds_.size(), 0)
@@ -225,6 +229,7 @@ private:
     TGIFImage& image_;
     int width_;
     int height_;
+    MemoryClaim claim_;  // a byte a pixel, claimed before it is made
     std::vector<uint8_t> background_;  // 1 where the scene shows background
     std::vector<char> holds_;
     std::vector<char> played_;

@@ -30,6 +30,10 @@ public:
     uint32_t Drawn(int x, int y, bool keepUnchanged) const
     {
         const size_t at = static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x);
+        // The one pixel kept for a frame that changes nothing lies off a screen without pixels.
+        if (x >= width_ || at >= screen_.size()) {
+            return NothingShown;
+        }
         const uint32_t wanted = screen_[at];
         return keepUnchanged && wanted == Before(at) ? NothingShown : wanted;
     }

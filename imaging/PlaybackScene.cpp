@@ -2,11 +2,27 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+
+namespace {
+
+std::string PlayingOn(int width, int height)
+{
+    return "Playing frames on " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
+}  // namespace
+
+uint64_t PlaybackScene::ScreenBytes(int width, int height)
+{
+    return static_cast<uint64_t>(std::max(width, 0)) * static_cast<uint64_t>(std::max(height, 0)) * sizeof(uint32_t);
+}
 
 PlaybackScene::PlaybackScene(int width, int height, bool keepsScene)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
       keepsScene_(keepsScene),
+      claim_(ScreenBytes(width_, height_), PlayingOn(width_, height_)),
       scene_(static_cast<size_t>(width_) * static_cast<size_t>(height_), NothingShown)
 {
 }
@@ -89,6 +105,7 @@ TRect PlaybackScene::OnScreen(const AnimationFrame& frame) const
 
 void PlaybackScene::ShowCopyOf(const ScreenPixels& screen)
 {
+    claim_.Resize(2 * ScreenBytes(width_, height_));
     shown_ = screen;
     shownIsScene_ = false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imaging/AnimationFrame.h"
+#include "platform/MemoryClaim.h"
 
 #include <cstdint>
 #include <vector>
@@ -25,7 +26,9 @@ inline uint32_t ScreenColor(const TGIFColor& c)
 //     the background; 3 draws over it without changing it (after a frame of 4 to 7, not at all);
 //     4 to 7 are not drawn;
 //   - otherwise every frame draws onto the screen and stays.
-// A copy is a snapshot of the playback, from which play can go on.
+// A copy is a snapshot of the playback, from which play can go on. A file declares the screen's
+// size, so the screens a scene holds claim their memory from the budget before they are made
+// (EOutOfMemory when it cannot take them).
 class PlaybackScene {
 public:
     PlaybackScene(int width, int height, bool keepsScene);
@@ -44,6 +47,8 @@ public:
 
     int Width() const { return width_; }
     int Height() const { return height_; }
+    // The bytes of one screen of width × height pixels.
+    static uint64_t ScreenBytes(int width, int height);
 
 private:
     void Draw(const AnimationFrame& frame, const std::vector<TGIFColor>& colors, ScreenPixels& onto) const;
@@ -55,6 +60,7 @@ private:
     int width_;
     int height_;
     bool keepsScene_;
+    MemoryClaim claim_;  // before the screens: claimed before they are made, also in copies
     ScreenPixels scene_;
     ScreenPixels shown_;
     bool shownIsScene_ = true;

@@ -1,9 +1,12 @@
 #include "imaging/ScreenSchedule.h"
 
+#include "imaging/ActiveArea.h"
 #include "imaging/FrameForScreen.h"
 #include "imaging/ComposedScreens.h"
 #include "imaging/PlaybackScene.h"
 
+#include <string>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -20,8 +23,14 @@ public:
           screens_(source),
           result_(EmptyLike(source)),
           scene_(source.Width, source.Height, true),
-          beforeLast_(scene_)
+          beforeLast_(scene_),
+          screensClaim_(WorkingScreens * PlaybackScene::ScreenBytes(source.Width, source.Height),
+                        "Rebuilding frames on " + ScreenText(source)),
+          framesClaim_(0, "The rebuilt frames of " + ScreenText(source))
     {
+        for (const FramePtr& frame : source.Frames) {
+            heldPixels_.insert(frame->Pixels.get());
+        }
     }
 
     void Append(const ScheduledScreen& entry)
@@ -78,6 +87,14 @@ public:
     }
 
 private:
+    // Screens held beside the scenes: the one to show, the last one shown and the emptied area.
+    static constexpr uint64_t WorkingScreens = 3;
+
+    static std::string ScreenText(const Animation& source)
+    {
+        return std::to_string(source.Width) + " x " + std::to_string(source.Height) + " pixels";
+    }
+
     static Animation EmptyLike(const Animation& source)
     {
         Animation empty = source;
@@ -155,6 +172,7 @@ private:
         if (trial.Show(*frame, result_.ColorsOf(*frame)) != target) {
             return false;
         }
+        ClaimIfNew(*frame);
         beforeLast_ = std::move(scene_);
         scene_ = std::move(trial);
         result_.Frames.push_back(frame);
@@ -164,9 +182,20 @@ private:
     // Another last frame that shows the same screen; only what it leaves behind changes.
     void ReplaceLast(const FramePtr& frame)
     {
+        ClaimIfNew(*frame);
         scene_ = beforeLast_;
         scene_.Show(*frame, result_.ColorsOf(*frame));
         result_.Frames.back() = frame;
+    }
+
+    // Frames drawn from screens hold pixels of their own, which the new animation keeps; the
+    // source's stay shared. Counted as they come, never given back: the count stays on the safe
+    // side when a frame is replaced.
+    void ClaimIfNew(const AnimationFrame& frame)
+    {
+        if (frame.Pixels && heldPixels_.insert(frame.Pixels.get()).second) {
+            framesClaim_.Grow(frame.Pixels->size());
+        }
     }
 
     void Truncate(int count)
@@ -203,6 +232,9 @@ private:
     PlaybackScene beforeLast_;  // ... and up to the frame before
     ScreenPixels lastTarget_;
     ScheduledScreen lastEntry_;
+    MemoryClaim screensClaim_;
+    MemoryClaim framesClaim_;
+    std::unordered_set<const void*> heldPixels_;  // the source's buffers and those counted
 };
 
 }  // namespace
@@ -222,12 +254,14 @@ ScheduledScreen ScheduledScreen::RepeatOf(const Animation& source, int frame)
 Animation PlaySchedule(const Animation& source, const std::vector<ScheduledScreen>& schedule,
                        const OperationFeedback& feedback)
 {
-    ScheduleBuilder builder(source, feedback);
+    // The screens are composed only where frames draw.
+    const ActiveArea active(source);
+    ScheduleBuilder builder(active.Local(), feedback);
     for (size_t i = 0; i < schedule.size(); ++i) {
         feedback.Report(static_cast<long long>(i), static_cast<long long>(schedule.size()) + 1);
         builder.Append(schedule[i]);
     }
     builder.CloseLoop(schedule);
     feedback.Report(1, 1);
-    return builder.Finish();
+    return active.ToScreen(builder.Finish());
 }

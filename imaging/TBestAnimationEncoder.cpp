@@ -40,8 +40,8 @@ constexpr int LeaveInPlace = 1;
 constexpr size_t FullTable = 256;
 }  // namespace
 
-TBestAnimationEncoder::TBestAnimationEncoder(int quality)
-    : tolerance_(quality), document_(std::make_unique<TGIFImage>())
+TBestAnimationEncoder::TBestAnimationEncoder(int quality, size_t maxSceneBytes)
+    : tolerance_(quality), maxSceneBytes_(maxSceneBytes), document_(std::make_unique<TGIFImage>())
 {
 }
 
@@ -68,7 +68,7 @@ bool TBestAnimationEncoder::StartsNewScene(const TPicture& picture, const THisto
     }
     const TPicture& first = pictures.front();
     if (picture.Width != first.Width || picture.Height != first.Height || pictures.size() >= MaxSceneFrames ||
-        sceneBytes_ + picture.Rgb.size() > MaxSceneBytes) {
+        sceneBytes_ + picture.Rgb.size() > maxSceneBytes_) {
         return true;
     }
     uint64_t moved = 0;
@@ -91,10 +91,10 @@ void TBestAnimationEncoder::AddPicture(std::vector<uint8_t> rgb, int width, int 
         EncodeScene();
     }
     // The scenes at work and the one gathered stay within the cap together.
-    if (older_.Bytes + newer_.Bytes + sceneBytes_ + picture.Rgb.size() > MaxSceneBytes) {
+    if (older_.Bytes + newer_.Bytes + sceneBytes_ + picture.Rgb.size() > maxSceneBytes_) {
         WaitFor(older_);
     }
-    if (newer_.Bytes + sceneBytes_ + picture.Rgb.size() > MaxSceneBytes) {
+    if (newer_.Bytes + sceneBytes_ + picture.Rgb.size() > maxSceneBytes_) {
         WaitFor(newer_);
     }
     std::vector<TPicture>& pictures = scene_.Pictures;

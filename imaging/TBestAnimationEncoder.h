@@ -47,7 +47,9 @@ public:
     // transparent index, any entry that a frame's changed rectangle does not use will do.
     static constexpr int ExactTableColors = 256;
 
-    explicit TBestAnimationEncoder(int quality = TQualityTolerance::DefaultQuality);
+    // maxSceneBytes: the cap on the pictures held (MaxSceneBytes by default; a smaller memory
+    // budget asks for less). A picture larger than the cap makes a scene of its own.
+    explicit TBestAnimationEncoder(int quality = TQualityTolerance::DefaultQuality, size_t maxSceneBytes = MaxSceneBytes);
     ~TBestAnimationEncoder();
     TBestAnimationEncoder(const TBestAnimationEncoder&) = delete;
     TBestAnimationEncoder& operator=(const TBestAnimationEncoder&) = delete;
@@ -167,6 +169,7 @@ private:
                      const TArea& area);
 
     TQualityTolerance tolerance_;
+    size_t maxSceneBytes_;
     std::atomic<bool> everyColourKept_{true};
     // The scene being gathered.
     TScene scene_;

@@ -103,6 +103,17 @@ TGIFPainter::TGIFPainter(TGIFImage* image, TCanvas* canvas, const TRect& rect, T
         workBuffer_->Canvas().Brush.Color = backgroundColor_;
         workBuffer_->Canvas().CopyMode = TCopyMode::cmSrcCopy;
     }
+    // Each buffer asked the budget as it was made; from now on they count as held beside the rest
+    // of the work.
+    uint64_t held = 0;
+    for (const TBitmap* buffer : {backgroundCopy_.get(), sceneBuffer_.get(), workBuffer_.get()}) {
+        if (buffer != nullptr) {
+            held += static_cast<uint64_t>(buffer->Width()) * static_cast<uint64_t>(buffer->Height()) *
+                    static_cast<uint64_t>(buffer->BitsPerPixel()) / 8;
+        }
+    }
+    buffersClaim_ = MemoryClaim(held, "Composing frames on " + std::to_string(rect.Width()) + " x " +
+                                          std::to_string(rect.Height()) + " pixels");
 }
 
 TGIFPainter::~TGIFPainter()
@@ -420,4 +431,5 @@ void TGIFPainter::ReleasePainter()
     sceneBuffer_.reset();
     workBuffer_.reset();
     backgroundCopy_.reset();
+    buffersClaim_ = MemoryClaim();
 }

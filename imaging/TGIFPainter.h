@@ -6,6 +6,8 @@
 #include "platform/TEvent.h"
 #include "platform/TThread.h"
 
+#include "platform/MemoryClaim.h"
+
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -121,6 +123,7 @@ private:
     std::unique_ptr<TBitmap> sceneBuffer_;
     std::unique_ptr<TBitmap> workBuffer_;
     std::unique_ptr<TBitmap> backgroundCopy_;
+    MemoryClaim buffersClaim_;  // the buffers above, held against the memory budget
     TColor backgroundColor_ = clWhite;
     std::atomic<bool> firstFramePainted_{false};
     std::atomic<bool> playEnded_{false};

@@ -5,6 +5,7 @@
 #include "gif/TGIFImage.h"
 #include "gif/TGIFImageList.h"
 #include "gif/TGIFSubImage.h"
+#include "imaging/BestEncoderMemory.h"
 #include "imaging/BestQualityReduction.h"
 #include "imaging/FrameTiming.h"
 #include "imaging/ReductionSettings.h"
@@ -56,12 +57,45 @@ int TVideoImport::FrameCount() const
 
 void TVideoImport::UseBestQuality(int quality) { bestQuality_ = TQualityTolerance(quality).Quality; }
 
+int TVideoImport::Width() const { return video_->stream.Width(); }
+int TVideoImport::Height() const { return video_->stream.Height(); }
+
+namespace {
+
+// A frame's pixels (a byte each) are held by the document the import makes, by the animation they
+// join, and once more while that animation is optimised and saved.
+constexpr uint64_t kFrameCopiesHeld = 3;
+// The pictures in decoding at a time: the decoder's, the one held until its delay is known, its
+// bitmap and, for the encoder, its colours (4 bytes a pixel each at most).
+constexpr uint64_t kPicturesInDecoding = 4;
+constexpr uint64_t kDecodedBytesPerPixel = 4;
+
+}  // namespace
+
 uint64_t TVideoImport::EstimatedBytes() const
 {
-    // One byte per pixel in a frame, and every frame held twice.
-    constexpr uint64_t kCopiesHeld = 2;
-    const uint64_t pixels = static_cast<uint64_t>(video_->stream.Width()) * static_cast<uint64_t>(video_->stream.Height());
-    return static_cast<uint64_t>(FrameCount()) * pixels * kCopiesHeld;
+    const uint64_t pixels = static_cast<uint64_t>(Width()) * static_cast<uint64_t>(Height());
+    const uint64_t frames = static_cast<uint64_t>(FrameCount()) * pixels * kFrameCopiesHeld;
+    const uint64_t decoding = kPicturesInDecoding * kDecodedBytesPerPixel * pixels;
+    if (bestQuality_ == 0) {
+        return frames + decoding;
+    }
+    const uint64_t video = 3 * static_cast<uint64_t>(FrameCount()) * pixels;
+    const size_t sceneCap = static_cast<size_t>(std::min<uint64_t>(BestEncoderMemory::SceneCap(), video));
+    return frames + decoding + BestEncoderMemory::HeldBytes(sceneCap, 3 * pixels);
+}
+
+uint64_t TVideoImport::StreamedBytes(size_t partBytes) const
+{
+    const uint64_t pixels = static_cast<uint64_t>(Width()) * static_cast<uint64_t>(Height());
+    const uint64_t video = static_cast<uint64_t>(FrameCount()) * pixels;
+    // A part is handed over once its pictures reach partBytes (a picture's frame more at most), and
+    // neither it nor the encoder's scenes hold more than the whole video.
+    const uint64_t part = std::min<uint64_t>(partBytes, video) + pixels;
+    const size_t sceneCap = static_cast<size_t>(std::min<uint64_t>(BestEncoderMemory::SceneCap(), 3 * video));
+    // The part made last waits, once, for the next to be made.
+    return (kFrameCopiesHeld + 1) * part + kPicturesInDecoding * kDecodedBytesPerPixel * pixels +
+           BestEncoderMemory::HeldBytes(sceneCap, 3 * pixels);
 }
 
 void TVideoImport::CheckMemory() const
@@ -144,9 +178,40 @@ void TVideoImport::AppendFrame(TGIFImage& document, const TPackedDib& picture, u
     frame->ExtensionItems().AppendItem(control.release());
 }
 
+void TVideoImport::StreamBestFrames(size_t partBytes, const TTakePart& takePart, const TVideoImportStep& step)
+{
+    MemoryBudget::Require(StreamedBytes(partBytes), "Importing frames of " + std::to_string(Width()) + " x " +
+                                                       std::to_string(Height()) + " pixels");
+    TBestAnimationEncoder encoder(bestQuality_ > 0 ? bestQuality_ : TQualityTolerance::DefaultQuality,
+                                  BestEncoderMemory::SceneCap());
+    uint64_t gathered = 0;
+    const auto handOver = [&]() {
+        std::unique_ptr<TGIFImage> part = encoder.Finish();
+        gathered = 0;
+        if (part->FrameList().ItemCount() > 0) {
+            takePart(std::move(part), encoder.KeptEveryColour());
+        }
+    };
+    ShowFrames(step, [&](const TPackedDib& picture, uint16_t delay) {
+        TBitmap bitmap;
+        picture.AssignTo(bitmap);
+        std::vector<uint8_t> rgb = RgbPixels(bitmap);
+        // Handing a part over ends the scene there: its next picture starts a palette of its own,
+        // once every partBytes.
+        const uint64_t pixels = rgb.size() / 3;
+        if (gathered >= partBytes) {
+            handOver();
+        }
+        encoder.AddPicture(std::move(rgb), bitmap.Width(), bitmap.Height(), delay);
+        gathered += pixels;
+    });
+    handOver();
+    everyColourKept_ = encoder.KeptEveryColour();
+}
+
 std::unique_ptr<TGIFImage> TVideoImport::ReadBestFrames(const TVideoImportStep& step)
 {
-    TBestAnimationEncoder encoder(bestQuality_);
+    TBestAnimationEncoder encoder(bestQuality_, BestEncoderMemory::SceneCap());
     ShowFrames(step, [&encoder](const TPackedDib& picture, uint16_t delay) {
         TBitmap bitmap;
         picture.AssignTo(bitmap);

@@ -38,9 +38,15 @@ public:
     // hardly change keep their index and frames that repeat the one before are merged with it.
     void UseBestQuality(int quality);
 
-    // The memory the frames of the import take until they have joined an animation: each
-    // picture's pixels, held once by the document ReadFrames makes and once by the animation.
-    // A declared frame rate decides the count, so a small file can ask for any amount.
+    // The size of the stream's pictures.
+    int Width() const;
+    int Height() const;
+
+    // The memory the import takes until its frames have joined an animation: each frame's pixels,
+    // held by the document ReadFrames makes and again by the animation they join (whose
+    // optimisation and saving copy them once more), and the pictures the decoding and the
+    // reduction work on beside them (with the "Best quality" reduction, the encoder's scenes). A
+    // declared frame rate decides the count, so a small file can ask for any amount.
     uint64_t EstimatedBytes() const;
     // Fails with EOutOfMemory, naming the frames and their size, when EstimatedBytes is more than
     // the memory budget (MemoryBudget). ReadFrames checks it before it decodes anything.
@@ -56,6 +62,16 @@ public:
     // that cannot be decoded fails with "Failed to decompress AVI frame", and an import that
     // would need more memory than the budget allows fails before the first picture (CheckMemory).
     std::unique_ptr<TGIFImage> ReadFrames(const TVideoImportStep& step = {});
+    // ReadFrames with the "Best quality" reduction for a video of any length: the frames are handed
+    // to takePart in parts, each a document of its own as ReadFrames makes it (without the looping
+    // extension), as soon as its frames hold about partBytes of pixels (a scene ends there). The
+    // import holds a part or two and the encoder's scenes at a time: StreamedBytes.
+    // keptEveryColour: every scene so far fitted its palette (KeptEveryColour).
+    using TTakePart = std::function<void(std::unique_ptr<TGIFImage> part, bool keptEveryColour)>;
+    void StreamBestFrames(size_t partBytes, const TTakePart& takePart, const TVideoImportStep& step = {});
+    // What StreamBestFrames holds at most beside the parts handed over, whatever the video's length.
+    uint64_t StreamedBytes(size_t partBytes) const;
+
     // After ReadFrames with the "Best quality" reduction: every scene's colours fitted its palette
     // and show exactly (TBestAnimationEncoder::KeptEveryColour).
     bool KeptEveryColour() const { return everyColourKept_; }

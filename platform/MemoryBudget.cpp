@@ -14,6 +14,8 @@ namespace {
 // 0 stands for the default, which is worked out when first asked for. Painter threads read the
 // budget while the main thread may set it.
 std::atomic<uint64_t> chosenBytes{0};
+// What the claimed buffers hold together; threads claim and release side by side.
+std::atomic<uint64_t> heldBytes{0};
 
 // Multiplies without overflow, saturating at the largest value.
 uint64_t SaturatingProduct(uint64_t a, uint64_t b)
@@ -61,13 +63,46 @@ void MemoryBudget::SetMegabytes(uint64_t megabytes)
     SetBytes(SaturatingProduct(megabytes, kMegabyte));
 }
 
+uint64_t MemoryBudget::HeldBytes()
+{
+    return heldBytes.load(std::memory_order_relaxed);
+}
+
+namespace {
+
+[[noreturn]] void RefuseMemory(uint64_t bytes, uint64_t held, uint64_t budget, const std::string& what)
+{
+    // Beside what is in use a need under the limit can still be too much: the message says why.
+    const std::string beside = held > 0 && bytes <= budget ? " beside the " + MemoryBudget::SizeText(held) + " in use" : "";
+    throw EOutOfMemory(what + " needs " + MemoryBudget::SizeText(bytes) + " of memory" + beside +
+                       ", more than the limit of " + MemoryBudget::SizeText(budget));
+}
+
+}  // namespace
+
 void MemoryBudget::Require(uint64_t bytes, const std::string& what)
 {
     const uint64_t budget = Bytes();
-    if (bytes > budget) {
-        throw EOutOfMemory(what + " needs " + SizeText(bytes) + " of memory, more than the limit of " +
-                           SizeText(budget));
+    const uint64_t held = HeldBytes();
+    if (bytes > budget || held > budget - bytes) {
+        RefuseMemory(bytes, held, budget, what);
     }
+}
+
+void MemoryBudget::Hold(uint64_t bytes, const std::string& what)
+{
+    const uint64_t budget = Bytes();
+    uint64_t held = heldBytes.load(std::memory_order_relaxed);
+    do {
+        if (bytes > budget || held > budget - bytes) {
+            RefuseMemory(bytes, held, budget, what);
+        }
+    } while (!heldBytes.compare_exchange_weak(held, held + bytes, std::memory_order_relaxed));
+}
+
+void MemoryBudget::Release(uint64_t bytes)
+{
+    heldBytes.fetch_sub(bytes, std::memory_order_relaxed);
 }
 
 std::string MemoryBudget::SizeText(uint64_t bytes)

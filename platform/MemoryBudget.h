@@ -31,9 +31,17 @@ public:
     static void SetBytes(uint64_t bytes);
     static void SetMegabytes(uint64_t megabytes);
 
-    // Fails with EOutOfMemory when bytes are more than the budget. what names the work in the
-    // message: "<what> needs 16.0 GiB of memory, more than the limit of 4.0 GiB".
+    // Bytes held now by the buffers that claimed them (MemoryClaim).
+    static uint64_t HeldBytes();
+
+    // Fails with EOutOfMemory when bytes, with what is held already, are more than the budget.
+    // what names the work in the message: "<what> needs 16.0 GiB of memory, more than the limit
+    // of 4.0 GiB" ("... of memory beside the 1.5 GiB in use, ..." when buffers hold some).
     static void Require(uint64_t bytes, const std::string& what);
+    // Require, and the bytes then count as held until Release gives them back: the ledger that
+    // MemoryClaim keeps.
+    static void Hold(uint64_t bytes, const std::string& what);
+    static void Release(uint64_t bytes);
     // A size as people read it: "512 bytes", "1.5 KiB", "300 MiB", "16.0 GiB".
     static std::string SizeText(uint64_t bytes);
 };

@@ -155,3 +155,74 @@ void ReplaceFileContents(const std::string& name, const uint8_t* data, size_t si
     }
     temporary.TakePlaceOf(fileName);
 }
+
+// Either a temporary file beside the file, or the device or pipe itself.
+class TFileContentsReplacement::TTarget {
+public:
+    explicit TTarget(const std::string& fileName) : fileName_(FileBehindLinks(fileName))
+    {
+        if (IsDeviceOrPipe(fileName_)) {
+            device_ = open(fileName_.c_str(), O_WRONLY | O_CLOEXEC);
+            if (device_ < 0) {
+                throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
+            }
+            return;
+        }
+        std::error_code error;
+        if (std::filesystem::is_directory(fileName_, error)) {
+            throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(EISDIR));
+        }
+        temporary_ = std::make_unique<TTemporaryBeside>(fileName_);
+    }
+    ~TTarget()
+    {
+        if (device_ >= 0) {
+            close(device_);
+        }
+    }
+    TTarget(const TTarget&) = delete;
+    TTarget& operator=(const TTarget&) = delete;
+
+    int Descriptor() const { return temporary_ ? temporary_->Descriptor() : device_; }
+
+    // false with errno set when the bytes could not be made to last.
+    bool Finish()
+    {
+        if (temporary_) {
+            if (fsync(temporary_->Descriptor()) != 0) {
+                return false;
+            }
+            temporary_->TakePlaceOf(fileName_);
+            return true;
+        }
+        const int closed = close(device_);
+        device_ = -1;
+        return closed == 0;
+    }
+
+private:
+    std::string fileName_;
+    std::unique_ptr<TTemporaryBeside> temporary_;
+    int device_ = -1;
+};
+
+TFileContentsReplacement::TFileContentsReplacement(const std::string& fileName)
+    : name_(fileName), target_(std::make_unique<TTarget>(fileName))
+{
+}
+
+TFileContentsReplacement::~TFileContentsReplacement() = default;
+
+void TFileContentsReplacement::Write(const uint8_t* data, size_t size)
+{
+    if (!WriteAll(target_->Descriptor(), data, size)) {
+        throw EWriteError("Cannot write file \"" + name_ + "\". " + std::strerror(errno));
+    }
+}
+
+void TFileContentsReplacement::Commit()
+{
+    if (!target_->Finish()) {
+        throw EWriteError("Cannot write file \"" + name_ + "\". " + std::strerror(errno));
+    }
+}

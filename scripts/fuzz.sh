@@ -4,7 +4,8 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET]    default 300 seconds, target gif
 # Targets: gif (the GIF reader, and the writer on what it read), gif-resave (the same, and giflib
 # must read whole what the writer saved of every input the reader took), bitmap (the BMP reader,
-# the DIB reader's pixel format conversions, packed DIBs).
+# the DIB reader's pixel format conversions, packed DIBs), edit (the GIF reader, then the edit
+# command's operations on what it read).
 # A finding stops the run and leaves the input in build-fuzz/artifacts/; copy it into the target's
 # regression folder (named after what it broke) so that the test suite replays it.
 set -euo pipefail
@@ -22,13 +23,18 @@ case "$target" in
     seeds=(tests/fuzz/seeds/* tests/data/fuzz-regressions/*.gif)
     options=(-dict=tests/fuzz/gif.dict)
     ;;
+  edit)
+    fuzzer=edit_fuzzer
+    seeds=(tests/fuzz/seeds/* tests/data/fuzz-regressions/*.gif tests/data/edit-fuzz-regressions/*.gif)
+    options=(-dict=tests/fuzz/gif.dict)
+    ;;
   bitmap)
     fuzzer=bitmap_load_fuzzer
     seeds=(tests/fuzz/bitmap-seeds/* tests/data/bitmap-fuzz-regressions/*.[bd][mi][pb])
     options=(-dict=tests/fuzz/bitmap.dict)
     ;;
   *)
-    echo "usage: $0 [SECONDS] [gif|gif-resave|bitmap]" >&2
+    echo "usage: $0 [SECONDS] [gif|gif-resave|edit|bitmap]" >&2
     exit 2
     ;;
 esac

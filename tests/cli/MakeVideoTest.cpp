@@ -172,42 +172,111 @@ TEST(CliMakeVideo, AVideoThatFailsNamesItsFileAndMessageAndWritesNothing)
 }
 
 // A 7 KB Matroska file: two full-HD pictures a minute apart in a stream that declares 1000
-// frames a second, so 60001 frames of 2 MB each. The import works that out before decoding and
-// refuses; OUT stays as it was.
+// frames a second, so 60001 frames of 2 MB each.
+std::string SparseFullHdVideo(const TempDir& dir)
+{
+    const std::string video = dir.File("sparse.mkv");
+    const int made = RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                 "color=c=red:s=1920x1080:r=1000:d=0.002", "-vf", "setpts=N*60/TB", "-fps_mode",
+                                 "passthrough", "-c:v", "libx264", "-preset", "ultrafast", video});
+    return made == 0 ? video : std::string();
+}
+
+// A reduction that makes every frame before the animation is written holds them all: the import
+// works out what that needs before decoding and refuses; OUT stays as it was.
 TEST(CliMakeVideo, AVideoBeyondTheMemoryLimitIsRefusedBeforeDecoding)
 {
     REQUIRE_FFMPEG();
     TempDir dir;
-    const std::string video = dir.File("sparse.mkv");
-    ASSERT_EQ(RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                          "color=c=red:s=1920x1080:r=1000:d=0.002", "-vf", "setpts=N*60/TB", "-fps_mode", "passthrough",
-                          "-c:v", "libx264", "-preset", "ultrafast", video}),
-              0);
+    const std::string video = SparseFullHdVideo(dir);
+    ASSERT_FALSE(video.empty());
     // An earlier animation (make refuses to replace a file that is no GIF).
     const std::vector<uint8_t> old = {'G', 'I', 'F', '8', '9', 'a', 'o', 'l', 'd'};
     WriteFileBytes(dir.File("out.gif"), old);
 
-    const CliRun run = Make({Q(dir.File("out.gif")), Q(video)});
+    const CliRun run = Make({"--reduction", "octree", Q(dir.File("out.gif")), Q(video)});
 
     EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_NE(run.Err.find("Importing 60001 frames of 1920 x 1080 pixels needs 231.7 GiB of memory, more than the limit of"),
+    // Each frame's byte a pixel three times (the import's document, the animation, its saving),
+    // and the pictures in decoding.
+    EXPECT_NE(run.Err.find("Importing 60001 frames of 1920 x 1080 pixels needs 347.7 GiB of memory, more than the limit of"),
               std::string::npos)
         << run.Err;
     EXPECT_EQ(ReadFileBytes(dir.File("out.gif")), old);
+}
+
+// The best reduction writes a video's frames part by part as they are made: what it holds does not
+// grow with the video's length, so the same video is made within the default limit, its two
+// pictures a minute apart.
+TEST(CliMakeVideo, TheBestReductionStreamsALongVideo)
+{
+    REQUIRE_FFMPEG();
+    TempDir dir;
+    const std::string video = SparseFullHdVideo(dir);
+    ASSERT_FALSE(video.empty());
+
+    const CliRun run = Make({Q(dir.File("out.gif")), Q(video)});
+
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    TGIFImage image;
+    image.LoadFromFile(dir.File("out.gif"));
+    ASSERT_EQ(image.FrameList().ItemCount(), 1) << "the same picture twice is one frame";
+    EXPECT_EQ(image.Width(), 1920);
+    // Red, give or take the video coding's rounding.
+    const TColor centre = CentreColor(*image.FrameList().FrameAt(0));
+    EXPECT_GE(GetRValue(centre), 240);
+    EXPECT_LE(GetGValue(centre) + GetBValue(centre), 32);
+}
+
+// Under a small limit the parts are small: sixty pictures go out in several parts, which play as
+// the animation made in one part does, frame for frame, with one loop extension.
+TEST(CliMakeVideo, PartsOfAStreamedVideoPlayAsOne)
+{
+    REQUIRE_FFMPEG();
+    TempDir dir;
+    const std::string video = MakeVideo(dir, "clip.avi", 160, 120, "10", 60, kRawBgr);
+    ASSERT_FALSE(video.empty());
+
+    ASSERT_EQ(Make({"--loop", "3", Q(dir.File("whole.gif")), Q(video)}).ExitCode, 0);
+    const CliRun parts = Make({"--memory-limit", "6", "--loop", "3", Q(dir.File("parts.gif")), Q(video)});
+    ASSERT_EQ(parts.ExitCode, 0) << parts.Err;
+
+    TGIFImage whole;
+    whole.LoadFromFile(dir.File("whole.gif"));
+    TGIFImage streamed;
+    streamed.LoadFromFile(dir.File("parts.gif"));
+    ASSERT_EQ(streamed.FrameList().ItemCount(), whole.FrameList().ItemCount());
+    ASSERT_EQ(streamed.FrameList().ItemCount(), 60);
+    int loops = 0;
+    for (int i = 0; i < 60; ++i) {
+        TGIFSubImage& frame = *streamed.FrameList().FrameAt(i);
+        EXPECT_EQ(frame.ControlExtension()->DelayTime(), 10) << i;
+        EXPECT_EQ(CentreColor(frame), CentreColor(*whole.FrameList().FrameAt(i))) << i;
+        EXPECT_EQ(CentreColor(frame), ColorOf(TestColors()[static_cast<size_t>(i) % TestColors().size()])) << i;
+        EXPECT_GT(frame.ActiveTable().EntryCount(), 0) << i;
+        loops += LoopExtensionsOf(frame);
+    }
+    EXPECT_EQ(loops, 1);
 }
 
 TEST(CliMakeVideo, TheMemoryLimitOptionSetsTheBudget)
 {
     REQUIRE_FFMPEG();
     TempDir dir;
-    // 8 frames of 320 x 240 pixels, held twice: 1.2 MB.
     const std::string video = MakeVideo(dir, "clip.avi", 320, 240, "10", 8, kRawBgr);
     ASSERT_FALSE(video.empty());
 
-    const CliRun refused = Make({"--memory-limit", "1", Q(dir.File("refused.gif")), Q(video)});
+    // The frames made whole: each held three times, and the pictures in decoding (2.9 MiB).
+    const CliRun refused = Make({"--memory-limit", "2", "--reduction", "octree", Q(dir.File("refused.gif")), Q(video)});
     EXPECT_EQ(refused.ExitCode, 1);
-    EXPECT_NE(refused.Err.find("Importing 8 frames of 320 x 240 pixels needs 1.2 MiB of memory, more than the limit of 1.0 MiB"),
+    EXPECT_NE(refused.Err.find("Importing 8 frames of 320 x 240 pixels needs 2.9 MiB of memory, more than the limit of 2.0 MiB"),
               std::string::npos)
         << refused.Err;
-    EXPECT_EQ(Make({"--memory-limit=2", Q(dir.File("made.gif")), Q(video)}).ExitCode, 0);
+    EXPECT_EQ(Make({"--memory-limit=3", "--reduction", "octree", Q(dir.File("made.gif")), Q(video)}).ExitCode, 0);
+    // The best reduction, streamed, asks for its parts and the encoder's pictures.
+    const CliRun streamRefused = Make({"--memory-limit", "1", Q(dir.File("refused.gif")), Q(video)});
+    EXPECT_EQ(streamRefused.ExitCode, 1);
+    EXPECT_NE(streamRefused.Err.find("Importing frames of 320 x 240 pixels needs"), std::string::npos) << streamRefused.Err;
+    EXPECT_NE(streamRefused.Err.find("more than the limit of 1.0 MiB"), std::string::npos) << streamRefused.Err;
+    EXPECT_EQ(Make({"--memory-limit=8", Q(dir.File("made.gif")), Q(video)}).ExitCode, 0);
 }

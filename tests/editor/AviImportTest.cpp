@@ -266,9 +266,10 @@ private slots:
         QTest::newRow("sound only") << "sound" << "Failed to open AVI stream.";
         QTest::newRow("no video at all") << "text" << "Failed to open AVI file.";
         QTest::newRow("cut short") << "cut" << "Failed to decompress AVI frame.";
-        // Refused before anything is decoded: 8 frames of 320 x 240 pixels, each held twice.
+        // Refused before anything is decoded: 8 frames of 320 x 240 pixels, each held three times,
+        // and the pictures in decoding.
         QTest::newRow("beyond the memory limit")
-            << "memory" << "Importing 8 frames of 320 x 240 pixels needs 1.2 MiB of memory, more than the limit of 1.0 MiB.";
+            << "memory" << "Importing 8 frames of 320 x 240 pixels needs 2.9 MiB of memory, more than the limit of 1.0 MiB.";
     }
 
     void failuresShowTheirMessageAndLeaveTheAnimation()

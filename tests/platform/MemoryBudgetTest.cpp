@@ -1,5 +1,6 @@
 #include "platform/Exceptions.h"
 #include "platform/MemoryBudget.h"
+#include "platform/MemoryClaim.h"
 #include "tests/support/ScopedMemoryBudget.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,35 @@ TEST(MemoryBudget, RequireRefusesOnlyWhatPassesTheBudget)
     } catch (const EOutOfMemory& e) {
         EXPECT_EQ(e.Message(), "The screen needs 17.0 GiB of memory, more than the limit of 4.0 GiB");
     }
+}
+
+// Buffers held together share the budget: a claim counts until it goes, copies count again, and a
+// refused claim or growth leaves the count as it was.
+TEST(MemoryBudget, ClaimsShareTheBudgetWhileTheyLive)
+{
+    constexpr uint64_t MiB = uint64_t{1} << 20;
+    const ScopedMemoryBudget budget(10 * MiB);
+    const uint64_t before = MemoryBudget::HeldBytes();
+    {
+        MemoryClaim screen(4 * MiB, "A screen");
+        EXPECT_EQ(MemoryBudget::HeldBytes(), before + 4 * MiB);
+        const MemoryClaim copy = screen;
+        EXPECT_EQ(MemoryBudget::HeldBytes(), before + 8 * MiB);
+        try {
+            MemoryClaim third = copy;
+            FAIL() << "a third copy fitted";
+        } catch (const EOutOfMemory& e) {
+            EXPECT_EQ(e.Message(), "A screen needs 4.0 MiB of memory beside the 8.0 MiB in use, more than the limit of 10 MiB");
+        }
+        EXPECT_THROW(MemoryBudget::Require(3 * MiB, "More"), EOutOfMemory);
+        EXPECT_THROW(screen.Grow(3 * MiB), EOutOfMemory);
+        EXPECT_EQ(screen.Bytes(), 4 * MiB) << "a refused growth keeps the claim";
+        screen.Resize(MiB);
+        EXPECT_NO_THROW(MemoryBudget::Require(5 * MiB, "More"));
+        const MemoryClaim moved = std::move(screen);
+        EXPECT_EQ(MemoryBudget::HeldBytes(), before + 5 * MiB);
+    }
+    EXPECT_EQ(MemoryBudget::HeldBytes(), before);
 }
 
 struct SizeCase {

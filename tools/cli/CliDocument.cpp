@@ -1,6 +1,7 @@
 #include "tools/cli/CliDocument.h"
 
 #include "gif/TGIFImageList.h"
+#include "gif/TGIFSubImage.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
 #include "tools/cli/CliFiles.h"
@@ -27,6 +28,15 @@ std::string VersionField(const std::vector<uint8_t>& bytes)
     return "";
 }
 
+uint64_t PixelBytes(const TGIFImage& image)
+{
+    uint64_t bytes = 0;
+    for (int i = 0; i < image.FrameList().ItemCount(); ++i) {
+        bytes += image.FrameList().FrameAt(i)->PixelBufferSize();
+    }
+    return bytes;
+}
+
 }  // namespace
 
 void CliDocument::Load(const std::string& fileName)
@@ -50,6 +60,7 @@ void CliDocument::Load(const std::string& fileName)
     Version = VersionField(stream.Bytes());
     try {
         Image.LoadFromStream(stream);
+        Held = MemoryClaim(static_cast<uint64_t>(Contents.Size()) + PixelBytes(Image), "Holding \"" + fileName + "\"");
     } catch (const Exception& e) {
         Error = e.Message();
     } catch (const std::bad_alloc&) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gif/TGIFImage.h"
+#include "platform/MemoryClaim.h"
 #include "platform/Stream.h"
 
 #include <cstdint>
@@ -17,6 +18,9 @@ struct CliDocument {
     bool Opened = false;  // the file could be read at all
     int64_t FileSize = 0; // bytes read
     TMemoryStream Contents;  // the bytes read, as they came
+    // The bytes read and the frames' pixels, counted against the memory budget while the command
+    // works on them beside.
+    MemoryClaim Held;
 
     // Loads the file ("-": standard input); never throws.
     void Load(const std::string& fileName);

@@ -4,6 +4,7 @@
 #include "gif/GIFImage.h"
 #include "imaging/AnimationOperations.h"
 #include "platform/Exceptions.h"
+#include "platform/MemoryClaim.h"
 #include "platform/Stream.h"
 #include "tools/cli/CliArguments.h"
 #include "tools/cli/CliCommand.h"
@@ -275,9 +276,13 @@ int RunEdit(const std::vector<std::string>& args)
         std::fprintf(stderr, "flipvane-cli edit: warning: %s\n", message.c_str());
     };
     try {
-        Animation animation = Animation::FromDocument(document.Image);
+        const Animation loaded = Animation::FromDocument(document.Image);
+        Animation animation = loaded;
+        // The frames the operations made so far, beside the loaded ones the document holds.
+        MemoryClaim edited(0, "The edited frames");
         for (const Operation& operation : line.Operations) {
             animation = operation(animation, feedback);
+            edited.Resize(AddedBytes(loaded, animation));
         }
         animation.CopyToDocument(document.Image);
         TMemoryStream encoded;

@@ -2,16 +2,25 @@
 
 #include "imaging/BestQualityReduction.h"
 #include "platform/Exceptions.h"
+#include "platform/MemoryBudget.h"
 #include "platform/ParallelWork.h"
 #include "platform/TBitmap.h"
 #include "platform/TPicture.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace {
 
 constexpr size_t MostInReading = 4;
+// While a picture is decoded it is held as the file's picture, a bitmap and its colour bytes:
+// about this many times the colour bytes.
+constexpr uint64_t DecodingCopies = 4;
+// A decoded picture holds up to 4 bytes a pixel.
+constexpr uint64_t DecodedBytesPerPixel = 4;
+// The share of the free budget pictures in reading may take.
+constexpr uint64_t ReadAheadShare = 4;
 
 // Reads a picture file for the encoder; throws when it cannot be read or is empty.
 EncoderPicture ReadEncoderPicture(const std::string& fileName)
@@ -25,16 +34,29 @@ EncoderPicture ReadEncoderPicture(const std::string& fileName)
     if (picture.Graphic()->GetTransparent()) {
         return read;
     }
+    const std::string what = "A picture of " + std::to_string(picture.Width()) + " x " + std::to_string(picture.Height()) + " pixels";
+    const uint64_t pixels = static_cast<uint64_t>(picture.Width()) * static_cast<uint64_t>(picture.Height());
+    // The decoded picture stays while its bitmap and then its colours are made from it: each is
+    // held against the budget before the next is asked for.
+    const MemoryClaim decoded(DecodedBytesPerPixel * pixels, what);
     TBitmap bitmap;
     try {
         bitmap.Assign(picture.Graphic());
+    } catch (const EOutOfMemory&) {
+        throw;
     } catch (const Exception&) {
         return read;
     }
     if (bitmap.Empty()) {
         return read;
     }
+    const MemoryClaim converted(static_cast<uint64_t>(bitmap.Width()) * static_cast<uint64_t>(bitmap.Height()) *
+                                    static_cast<uint64_t>(bitmap.BitsPerPixel()) / 8,
+                                what);
     read.ForEncoder = true;
+    read.Claim = MemoryClaim(3 * static_cast<uint64_t>(bitmap.Width()) * static_cast<uint64_t>(bitmap.Height()),
+                             "A picture of " + std::to_string(bitmap.Width()) + " x " + std::to_string(bitmap.Height()) +
+                                 " pixels");
     read.Rgb = RgbPixels(bitmap);
     read.Width = bitmap.Width();
     read.Height = bitmap.Height();
@@ -48,10 +70,22 @@ EncoderPictureReader::EncoderPictureReader(const std::vector<std::string>& fileN
 {
 }
 
+size_t EncoderPictureReader::ReadAhead() const
+{
+    const size_t most = std::min<size_t>(ParallelWorkers(), MostInReading);
+    if (largestPicture_ == 0) {
+        return 1;  // the first picture tells how large they are
+    }
+    const uint64_t budget = MemoryBudget::Bytes();
+    const uint64_t free = budget - std::min(MemoryBudget::HeldBytes(), budget);
+    const uint64_t fitting = free / ReadAheadShare / (largestPicture_ * DecodingCopies);
+    return static_cast<size_t>(std::clamp<uint64_t>(fitting, 1, most));
+}
+
 EncoderPicture EncoderPictureReader::Take(size_t index)
 {
     // This one first.
-    const size_t inReading = std::min<size_t>(ParallelWorkers(), MostInReading);
+    const size_t inReading = ReadAhead();
     for (size_t next = index; next < fileNames_.size() && next < index + inReading && forEncoder_(next); ++next) {
         if (reading_.count(next) == 0) {
             const std::string& fileName = fileNames_[next];
@@ -60,9 +94,13 @@ EncoderPicture EncoderPictureReader::Take(size_t index)
     }
     auto found = reading_.find(index);
     if (found == reading_.end()) {
-        return ReadEncoderPicture(fileNames_[index]);
+        EncoderPicture picture = ReadEncoderPicture(fileNames_[index]);
+        largestPicture_ = std::max<uint64_t>(largestPicture_, picture.Rgb.size());
+        return picture;
     }
     std::future<EncoderPicture> read = std::move(found->second);
     reading_.erase(found);
-    return read.get();
+    EncoderPicture picture = read.get();
+    largestPicture_ = std::max<uint64_t>(largestPicture_, picture.Rgb.size());
+    return picture;
 }

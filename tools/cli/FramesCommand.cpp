@@ -4,6 +4,7 @@
 #include "gif/TGIFSubImage.h"
 #include "imaging/TGIFPainter.h"
 #include "platform/Exceptions.h"
+#include "platform/MemoryClaim.h"
 #include "platform/ReplaceFileContents.h"
 #include "platform/Stream.h"
 #include "platform/TBitmap.h"
@@ -88,51 +89,68 @@ public:
     {
         const TRect area = Bounds(0, 0, doc.Width(), doc.Height());
         screen_.SetPixelFormat(TPixelFormat::pf24bit);
-        screen_.SetSize(doc.Width(), doc.Height());
+        screen_.SetSize(doc.Width(), doc.Height());  // asks the budget for itself
         screen_.Canvas().Brush.Color = background;
         screen_.Canvas().FillRect(area);
         // The painter takes the colour when it is made, so two of them can play one document.
         doc.SetPaintBackground(background);
+        // The painter asks for the screen it draws on with its own buffers, and holds the buffers.
         painter_ = std::make_unique<TGIFPainter>(&doc, &screen_.Canvas(), area, doc.PlaybackOptions(), nullptr);
+        // From now on the screen counts as held beside them.
+        claim_ = MemoryClaim(static_cast<uint64_t>(doc.Width()) * static_cast<uint64_t>(doc.Height()) * BytesPerPixel,
+                             "The screens of " + std::to_string(doc.Width()) + " x " + std::to_string(doc.Height()) + " pixels");
     }
 
-    QImage After(int index)
+    // The screen after frame index, blue, green and red bytes a pixel, rows from the top.
+    const TBitmap& After(int index)
     {
         painter_->ShowFrame(index);
-        return screen_.ToImage();
+        return screen_;
     }
 
 private:
+    static constexpr uint64_t BytesPerPixel = 3;
+
     TBitmap screen_;
     std::unique_ptr<TGIFPainter> painter_;  // draws on screen_, so it goes first
+    MemoryClaim claim_;
 };
 
 // A pixel that comes out the same over black and over white belongs to a frame; one that differs
 // is background and becomes transparent. GIF pixels are either fully opaque or fully transparent,
-// so this is exact.
-QImage WithTransparentBackground(const QImage& overBlack, const QImage& overWhite)
+// so this is exact. Read straight from the two screens: no other copy of them is made.
+void WithTransparentBackground(const TBitmap& overBlack, const TBitmap& overWhite, QImage& result)
 {
-    QImage result(overWhite.size(), QImage::Format_ARGB32);
     for (int y = 0; y < result.height(); ++y) {
-        const auto* w = reinterpret_cast<const QRgb*>(overWhite.constScanLine(y));
-        const auto* b = reinterpret_cast<const QRgb*>(overBlack.constScanLine(y));
+        const uint8_t* w = overWhite.ScanLine(y);
+        const uint8_t* b = overBlack.ScanLine(y);
         auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
-        for (int x = 0; x < result.width(); ++x) {
-            out[x] = (w[x] & RgbBits) == (b[x] & RgbBits) ? (w[x] | OpaqueAlpha) : 0u;
+        for (int x = 0; x < result.width(); ++x, w += 3, b += 3) {
+            const bool same = w[0] == b[0] && w[1] == b[1] && w[2] == b[2];
+            out[x] = same ? (OpaqueAlpha | qRgb(w[2], w[1], w[0])) : 0u;
         }
     }
-    return result;
 }
 
 // Plays the animation over black and over white side by side and writes each screen as soon as it
-// is composed, so that memory holds a few screens, however many frames there are.
+// is composed, so that memory holds a few screens, however many frames there are: the two played,
+// the picture written and its PNG encoding.
 void WriteComposites(TGIFImage& doc, const std::string& folder)
 {
     ComposedScreen overBlack(doc, clBlack);
     ComposedScreen overWhite(doc, clWhite);
+    constexpr uint64_t WrittenBytesPerPixel = 4;
+    const MemoryClaim written(static_cast<uint64_t>(doc.Width()) * static_cast<uint64_t>(doc.Height()) * WrittenBytesPerPixel,
+                              "Writing screens of " + std::to_string(doc.Width()) + " x " + std::to_string(doc.Height()) +
+                                  " pixels");
+    QImage composite(doc.Width(), doc.Height(), QImage::Format_ARGB32);
+    if (composite.isNull()) {
+        throw EOutOfMemory("Out of memory");
+    }
     for (int i = 0; i < doc.FrameList().ItemCount(); ++i) {
-        const QImage black = overBlack.After(i);
-        SavePng(WithTransparentBackground(black, overWhite.After(i)), FrameFileName(folder, i));
+        const TBitmap& black = overBlack.After(i);
+        WithTransparentBackground(black, overWhite.After(i), composite);
+        SavePng(composite, FrameFileName(folder, i));
     }
 }
 

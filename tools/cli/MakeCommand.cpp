@@ -11,12 +11,14 @@
 #include "gif/TGIFImageList.h"
 #include "gif/TGIFSubImage.h"
 #include "imaging/BestAnimationOptimization.h"
+#include "imaging/BestEncoderMemory.h"
 #include "imaging/BestQualityReduction.h"
 #include "imaging/FrameTiming.h"
 #include "imaging/TBestAnimationEncoder.h"
 #include "imaging/TVideoImport.h"
 #include "platform/TBitmap.h"
 #include "platform/Exceptions.h"
+#include "platform/MemoryClaim.h"
 #include "platform/ReplaceFileContents.h"
 #include "platform/Stream.h"
 #include "platform/TPicture.h"
@@ -24,6 +26,7 @@
 #include "tools/cli/CliCommand.h"
 #include "tools/cli/CliFiles.h"
 #include "tools/cli/EncoderPictureReader.h"
+#include "tools/cli/StreamedVideoMake.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -399,6 +402,12 @@ int RunMake(const std::vector<std::string>& args)
     }
 
     const bool best = settings.Reduction == rmBest;
+    // Videos alone are written as they are made: their length does not count against the memory.
+    if (best && std::all_of(settings.Pictures.begin(), settings.Pictures.end(), HasVideoExtension) &&
+        CanStreamVideos(settings.Pictures)) {
+        return MakeStreamedFromVideos(
+            StreamedVideoMake{settings.Output, settings.Pictures, settings.Quality, settings.Delay, settings.Loop});
+    }
     TGIFImage animation;
     int width = 0;
     int height = 0;
@@ -416,7 +425,21 @@ int RunMake(const std::vector<std::string>& args)
     };
     // The pictures waiting in the encoder come with their delays already set (merged frames add
     // theirs up).
-    TBestAnimationEncoder encoder(settings.Quality);
+    // The encoder's scenes follow the memory budget; what it holds is counted for the largest of
+    // its pictures so far.
+    const size_t sceneCap = BestEncoderMemory::SceneCap();
+    TBestAnimationEncoder encoder(settings.Quality, sceneCap);
+    MemoryClaim encoderClaim(0, "The best reduction");
+    uint64_t largestEncoderPicture = 0;
+    const auto claimForEncoder = [&](const EncoderPicture& picture) {
+        if (picture.Rgb.size() > largestEncoderPicture) {
+            largestEncoderPicture = picture.Rgb.size();
+            encoderClaim = MemoryClaim();
+            encoderClaim = MemoryClaim(BestEncoderMemory::HeldBytes(sceneCap, largestEncoderPicture),
+                                       "The best reduction of pictures of " + std::to_string(picture.Width) + " x " +
+                                           std::to_string(picture.Height) + " pixels");
+        }
+    };
     auto appendEncoded = [&]() {
         const std::unique_ptr<TGIFImage> encoded = encoder.Finish();
         append(*encoded, false, settings.Delay);
@@ -443,17 +466,24 @@ int RunMake(const std::vector<std::string>& args)
         }
         std::unique_ptr<TGIFImage> source;
         bool converted = false;
+        EncoderPicture read;
         try {
             if (forEncoder(index)) {
-                EncoderPicture read = reader.Take(index);
-                if (read.ForEncoder) {
-                    encoder.AddPicture(std::move(read.Rgb), read.Width, read.Height, static_cast<uint16_t>(delays[index]));
-                    continue;
-                }
+                read = reader.Take(index);
             }
         } catch (const Exception& e) {
             std::fprintf(stderr, "flipvane-cli make: Can not load file \"%s\": %s\n", fileName.c_str(), e.Message().c_str());
             return 1;
+        }
+        if (read.ForEncoder) {
+            try {
+                claimForEncoder(read);
+                encoder.AddPicture(std::move(read.Rgb), read.Width, read.Height, static_cast<uint16_t>(delays[index]));
+            } catch (const Exception& e) {
+                std::fprintf(stderr, "flipvane-cli make: %s\n", e.Message().c_str());
+                return 1;
+            }
+            continue;
         }
         try {
             appendEncoded();

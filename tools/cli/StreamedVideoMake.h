@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// make --reduction best from videos alone, written as it is made: the videos' pictures go through
+// the encoder part by part, and each part is optimised and written to OUT before the next is made,
+// so that memory holds one part however long the videos are. Parts meet where a scene ends, and the
+// first frame of a part shows its whole picture, so the animation plays as one made whole would;
+// it only gets a fresh palette there (a part holds hundreds of frames).
+struct StreamedVideoMake {
+    std::string Output;  // "-": standard output
+    std::vector<std::string> Videos;
+    int Quality = 0;
+    int Delay = 0;  // for frames whose video gives them none
+    int Loop = 0;
+};
+
+// Whether the videos can be streamed: every one opens and all have pictures of one size (the
+// animation's screen is known before the first frame is written, and every frame covers it).
+bool CanStreamVideos(const std::vector<std::string>& videos);
+
+// Makes and writes the animation; returns the exit status (1 after a message on standard error,
+// OUT left as it was).
+int MakeStreamedFromVideos(const StreamedVideoMake& job);
