@@ -5,6 +5,7 @@
 #include "gif/TGIFImageList.h"
 #include "gif/TGIFSubImage.h"
 #include "imaging/ExactColourRuns.h"
+#include "imaging/FrameFacts.h"
 #include "imaging/PaletteRefinement.h"
 #include "imaging/TBestPalette.h"
 #include "imaging/TBestRemapper.h"
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <utility>
 
 namespace {
@@ -303,17 +303,22 @@ void TBestAnimationEncoder::AppendRunFrames(const TScene& scene, const TColourRu
                                   work.Nearest.data());
             wavefront.AfterRow(static_cast<int>(k), row);
         }
-        if (!first && work.Shown == previous) {
-            // Nothing to show that is not on screen already: the frame before stays longer.
+        const bool unchanged = !first && work.Shown == previous;
+        if (unchanged) {
+            // Nothing to show that is not on screen already: the frame before stays longer, as
+            // long as a delay can hold the sum. Beyond that the picture stays a frame of its own,
+            // so a long still stretch keeps its time.
             TGIFImageList& frames = document_->FrameList();
             TGIFGraphicControlExtension* control = frames.FrameAt(frames.ItemCount() - 1)->ControlExtension();
             const int total = control->DelayTime() + picture.Delay;
-            control->SetDelayTime(std::min(total, static_cast<int>(std::numeric_limits<uint16_t>::max())));
-            continue;
+            if (total <= LongestStoredDelay) {
+                control->SetDelayTime(static_cast<uint16_t>(total));
+                continue;
+            }
         }
         // A frame on a full table leaves the optimiser no index for a transparent colour, so
         // it could not leave out what did not change: it is cut to what did here.
-        const bool crop = !first && work.Palette.size() >= FullTable;
+        const bool crop = !first && !unchanged && work.Palette.size() >= FullTable;
         AppendFrame(work.Palette, work.Shown, picture, crop ? ChangedArea(previous, work.Shown, work.Width) : WholeArea(work));
         previous = work.Shown;
     }

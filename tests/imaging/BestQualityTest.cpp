@@ -360,6 +360,24 @@ TEST(BestAnimation, RepeatedFramesBecomeOneWithTheirDelaysAdded)
     EXPECT_EQ(animation->FrameList().FrameAt(1)->ControlExtension()->DelayTime(), 7);
 }
 
+TEST(BestAnimation, RepeatedFramesLongerThanADelayHoldsKeepTheirWholeTime)
+{
+    // A still screen recorded for twenty minutes: the sum passes the 65535 hundredths a delay
+    // holds, and the time beyond it used to be lost.
+    const std::vector<uint8_t> still = PhotographPixels(ClipWidth, ClipHeight);
+    TBestAnimationEncoder encoder(100);
+    const std::vector<uint16_t> delays = {40000, 40000, 40000};
+    for (uint16_t delay : delays) {
+        encoder.AddPicture(still, ClipWidth, ClipHeight, delay);
+    }
+    const std::unique_ptr<TGIFImage> animation = encoder.Finish();
+    int64_t total = 0;
+    for (int i = 0; i < animation->FrameList().ItemCount(); ++i) {
+        total += animation->FrameList().FrameAt(i)->ControlExtension()->DelayTime();
+    }
+    EXPECT_EQ(total, 120000);
+}
+
 TEST(BestAnimation, ASceneChangeStartsANewPalette)
 {
     const std::vector<uint8_t> day = PhotographPixels(ClipWidth, ClipHeight);
