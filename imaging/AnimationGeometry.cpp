@@ -166,12 +166,20 @@ TRect ChangingArea(const Animation& animation, const OperationFeedback& feedback
     const Animation& local = active.Local();
     PlaybackScene scene(local.Width, local.Height, local.KeepsScene());
     const int count = local.PlayedFrameCount();
+    // A border of one colour is trimmed too: the colour the first screen shows in its top left
+    // corner, as picture editors' "trim" does. Where frames leave that corner undrawn, the screen
+    // shows nothing there and only the background counts.
+    const bool cornerInLocal = active.ToScreen(Bounds(0, 0, 1, 1)) == Bounds(0, 0, 1, 1);
+    uint32_t borderColor = NothingShown;
     for (int i = 0; i < count; ++i) {
         feedback.Report(i, count);
         const AnimationFrame& frame = *local.Frames[static_cast<size_t>(i)];
         const ScreenPixels& shown = scene.Show(frame, local.ColorsOf(frame));
+        if (i == 0 && cornerInLocal && !shown.empty()) {
+            borderColor = shown[0];
+        }
         area = Union(area, AreaWhere(local.Width, local.Height, [&](size_t at) {
-                         return !ShowsBackground(shown[at], backgroundColor);
+                         return !ShowsBackground(shown[at], backgroundColor) && shown[at] != borderColor;
                      }));
     }
     feedback.Report(count, count);

@@ -40,7 +40,8 @@ Animation ResizeAnimation(const Animation& animation, int width, int height, con
 // The part of the logical screen inside area (which must overlap the screen).
 Animation CropAnimation(const Animation& animation, const TRect& area);
 // The smallest rectangle outside which playback never shows anything but the background (nothing
-// drawn, or the colour of the screen's background index); empty when it shows nothing else.
+// drawn, or the colour of the screen's background index) or the colour of the first screen's top
+// left corner (a uniform border); empty when it shows nothing else.
 TRect ChangingArea(const Animation& animation, const OperationFeedback& feedback = {});
 // Crops to ChangingArea; the animation as it was when that is empty or the whole screen.
 Animation AutoCropAnimation(const Animation& animation, const OperationFeedback& feedback = {});

@@ -186,6 +186,24 @@ std::unique_ptr<TGIFImage> MovingDotOnBackgroundColour()
                     {Frame(0, 0, 6, 5, Repeat("000000", 5), 1, -1, 10), Frame(2, 3, 2, 1, "11", 1, -1, 10)});
 }
 
+std::unique_ptr<TGIFImage> MovingDotInsideAUniformBorder()
+{
+    // The first frame paints the screen white, not the background colour: a white border is
+    // trimmed as a uniform one, as picture editors' trim does.
+    return Document(6, 5, {Black, White, Red},
+                    {Frame(0, 0, 6, 5, Repeat("111111", 5), 1, -1, 10), Frame(2, 1, 1, 1, "2", 1, -1, 10),
+                     Frame(4, 3, 1, 1, "2", 1, -1, 10)});
+}
+
+std::unique_ptr<TGIFImage> DotOverABorderOfTwoColours()
+{
+    // Only the corner's colour counts as the border: the black row at the bottom is background,
+    // the red column on the right is content.
+    return Document(6, 5, {Black, White, Red},
+                    {Frame(0, 0, 6, 5, "111112" "111112" "111112" "111112" "000000", 1, -1, 10),
+                     Frame(2, 1, 1, 1, "2", 1, -1, 10)});
+}
+
 class AutoCrop : public ::testing::TestWithParam<ChangingAreaCase> {};
 
 TEST_P(AutoCrop, CropsToTheAreaThatEverShowsSomething)
@@ -209,7 +227,11 @@ INSTANTIATE_TEST_SUITE_P(Animations, AutoCrop,
                          ::testing::Values(ChangingAreaCase{"MovingDotOnNothing", &MovingDotOnNothing,
                                                             Bounds(1, 1, 3, 2)},
                                            ChangingAreaCase{"MovingDotOnBackgroundColour", &MovingDotOnBackgroundColour,
-                                                            Bounds(2, 3, 2, 1)}),
+                                                            Bounds(2, 3, 2, 1)},
+                                           ChangingAreaCase{"MovingDotInsideAUniformBorder",
+                                                            &MovingDotInsideAUniformBorder, Bounds(2, 1, 3, 3)},
+                                           ChangingAreaCase{"DotOverABorderOfTwoColours", &DotOverABorderOfTwoColours,
+                                                            Bounds(2, 0, 4, 4)}),
                          [](const auto& info) { return info.param.Name; });
 
 }  // namespace

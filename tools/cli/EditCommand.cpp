@@ -32,6 +32,7 @@ const char* const EditUsage =
     "                       colours again (octree palette, Floyd-Steinberg dithering) and optimised\n"
     "  --crop X,Y,W,H       keep the W x H pixels whose top left corner is at X,Y\n"
     "  --autocrop           crop to the area that ever shows anything but the background\n"
+    "                       or a uniform border (the first frame's top left colour)\n"
     "  --rotate 90|180|270  turn clockwise\n"
     "  --flip h|v           mirror left to right (h) or top to bottom (v)\n"
     "  --reverse            play the frames backwards\n"
