@@ -67,6 +67,7 @@ QSpinBox* TOperationDialog::AddNumberRow(const char* name, const QString& label,
     box->setRange(minimum, maximum);
     box->setValue(value);
     rows_->addRow(label, box);
+    NoteField(box);
     connect(box, &QSpinBox::valueChanged, this, [this] { UpdatePreview(); });
     return box;
 }
@@ -74,11 +75,20 @@ QSpinBox* TOperationDialog::AddNumberRow(const char* name, const QString& label,
 void TOperationDialog::AddRow(QWidget* widget)
 {
     rows_->addRow(widget);
+    NoteField(widget);
 }
 
 void TOperationDialog::AddRow(const QString& label, QWidget* widget)
 {
     rows_->addRow(label, widget);
+    NoteField(widget);
+}
+
+void TOperationDialog::NoteField(QWidget* field)
+{
+    if (firstField_ == nullptr && field->focusPolicy() != Qt::NoFocus) {
+        firstField_ = field;
+    }
 }
 
 void TOperationDialog::FinishLayout()
@@ -86,4 +96,10 @@ void TOperationDialog::FinishLayout()
     UpdatePreview();
     adjustSize();
     setFixedSize(size().expandedTo(QSize(MinimumClientWidth, 0)));
+    if (firstField_ != nullptr) {
+        firstField_->setFocus(Qt::OtherFocusReason);
+        if (auto* box = qobject_cast<QAbstractSpinBox*>(firstField_)) {
+            box->selectAll();
+        }
+    }
 }

@@ -31,11 +31,15 @@ protected:
     // Adds a row of its own (a check box, a note) under the numbers; with a label, beside it.
     void AddRow(QWidget* widget);
     void AddRow(const QString& label, QWidget* widget);
-    // Sets the size and shows the preview; the last call of a dialog's constructor.
+    // Sets the size, shows the preview and puts the focus on the first field, its number selected
+    // so that typing replaces it; the last call of a dialog's constructor.
     void FinishLayout();
     // Writes PreviewLabel (and whatever else follows the numbers) from the controls.
     virtual void UpdatePreview() = 0;
 
 private:
+    void NoteField(QWidget* field);
+
     QFormLayout* rows_ = nullptr;
+    QWidget* firstField_ = nullptr;  // takes the focus when the dialog opens
 };

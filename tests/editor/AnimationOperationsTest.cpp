@@ -20,6 +20,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -313,6 +314,40 @@ private slots:
         });
         form->ResizeMenu->trigger();
         QCOMPARE(previews, QStringList({"New size: 24 × 12 pixels (now 12 × 6)", "New size: 6 × 5 pixels (now 12 × 6)"}));
+    }
+
+    void dialogsOpenWithTheFocusOnTheirFirstField_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("resize") << "ResizeMenu" << "WidthEdit";
+        QTest::newRow("crop") << "CropMenu" << "LeftEdit";
+        QTest::newRow("speed") << "ChangeSpeedMenu" << "FactorEdit";
+        QTest::newRow("frame rate") << "ReduceFrameRateMenu" << "EveryEdit";
+    }
+
+    void dialogsOpenWithTheFocusOnTheirFirstField()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QString, field);
+        ScriptedDialogs dialogs;
+        auto form = FormWith(dialogs, BorderedFrames());
+        QVERIFY(form);
+        QString focused;
+        bool selected = false;
+        WhenDialogOpens(*form, [&](TOperationDialog& dialog) {
+            QWidget* widget = dialog.focusWidget();
+            focused = widget != nullptr ? widget->objectName() : QString();
+            // The number is selected (not a suffix such as " frames"), so typing replaces it.
+            auto* text = widget != nullptr ? widget->findChild<QLineEdit*>() : nullptr;
+            bool isNumber = false;
+            const double number = text != nullptr ? QLocale().toDouble(text->selectedText(), &isNumber) : 0;
+            selected = isNumber && number == widget->property("value").toDouble();
+            dialog.CancelButton->click();
+        });
+        form->findChild<QAction*>(menu)->trigger();
+        QCOMPARE(focused, field);
+        QVERIFY2(selected, qPrintable("focus on " + focused));
     }
 
     void cropDialogShowsTheSizeKept()
