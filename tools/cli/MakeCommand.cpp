@@ -25,6 +25,7 @@
 #include "tools/cli/CliArguments.h"
 #include "tools/cli/CliCommand.h"
 #include "tools/cli/CliFiles.h"
+#include "tools/cli/ReductionOptions.h"
 #include "tools/cli/EncoderPictureReader.h"
 #include "tools/cli/StreamedVideoMake.h"
 
@@ -33,7 +34,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -143,12 +143,6 @@ int CheckOutput(const MakeSettings& settings)
 // Returns 0 when the command line is usable, 2 after a usage message, -1 for --help.
 int ParseMake(const std::vector<std::string>& args, MakeSettings& settings)
 {
-    static const std::map<std::string, TReductionKind> reductions = {
-        {"octree", crOctree}, {"octree-system", crOctreeSystem20}, {"websafe", crWebSafe216}, {"gray", crGray256},
-        {"best", rmBest}};
-    static const std::map<std::string, TDitherKind> dithers = {
-        {"nearest", dtNearest}, {"floyd-steinberg", dtFloydSteinberg}, {"stucki", dtStucki}};
-
     std::vector<std::string> positional;
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -177,24 +171,11 @@ int ParseMake(const std::vector<std::string>& args, MakeSettings& settings)
             }
             value = args[++i];
         }
-        if (name == "--reduction") {
-            const auto it = reductions.find(value);
-            if (it == reductions.end()) {
-                return CliUsageError("make", "unknown reduction '" + value + "'");
+        if (const std::optional<int> status =
+                ApplyReductionOption("make", name, value, {settings.Reduction, settings.Dither, settings.Quality})) {
+            if (*status != 0) {
+                return *status;
             }
-            settings.Reduction = it->second;
-        } else if (name == "--dither") {
-            const auto it = dithers.find(value);
-            if (it == dithers.end()) {
-                return CliUsageError("make", "unknown dither method '" + value + "'");
-            }
-            settings.Dither = it->second;
-        } else if (name == "--quality") {
-            const std::optional<int> number = ParseCliNumber(value, 1, TQualityTolerance::LosslessQuality);
-            if (!number) {
-                return CliUsageError("make", "--quality needs a number from 1 to 100, not '" + value + "'");
-            }
-            settings.Quality = *number;
         } else if (name == "--fps") {
             settings.Rate = ParseCliFrameRate(value, kSlowestRate, kFastestRate);
             if (!settings.Rate) {

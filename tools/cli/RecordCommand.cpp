@@ -15,6 +15,7 @@
 #include "tools/cli/CliArguments.h"
 #include "tools/cli/CliCommand.h"
 #include "tools/cli/CliFiles.h"
+#include "tools/cli/ReductionOptions.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <map>
 #include <optional>
 #include <pthread.h>
 
@@ -128,12 +128,6 @@ std::optional<double> ParseSeconds(const std::string& text)
 // Applies one option and its value; returns 0, or 2 after a usage message.
 int ApplyOption(const std::string& name, const std::string& value, RecordSettings& settings, int& targets)
 {
-    static const std::map<std::string, TReductionKind> reductions = {
-        {"octree", crOctree}, {"octree-system", crOctreeSystem20}, {"websafe", crWebSafe216}, {"gray", crGray256},
-        {"best", rmBest}};
-    static const std::map<std::string, TDitherKind> dithers = {
-        {"nearest", dtNearest}, {"floyd-steinberg", dtFloydSteinberg}, {"stucki", dtStucki}};
-
     if (name == "--region" || name == "--window" || name == "--monitor") {
         ++targets;
     }
@@ -166,26 +160,10 @@ int ApplyOption(const std::string& name, const std::string& value, RecordSetting
         if (!settings.Duration) {
             return CliUsageError("record", "--duration needs seconds above 0, at most 86400, not '" + value + "'");
         }
-    } else if (name == "--reduction") {
-        const auto it = reductions.find(value);
-        if (it == reductions.end()) {
-            return CliUsageError("record", "unknown reduction '" + value + "'");
-        }
-        settings.Reduction.Reduction = it->second;
-    } else if (name == "--dither") {
-        const auto it = dithers.find(value);
-        if (it == dithers.end()) {
-            return CliUsageError("record", "unknown dither method '" + value + "'");
-        }
-        settings.Reduction.Dither = it->second;
-    } else if (name == "--quality") {
-        const std::optional<int> quality = ParseCliNumber(value, 1, TQualityTolerance::LosslessQuality);
-        if (!quality) {
-            return CliUsageError("record", "--quality needs a number from 1 to 100, not '" + value + "'");
-        }
-        settings.Reduction.Quality = *quality;
     } else {
-        return CliUsageError("record", "unknown option '" + name + "'");
+        const std::optional<int> status = ApplyReductionOption(
+            "record", name, value, {settings.Reduction.Reduction, settings.Reduction.Dither, settings.Reduction.Quality});
+        return status ? *status : CliUsageError("record", "unknown option '" + name + "'");
     }
     return 0;
 }
