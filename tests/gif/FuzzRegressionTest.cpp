@@ -2,45 +2,25 @@
 // step the fuzzer runs, under the sanitizers of the test build.
 
 #include "tests/fuzz/FuzzOneInput.h"
-#include "tests/support/TestData.h"
+#include "tests/support/FuzzInputs.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 namespace {
-
-std::vector<std::string> RegressionFiles()
-{
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(TestDataPath("fuzz-regressions"))) {
-        if (entry.path().extension() != ".md") {
-            files.push_back(entry.path().filename().string());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 class FuzzRegression : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(FuzzRegression, LoadsAndResavesWithoutHarm)
 {
-    std::ifstream in(TestDataPath("fuzz-regressions/" + GetParam()), std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes = TestDataBytes(GetParam());
     ASSERT_FALSE(bytes.empty());
     FuzzGifOnce(bytes.data(), bytes.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FuzzRegression, ::testing::ValuesIn(RegressionFiles()),
+// Named after the file alone, as the folder is the same for all.
+INSTANTIATE_TEST_SUITE_P(Files, FuzzRegression, ::testing::ValuesIn(FuzzInputsIn({"fuzz-regressions"})),
                          [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name;
-                             for (char c : info.param) {
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             return name;
+                             return FuzzInputTestName(std::filesystem::path(info.param).filename().string());
                          });
 
 }  // namespace
