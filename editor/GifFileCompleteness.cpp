@@ -20,19 +20,16 @@ constexpr int ImagePackedOffset = 8;
 
 class BlockWalker {
 public:
-    explicit BlockWalker(const QByteArray& bytes) : bytes_(bytes) {}
+    BlockWalker(const uchar* bytes, qint64 size) : bytes_(bytes), size_(size) {}
 
-    bool Skip(qsizetype count)
+    bool Skip(qint64 count)
     {
         position_ += count;
-        return position_ <= bytes_.size();
+        return position_ <= size_;
     }
     // The next byte, or -1 at the end.
-    int Next() { return position_ < bytes_.size() ? static_cast<uint8_t>(bytes_[position_++]) : -1; }
-    int At(qsizetype offset) const
-    {
-        return position_ + offset < bytes_.size() ? static_cast<uint8_t>(bytes_[position_ + offset]) : -1;
-    }
+    int Next() { return position_ < size_ ? bytes_[position_++] : -1; }
+    int At(qint64 offset) const { return position_ + offset < size_ ? bytes_[position_ + offset] : -1; }
     // Data sub-blocks up to and with their terminator; false when the file ends first.
     bool SkipSubBlocks()
     {
@@ -45,12 +42,13 @@ public:
     }
     bool SkipColorTable(int packed)
     {
-        return (packed & ColorTableFlag) == 0 || Skip(qsizetype{3} << ((packed & ColorTableSizeBits) + 1));
+        return (packed & ColorTableFlag) == 0 || Skip(qint64{3} << ((packed & ColorTableSizeBits) + 1));
     }
 
 private:
-    const QByteArray& bytes_;
-    qsizetype position_ = 0;
+    const uchar* bytes_;
+    qint64 size_;
+    qint64 position_ = 0;
 };
 
 }  // namespace
@@ -62,8 +60,14 @@ TGifFileCompleteness GifFileCompleteness(const std::string& fileName)
     if (!file.open(QIODevice::ReadOnly)) {
         return result;
     }
-    const QByteArray bytes = file.readAll();
-    BlockWalker walker(bytes);
+    // Mapped, not read: the reader has just held the whole file, and a second copy of a large
+    // animation in memory only to count its blocks would double what opening it costs.
+    const qint64 size = file.size();
+    const uchar* bytes = size > 0 ? file.map(0, size) : nullptr;
+    if (bytes == nullptr) {
+        return result;
+    }
+    BlockWalker walker(bytes, size);
     if (!walker.Skip(HeaderBytes)) {
         return result;
     }
