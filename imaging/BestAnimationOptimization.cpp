@@ -8,6 +8,7 @@
 #include "imaging/CommonColorTable.h"
 #include "imaging/LossyCompression.h"
 #include "imaging/OptimizeFlags.h"
+#include "imaging/QualityTolerance.h"
 
 namespace {
 
@@ -43,4 +44,10 @@ void OptimizeBestAnimation(TGIFImage& image, int quality)
     image.OptimizeFrames(static_cast<TOptimizeFlags>(ofMergeUnchanged | ofCropTransparent));
     image.OptimizeFrames(ofSortTables);
     CompressLossy(image, quality);
+}
+
+int FinishingQuality(int quality, bool still, bool everyColourKept)
+{
+    const bool exact = everyColourKept && quality >= TQualityTolerance::DefaultQuality;
+    return still || exact ? TQualityTolerance::LosslessQuality : quality;
 }

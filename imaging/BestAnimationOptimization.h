@@ -9,3 +9,9 @@ class TGIFImage;
 // the LZW coding goes lossy (CompressLossy). Playback shows what it showed before, apart from the
 // lossy step's substitutions.
 void OptimizeBestAnimation(TGIFImage& image, int quality);
+
+// The quality the finishing steps get for an animation made at `quality`: lossless for a single
+// still picture (for a still, fewer colours are the better trade than substituted ones) and, from
+// the default quality up, when every frame shows its picture exactly (substituted colours would
+// only blur edges and text); quality itself otherwise.
+int FinishingQuality(int quality, bool still, bool everyColourKept);

@@ -493,13 +493,9 @@ int RunMake(const std::vector<std::string>& args)
         // The pictures' own looping extensions give way to the one the command line asks for.
         animation.SetLoopExtension(settings.Loop);
         if (best) {
-            // A single picture is stored exactly as quantised: for a still, fewer colours are the
-            // better trade than substituted ones. Frames that show their pictures exactly stay so
-            // from quality 90 on: substituted colours would only blur their edges and text.
             const bool still = animation.FrameList().ItemCount() == 1;
-            const bool exact = everyColourKept && encoder.KeptEveryColour() &&
-                               settings.Quality >= TQualityTolerance::DefaultQuality;
-            OptimizeBestAnimation(animation, still || exact ? TQualityTolerance::LosslessQuality : settings.Quality);
+            OptimizeBestAnimation(animation, FinishingQuality(settings.Quality, still,
+                                                              everyColourKept && encoder.KeptEveryColour()));
         }
         TMemoryStream encoded;
         animation.SaveToStream(encoded);

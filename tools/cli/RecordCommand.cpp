@@ -278,11 +278,8 @@ void WriteAnimation(const TRecordingSpool& spool, int64_t length, const RecordSe
     bool everyColourKept = false;
     std::unique_ptr<TGIFImage> animation = MakeRecordedAnimation(spool, length, settings.Reduction, everyColourKept);
     if (settings.Reduction.Reduction == rmBest) {
-        // As make does: frames that show their pictures exactly (screens mostly have fewer colours
-        // than a palette holds) stay exact from quality 90 on.
-        const int quality = settings.Reduction.Quality;
-        const bool exact = everyColourKept && quality >= TQualityTolerance::DefaultQuality;
-        OptimizeBestAnimation(*animation, exact ? TQualityTolerance::LosslessQuality : quality);
+        // As make does (screens mostly have fewer colours than a palette holds, so they stay exact).
+        OptimizeBestAnimation(*animation, FinishingQuality(settings.Reduction.Quality, false, everyColourKept));
     }
     TMemoryStream encoded;
     animation->SaveToStream(encoded);

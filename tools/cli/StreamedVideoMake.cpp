@@ -6,7 +6,6 @@
 #include "gif/TGIFImageList.h"
 #include "gif/TGIFSubImage.h"
 #include "imaging/BestAnimationOptimization.h"
-#include "imaging/QualityTolerance.h"
 #include "imaging/TVideoImport.h"
 #include "platform/Exceptions.h"
 #include "platform/MemoryBudget.h"
@@ -141,11 +140,9 @@ private:
         if (first_) {
             part.SetLoopExtension(job_.Loop);
         }
-        // As make does for an animation made whole: a still, and frames that show their pictures
-        // exactly from quality 90 on, get no lossy coding.
+        // As make does for an animation made whole; a part is a still only when it is the whole.
         const bool still = first_ && last && part.FrameList().ItemCount() == 1;
-        const bool exact = pendingKeptEveryColour_ && job_.Quality >= TQualityTolerance::DefaultQuality;
-        OptimizeBestAnimation(part, still || exact ? TQualityTolerance::LosslessQuality : job_.Quality);
+        OptimizeBestAnimation(part, FinishingQuality(job_.Quality, still, pendingKeptEveryColour_));
         if (!first_) {
             WithoutGlobalTable(part);
         }
