@@ -35,6 +35,8 @@ void TScreenRecorder::Pause()
         paused_ = true;
         pausedAt_ = TClock::now();
     }
+    // A picture already being read could otherwise show what is painted after the pause.
+    wake_.wait(lock, [this] { return !takingPicture_; });
 }
 
 void TScreenRecorder::Resume()
@@ -117,16 +119,23 @@ void TScreenRecorder::Run()
             if (stopping_) {
                 return;
             }
+            takingPicture_ = true;
         }
+        std::string error;
         try {
             TakePicture();
         } catch (const Exception& e) {
-            std::unique_lock<std::mutex> lock(mutex_);
-            error_ = e.Message();
-            return;
+            error = e.Message();
         } catch (const std::bad_alloc&) {
+            error = "Out of memory";
+        }
+        {
             std::unique_lock<std::mutex> lock(mutex_);
-            error_ = "Out of memory";
+            takingPicture_ = false;
+            error_ = error;
+        }
+        wake_.notify_all();
+        if (!error.empty()) {
             return;
         }
         const TClock::time_point now = TClock::now();

@@ -27,6 +27,8 @@ public:
     TScreenRecorder& operator=(const TScreenRecorder&) = delete;
 
     void Start();
+    // Returns once no picture is being taken: nothing shown on the screen after Pause returns is
+    // recorded until Resume.
     void Pause();
     void Resume();
     // Ends the recording; afterwards the spool holds every picture and Length() is final.
@@ -56,6 +58,7 @@ private:
     bool running_ = false;
     bool stopping_ = false;
     bool paused_ = false;
+    bool takingPicture_ = false;
     TClock::time_point startedAt_;
     TClock::time_point pausedAt_;
     TClock::duration pausedFor_{};
