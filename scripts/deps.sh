@@ -22,7 +22,7 @@ TEST_PACKAGES=(
   libxcb-xtest0-dev xdotool x11-xserver-utils
   fonts-dejavu-core
   file
-  desktop-file-utils
+  desktop-file-utils appstream
 )
 
 BENCH_PACKAGES=(

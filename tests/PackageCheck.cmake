@@ -1,5 +1,5 @@
 # Builds the Debian package of a built tree with cpack and checks what it holds and what it pulls
-# in: the programs, the guide, the menu entry with its icon and GIF association, the licence, and
+# in: the programs, the guide, the menu entry with its icon and GIF association, the software-centre metainfo, the licence, and
 # dependencies on the libraries the programs link against (found by dpkg-shlibdeps).
 #   cmake -DBUILD_DIR=<build tree> -DWORK_DIR=<scratch folder> -P PackageCheck.cmake
 # The package is left uncompressed: the check is about its contents, and compressing programs
@@ -23,7 +23,7 @@ set(problems "")
 execute_process(COMMAND dpkg-deb --contents "${packages}" OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
 foreach(path ./usr/bin/flipvane ./usr/bin/flipvane-cli ./usr/share/applications/flipvane.desktop
              ./usr/share/icons/hicolor/scalable/apps/flipvane.svg ./usr/share/flipvane/help/html01/index.htm
-             ./usr/share/doc/flipvane/copyright)
+             ./usr/share/doc/flipvane/copyright ./usr/share/metainfo/io.github.flipvane.Flipvane.metainfo.xml)
   string(REGEX REPLACE "([.+])" "\\\\\\1" pattern "${path}")
   if(NOT listing MATCHES " ${pattern}\n")
     string(APPEND problems "\n  missing ${path}")
@@ -63,6 +63,13 @@ execute_process(COMMAND desktop-file-validate "${WORK_DIR}/root/usr/share/applic
                 RESULT_VARIABLE validated OUTPUT_VARIABLE validation ERROR_VARIABLE validation)
 if(NOT validated EQUAL 0)
   string(APPEND problems "\n  desktop-file-validate: ${validation}")
+endif()
+# AppStream's validator, as software centres and Debian's archive read the metainfo: the tree as
+# installed, so the metainfo's desktop entry and icon are checked to be there too.
+execute_process(COMMAND appstreamcli validate-tree --no-net "${WORK_DIR}/root"
+                RESULT_VARIABLE validated OUTPUT_VARIABLE validation ERROR_VARIABLE validation)
+if(NOT validated EQUAL 0)
+  string(APPEND problems "\n  appstreamcli validate-tree: ${validation}")
 endif()
 file(STRINGS "${WORK_DIR}/root/usr/share/doc/flipvane/copyright" licence REGEX "^License:")
 if(NOT licence STREQUAL "License: GPL-3.0-or-later")
