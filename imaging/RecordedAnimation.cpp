@@ -5,10 +5,12 @@
 #include "gif/TGIFGraphicControlExtension.h"
 #include "gif/TGIFImageList.h"
 #include "gif/TGIFSubImage.h"
+#include "imaging/BestEncoderMemory.h"
 #include "imaging/TBestAnimationEncoder.h"
 #include "platform/MemoryBudget.h"
 #include "platform/TBitmap.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -117,4 +119,38 @@ std::unique_ptr<TGIFImage> MakeRecordedAnimation(const TRecordingSpool& spool, i
     }
     AddLoop(*document);
     return document;
+}
+
+void StreamRecordedAnimation(const TRecordingSpool& spool, int64_t length, int quality, uint64_t partBytes,
+                             const TTakeRecordedPart& takePart)
+{
+    const std::vector<TTimedFrame> frames = PlanRecordedFrames(spool.Entries(), length);
+    const uint64_t pixels = uint64_t(spool.Width()) * uint64_t(spool.Height());
+    const uint64_t recording = uint64_t(frames.size()) * pixels;
+    // A part is handed over once it reaches partBytes (one frame more at most) and is then written
+    // while the reader and the encoder hold their pictures.
+    const uint64_t part = std::min(partBytes, recording) + pixels;
+    const size_t sceneCap = static_cast<size_t>(std::min<uint64_t>(BestEncoderMemory::SceneCap(), 3 * recording));
+    MemoryBudget::Require(part + 3 * pixels + BestEncoderMemory::HeldBytes(sceneCap, 3 * pixels),
+                          "Making the recording of " + std::to_string(spool.Width()) + " x " +
+                              std::to_string(spool.Height()) + " pixels");
+    TRecordingSpool::TReader reader(spool);
+    TBestAnimationEncoder encoder(quality, sceneCap);
+    uint64_t gathered = 0;
+    const auto handOver = [&]() {
+        std::unique_ptr<TGIFImage> made = encoder.Finish();
+        gathered = 0;
+        if (made->FrameList().ItemCount() > 0) {
+            takePart(std::move(made), encoder.KeptEveryColour());
+        }
+    };
+    for (const TTimedFrame& frame : frames) {
+        if (gathered >= partBytes) {
+            handOver();
+        }
+        const TScreenPicture& picture = reader.PictureAt(frame.Picture);
+        encoder.AddPicture(picture.Rgb, picture.Width, picture.Height, frame.Delay);
+        gathered += pixels;
+    }
+    handOver();
 }

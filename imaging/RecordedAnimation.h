@@ -44,3 +44,13 @@ using TRecordingStep = std::function<bool(int64_t done, int64_t count)>;
 std::unique_ptr<TGIFImage> MakeRecordedAnimation(const TRecordingSpool& spool, int64_t length,
                                                   const TRecordingReduction& reduction, bool& everyColourKept,
                                                   const TRecordingStep& step = {});
+
+// The best reduction's animation of the recording made part by part, for a writer that stores each
+// part before the next is made (memory then holds one part however long the recording): a part is
+// handed over, ending its scene, once its frames hold partBytes pixels; the frames are timed and
+// laid out as MakeRecordedAnimation lays them (no looping extension: the writer adds it). Fails
+// with EOutOfMemory before the first part when a part and the encoder would need more than the
+// memory budget.
+using TTakeRecordedPart = std::function<void(std::unique_ptr<TGIFImage> part, bool keptEveryColour)>;
+void StreamRecordedAnimation(const TRecordingSpool& spool, int64_t length, int quality, uint64_t partBytes,
+                             const TTakeRecordedPart& takePart);

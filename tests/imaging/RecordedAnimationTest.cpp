@@ -124,4 +124,45 @@ TEST(RecordedAnimationTest, ARecordingBecomesFramesOfItsExactPicturesAndDelays)
     }
 }
 
+TEST(RecordedAnimationTest, AStreamedRecordingComesInPartsThatPlayAsTheWholeDoes)
+{
+    TempDir folder;
+    TRecordingSpool spool(folder.Path(), 0);
+    constexpr int kWidth = 16;
+    constexpr int kHeight = 8;
+    const uint8_t shades[] = {10, 60, 110, 160, 210};
+    int64_t time = 0;
+    for (const uint8_t shade : shades) {
+        TScreenPicture picture = Flat(kWidth, kHeight, 10, 20, 30);
+        // Each picture differs from the one before in a corner only.
+        picture.Rgb[0] = shade;
+        spool.Add(picture, time);
+        time += 100000;
+        spool.AddUnchanged(time);
+        time += 50000;
+    }
+    std::vector<std::unique_ptr<TGIFImage>> parts;
+    StreamRecordedAnimation(spool, time, 90, 2 * kWidth * kHeight,
+                            [&parts](std::unique_ptr<TGIFImage> part, bool) { parts.push_back(std::move(part)); });
+
+    // A part ends once it holds two frames' pixels.
+    ASSERT_EQ(parts.size(), 3u);
+    size_t shade = 0;
+    for (const auto& part : parts) {
+        for (int i = 0; i < part->FrameList().ItemCount(); ++i, ++shade) {
+            const TGIFSubImage& frame = *part->FrameList().FrameAt(i);
+            EXPECT_EQ(frame.ControlExtension()->DelayTime(), 15) << shade;
+            ASSERT_LT(shade, std::size(shades));
+            if (i == 0) {
+                // A part's first frame stands on its own: it shows the whole picture.
+                EXPECT_EQ(frame.FrameWidth(), kWidth);
+                EXPECT_EQ(frame.FrameHeight(), kHeight);
+                EXPECT_EQ(ColourAt(frame, kWidth - 1, kHeight - 1), (TGIFColor{10, 20, 30}));
+            }
+            EXPECT_EQ(ColourAt(frame, 0, 0), (TGIFColor{shades[shade], 20, 30})) << shade;
+        }
+    }
+    EXPECT_EQ(shade, std::size(shades));
+}
+
 }  // namespace

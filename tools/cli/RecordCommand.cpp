@@ -3,7 +3,6 @@
 // animation as the editor's recorder does and writes it.
 
 #include "gif/GIFImage.h"
-#include "imaging/BestAnimationOptimization.h"
 #include "imaging/RecordedAnimation.h"
 #include "platform/Exceptions.h"
 #include "platform/MemoryBudget.h"
@@ -16,6 +15,7 @@
 #include "tools/cli/CliCommand.h"
 #include "tools/cli/CliFiles.h"
 #include "tools/cli/ReductionOptions.h"
+#include "tools/cli/StreamedGifWriter.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -273,14 +273,28 @@ std::string Record(TScreenRecorder& recorder, const RecordSettings& settings, co
     return recorder.Error();
 }
 
+// The best reduction's frames go to OUT part by part as they are made, so that memory holds one
+// part however long the recording (a minute of a full-HD screen would be gigabytes of frames).
+void WriteStreamedAnimation(const TRecordingSpool& spool, int64_t length, const RecordSettings& settings)
+{
+    StreamedOutput output(settings.Output);
+    PartWriter writer(StreamedGifSettings{settings.Reduction.Quality, 0, 0}, output, spool.Width(), spool.Height());
+    StreamRecordedAnimation(spool, length, settings.Reduction.Quality, StreamedPartBytes(),
+                            [&writer](std::unique_ptr<TGIFImage> part, bool keptEveryColour) {
+                                writer.Take(std::move(part), keptEveryColour);
+                            });
+    writer.Finish("the recording has no pictures");
+    output.Commit();
+}
+
 void WriteAnimation(const TRecordingSpool& spool, int64_t length, const RecordSettings& settings)
 {
+    if (settings.Reduction.Reduction == rmBest) {
+        WriteStreamedAnimation(spool, length, settings);
+        return;
+    }
     bool everyColourKept = false;
     std::unique_ptr<TGIFImage> animation = MakeRecordedAnimation(spool, length, settings.Reduction, everyColourKept);
-    if (settings.Reduction.Reduction == rmBest) {
-        // As make does (screens mostly have fewer colours than a palette holds, so they stay exact).
-        OptimizeBestAnimation(*animation, FinishingQuality(settings.Reduction.Quality, false, everyColourKept));
-    }
     TMemoryStream encoded;
     animation->SaveToStream(encoded);
     WriteCliOutput(settings.Output, encoded);
