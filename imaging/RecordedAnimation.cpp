@@ -130,7 +130,8 @@ void StreamRecordedAnimation(const TRecordingSpool& spool, int64_t length, int q
     // A part is handed over once it reaches partBytes (one frame more at most) and is then written
     // while the reader and the encoder hold their pictures.
     const uint64_t part = std::min(partBytes, recording) + pixels;
-    const size_t sceneCap = static_cast<size_t>(std::min<uint64_t>(BestEncoderMemory::SceneCap(), 3 * recording));
+    // A part ends its scene, so no scene holds more pictures than a part.
+    const size_t sceneCap = static_cast<size_t>(std::min<uint64_t>(BestEncoderMemory::SceneCap(), 3 * part));
     MemoryBudget::Require(part + 3 * pixels + BestEncoderMemory::HeldBytes(sceneCap, 3 * pixels),
                           "Making the recording of " + std::to_string(spool.Width()) + " x " +
                               std::to_string(spool.Height()) + " pixels");

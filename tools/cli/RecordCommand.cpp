@@ -273,13 +273,17 @@ std::string Record(TScreenRecorder& recorder, const RecordSettings& settings, co
     return recorder.Error();
 }
 
+// A recording's parts are a quarter of a video's: screens are large and their scenes short, and the
+// recording may have run beside other programs for a long time, so it keeps to less memory.
+constexpr size_t kPartsOfAVideoPart = 4;
+
 // The best reduction's frames go to OUT part by part as they are made, so that memory holds one
 // part however long the recording (a minute of a full-HD screen would be gigabytes of frames).
 void WriteStreamedAnimation(const TRecordingSpool& spool, int64_t length, const RecordSettings& settings)
 {
     StreamedOutput output(settings.Output);
     PartWriter writer(StreamedGifSettings{settings.Reduction.Quality, 0, 0}, output, spool.Width(), spool.Height());
-    StreamRecordedAnimation(spool, length, settings.Reduction.Quality, StreamedPartBytes(),
+    StreamRecordedAnimation(spool, length, settings.Reduction.Quality, StreamedPartBytes() / kPartsOfAVideoPart,
                             [&writer](std::unique_ptr<TGIFImage> part, bool keptEveryColour) {
                                 writer.Take(std::move(part), keptEveryColour);
                             });
