@@ -1,4 +1,5 @@
 #include "gif/GIFStreamHelpers.h"
+#include "gif/LZWCodeSize.h"
 #include "gif/TGIFAppExtNSLoop.h"
 #include "gif/TGIFApplicationExtension.h"
 #include "gif/TGIFCommentExtension.h"
@@ -145,6 +146,9 @@ void TGIFSubImage::EncodeImageData(TStream& stream, int globalBitsPerPixel, cons
     } else {
         bits = globalBitsPerPixel;
         limit = 1 << bits;
+    }
+    if (PixelBuffer() != nullptr) {
+        bits = std::min(bits, SmallestCodeSize(PixelBuffer(), PixelBufferSize()));
     }
     TLZWEncoder encoder;
     encoder.OnWarning = onWarning;

@@ -1,5 +1,6 @@
 #include "imaging/CodedSize.h"
 
+#include "gif/LZWCodeSize.h"
 #include "gif/TLZWEncoder.h"
 #include "platform/Stream.h"
 
@@ -27,6 +28,8 @@ int64_t CodedSize(const std::vector<uint8_t>& pixels, int width, int height, int
 {
     TMemoryStream coded;
     TLZWEncoder encoder;
-    encoder.EncodeImage(coded, BitsReaching(pixels, bitsPerPixel), width, height, interlaced, pixels.data(), MostColors);
+    // As the writer codes it: no wider than the pixels need.
+    const int bits = std::min(BitsReaching(pixels, bitsPerPixel), SmallestCodeSize(pixels.data(), pixels.size()));
+    encoder.EncodeImage(coded, bits, width, height, interlaced, pixels.data(), MostColors);
     return coded.Size();
 }

@@ -232,6 +232,37 @@ void ExpectWeReadWhatGiflibReads(const std::vector<uint8_t>& bytes)
 // code: giflib, and our reader, must read such data as we wrote it. The pixels repeat a pattern
 // of every colour (the table fills and stays), then turn to noise (a clear code goes out), then
 // repeat again.
+// A frame that uses only the first entries of a wide table is coded with codes no wider than its
+// pixels need: giflib and we read the same pixels, with the table the frame was written on.
+TEST(Interop, FramesUsingTheFirstEntriesOfAWideTableCodeNarrowAndReadTheSame)
+{
+    const struct {
+        int HighestValue;
+        int CodeSize;
+    } cases[] = {{0, 2}, {3, 2}, {4, 3}, {100, 7}, {127, 7}, {128, 8}, {255, 8}};
+    for (const auto& c : cases) {
+        TGIFImage image;
+        const std::vector<uint8_t> table = TableBytes(256, 3);
+        Fill(image.GlobalTable(), table);
+        auto* frame = new TGIFSubImage(&image);
+        image.FrameList().AppendItem(frame);
+        frame->SetFrameBounds(0, 0, 40, 30);
+        uint8_t* pixels = frame->WritablePixelBuffer();
+        for (int i = 0; i < 40 * 30; ++i) {
+            pixels[i] = static_cast<uint8_t>(i * 7 % (c.HighestValue + 1));
+        }
+        frame->ExtensionItems().AppendItem(new TGIFGraphicControlExtension(frame));
+        const std::vector<uint8_t> bytes = Save(image);
+        // Header and screen, the table, the control block, the descriptor, the minimum code size.
+        EXPECT_EQ(bytes.at(13 + 3 * 256 + 8 + 10), c.CodeSize) << c.HighestValue;
+        const PeerImage peer = GiflibDecode(bytes);
+        ASSERT_EQ(peer.Error, "") << c.HighestValue;
+        EXPECT_EQ(peer.GlobalColors, table);
+        EXPECT_EQ(peer.Frames.at(0).Pixels, std::vector<uint8_t>(pixels, pixels + 40 * 30)) << c.HighestValue;
+        ExpectWeReadWhatGiflibReads(bytes);
+    }
+}
+
 TEST(Interop, GiflibReadsCodesOfAFullTable)
 {
     constexpr int Width = 640;
