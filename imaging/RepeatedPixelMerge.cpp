@@ -115,6 +115,31 @@ std::vector<uint8_t> RunKeepingArea(const TGIFSubImage& frame, const FrameChange
     return pixels;
 }
 
+// The pixels over `area` with the repeated ones transparent only in rows where nothing changes;
+// a row with a change shows the pixels shown there (`shown`: the frame's own or filled pixels)
+// whole. Screens of text change a few rows at a time, and a row drawn whole codes as the rows
+// above and below it do, where holes in it would start new strings.
+std::vector<uint8_t> RowKeepingArea(const TGIFSubImage& frame, const FrameChanges& changes, const TRect& area,
+                                    const std::vector<uint8_t>& shown, int transparent)
+{
+    std::vector<uint8_t> pixels = PixelsOfArea(frame, changes, area, transparent);
+    const int oldTransparent = TransparentIndexOf(frame);
+    const auto width = static_cast<size_t>(area.Width());
+    for (int y = area.Top; y < area.Bottom; ++y) {
+        const size_t rowStart = static_cast<size_t>(y - area.Top) * width;
+        bool changed = false;
+        for (int x = area.Left; x < area.Right && !changed; ++x) {
+            changed = changes.ChangedAt(x, y, frame.FrameWidth());
+        }
+        for (size_t at = rowStart; changed && at < rowStart + width; ++at) {
+            if (shown[at] != oldTransparent) {
+                pixels[at] = shown[at];
+            }
+        }
+    }
+    return pixels;
+}
+
 // The pixels over `area` with each repeated one stored as the transparent index or as the pixel
 // shown there (`shown`: the frame's own or filled pixels), whichever continues the coder's string.
 std::vector<uint8_t> StringContinuingArea(const TGIFSubImage& frame, const FrameChanges& changes, const TRect& area,
@@ -199,9 +224,14 @@ int MergeRepeatedPixels(TGIFSubImage& frame, const FrameChanges& changes, int sh
         const std::vector<uint8_t> continuing = StringContinuingArea(
             frame, changes, area, filled.empty() ? PixelsOfArea(frame, changes, area, -1) : filled, choice.Index, bitsAfter);
         const int64_t asContinuing = CodedSize(continuing, area.Width(), area.Height(), bitsAfter) + tableGrowth;
-        if (std::min({asTransparent, asRunKeeping, asContinuing}) <= std::min(asTheyAre, asFilled)) {
+        const std::vector<uint8_t> rowKeeping =
+            RowKeepingArea(frame, changes, area, filled.empty() ? PixelsOfArea(frame, changes, area, -1) : filled, choice.Index);
+        const int64_t asRowKeeping = CodedSize(rowKeeping, area.Width(), area.Height(), bitsAfter) + tableGrowth;
+        if (std::min({asTransparent, asRunKeeping, asContinuing, asRowKeeping}) <= std::min(asTheyAre, asFilled)) {
             MakeTransparent(frame, changes, choice);
-            if (asContinuing < std::min(asTransparent, asRunKeeping)) {
+            if (asRowKeeping < std::min({asTransparent, asRunKeeping, asContinuing})) {
+                WriteArea(frame, area, rowKeeping);
+            } else if (asContinuing < std::min(asTransparent, asRunKeeping)) {
                 WriteArea(frame, area, continuing);
             } else if (asRunKeeping < asTransparent) {
                 WriteArea(frame, area, runKeeping);
