@@ -38,6 +38,8 @@ constexpr int NoiseMove = 8;
 constexpr int LeaveInPlace = 1;
 // The most entries a GIF colour table has.
 constexpr size_t FullTable = 256;
+// Pixels compared at once while marking what stays: a stretch equal to what was encoded stays.
+constexpr size_t kUnchangedStretch = 32;
 }  // namespace
 
 TBestAnimationEncoder::TBestAnimationEncoder(int quality, size_t maxSceneBytes)
@@ -402,6 +404,15 @@ void TBestAnimationEncoder::MarkUnchanged(const uint8_t* colours, TSceneWork& wo
     const uint8_t* now = colours + 3 * first;
     const uint8_t* was = work.EncodedFrom.data() + 3 * first;
     for (size_t i = first; i < end; ++i, now += 3, was += 3) {
+        // Most of a screen recording's picture is what was encoded before, byte for byte: such a
+        // stretch stays as a whole, without a look at each pixel.
+        if (i + kUnchangedStretch <= end && std::memcmp(now, was, 3 * kUnchangedStretch) == 0) {
+            std::memset(&work.Keep[i], 1, kUnchangedStretch);
+            i += kUnchangedStretch - 1;
+            now += 3 * (kUnchangedStretch - 1);
+            was += 3 * (kUnchangedStretch - 1);
+            continue;
+        }
         const TPaletteEntry& colour = work.Palette[work.Shown[i]];
         const int onScreen =
             TQualityTolerance::SquaredDistance(now[0] - colour.peRed, now[1] - colour.peGreen, now[2] - colour.peBlue);

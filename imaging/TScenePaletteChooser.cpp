@@ -15,6 +15,13 @@ TScenePaletteChooser::~TScenePaletteChooser()
     }
 }
 
+namespace {
+
+// Pixels compared at once.
+constexpr size_t kStretch = 32;
+
+}  // namespace
+
 bool TScenePaletteChooser::MarkChanged(const uint8_t* before, const uint8_t* now, size_t count,
                                        std::vector<uint8_t>& importance)
 {
@@ -25,6 +32,12 @@ bool TScenePaletteChooser::MarkChanged(const uint8_t* before, const uint8_t* now
     }
     bool any = false;
     for (size_t i = 0; i < count; ++i) {
+        // Pictures of a screen mostly repeat the one before: a stretch that does is passed whole.
+        if (i + kStretch <= count && std::memcmp(before + 3 * i, now + 3 * i, 3 * kStretch) == 0) {
+            std::fill_n(importance.begin() + static_cast<std::ptrdiff_t>(i), kStretch, Unchanged);
+            i += kStretch - 1;
+            continue;
+        }
         const bool changed = std::memcmp(before + 3 * i, now + 3 * i, 3) != 0;
         importance[i] = changed ? Changed : Unchanged;
         any = any || changed;
