@@ -248,6 +248,8 @@ void TMainForm::PanelDelayEdited(TImagePanel* panel, int delay)
 {
     const TStep step(*this, "Delay time");
     panel->SetDelay(delay);
+    // The keyboard goes back to the strip, where the box was.
+    ImagesScrollBox->setFocus(Qt::OtherFocusReason);
     if (delay < FastestShownDelay) {
         ShowFastDelayHint();
     }

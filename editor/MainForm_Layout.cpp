@@ -478,6 +478,9 @@ QGroupBox* TMainForm::CreatePreviewGroup()
 // Right of the swatches: the zoom shown, then Fit, 100 % and 200 %.
 void TMainForm::CreatePreviewZoomControls(QWidget* strip)
 {
+    // The row never widens the window: a narrow window lets the controls overlap the swatches'
+    // room rather than growing past its designed size.
+    strip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(8 + 40 * 4, 0, Spacer, 0);
     row->setSpacing(2);

@@ -249,9 +249,7 @@ void TImagePanel::PlaceTitle()
     const int left = numberWidth + TitleGapAfterNumber;
     TitleLabel->setGeometry(left, TitleTop, std::max(0, width() - left - TitleRightMargin), TitleHeight());
     PictureImage->move(PictureLeft, TitleHeight() + 8);
-    if (delayEditor_ != nullptr) {
-        delayEditor_->setGeometry(DelayLineRect());
-    }
+    PlaceDelayEditor();
 }
 
 void TImagePanel::resizeEvent(QResizeEvent* event)
@@ -607,12 +605,23 @@ void TImagePanel::BeginDelayEdit()
     delayEditor_->setValidator(new QIntValidator(0, std::numeric_limits<int>::max(), delayEditor_));
     delayEditor_->setToolTip("Delay in hundredths of a second; Enter sets it, Esc leaves it");
     delayEditor_->setText(QString::number(GetDelay()));
-    delayEditor_->setGeometry(DelayLineRect());
+    PlaceDelayEditor();
     delayEditor_->installEventFilter(this);
     connect(delayEditor_, &QLineEdit::editingFinished, this, [this] { FinishDelayEdit(true); });
     delayEditor_->show();
     delayEditor_->selectAll();
     delayEditor_->setFocus(Qt::OtherFocusReason);
+}
+
+// Over the delay line, as wide as the longest delay needs.
+void TImagePanel::PlaceDelayEditor()
+{
+    if (delayEditor_ == nullptr) {
+        return;
+    }
+    QRect line = DelayLineRect();
+    line.setWidth(std::min(line.width(), delayEditor_->fontMetrics().horizontalAdvance(QStringLiteral("0000000000"))));
+    delayEditor_->setGeometry(line);
 }
 
 void TImagePanel::FinishDelayEdit(bool accept)

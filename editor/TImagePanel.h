@@ -165,6 +165,7 @@ private:
     void ReorderMove(const QMouseEvent& event);
     void ReorderRelease(const QMouseEvent& event);
     void FinishDelayEdit(bool accept);
+    void PlaceDelayEditor();
 
     // Drag and drop.
     void DragMove(const QPoint& globalPosition);
