@@ -482,6 +482,9 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         RunGuarded([&] { ImagesScrollBoxResize(); });
     } else if (event->type() == QEvent::Resize && watched == PreviewScrollBox->viewport()) {
         RunGuarded([&] { LayOutPreview(); });
+    } else if (event->type() == QEvent::Resize && PreviewZoomLabel != nullptr &&
+               watched == PreviewZoomLabel->parentWidget()) {
+        RunGuarded([&] { FitPreviewZoomRow(); });
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -445,6 +445,9 @@ public:
     void PreviewZoomWheel(int notches);
     // Sizes both preview pictures to the zoom and centres them in the preview.
     void LayOutPreview();
+    // A narrow window leaves out the zoom shown beside the buttons (the Fit button's tip still
+    // says it) rather than squeezing the buttons' texts.
+    void FitPreviewZoomRow();
     // The animation's pixel under a point of a preview picture.
     QPoint PreviewToAnimation(QPoint position) const;
     void BgColorClick(TPaintBox* swatch);

@@ -482,7 +482,7 @@ void TMainForm::CreatePreviewZoomControls(QWidget* strip)
     // room rather than growing past its designed size.
     strip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(strip);
-    row->setContentsMargins(8 + 40 * 4, 0, Spacer, 0);
+    row->setContentsMargins(8 + 40 * 3 + SwatchWidth + Spacer, 0, Spacer, 0);
     row->setSpacing(2);
     row->addStretch(1);
     PreviewZoomLabel = new QLabel(strip);
@@ -507,6 +507,7 @@ void TMainForm::CreatePreviewZoomControls(QWidget* strip)
     PreviewActualSizeButton = button("PreviewActualSizeButton", "100 %", "Show the animation at its size", 100);
     PreviewDoubleSizeButton = button("PreviewDoubleSizeButton", "200 %", "Show the animation twice as large", 200);
     PreviewFitButton->setChecked(true);
+    strip->installEventFilter(this);
 }
 
 QGroupBox* TMainForm::CreateFramesGroup()

@@ -8,6 +8,7 @@
 #include "platform/ui/TImage.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QScrollArea>
 #include <QToolButton>
 
@@ -89,7 +90,9 @@ void TMainForm::PreviewZoomWheel(int notches)
 void TMainForm::LayOutPreview()
 {
     const double scale = PreviewScale();
-    PreviewZoomLabel->setText(QStringLiteral("%1 %").arg(qRound(scale * 100)));
+    const QString shown = QStringLiteral("%1 %").arg(qRound(scale * 100));
+    PreviewZoomLabel->setText(shown);
+    PreviewFitButton->setToolTip("Show the whole animation in the preview (now " + shown + ")");
     const QSize room = PreviewScrollBox->viewport()->size();
     QSize client = room;
     for (TImage* image : {PreviewImage, StopImage}) {
@@ -103,6 +106,17 @@ void TMainForm::LayOutPreview()
     for (TImage* image : {PreviewImage, StopImage}) {
         image->move((client.width() - image->width()) / 2, (client.height() - image->height()) / 2);
     }
+}
+
+void TMainForm::FitPreviewZoomRow()
+{
+    QWidget* row = PreviewZoomLabel->parentWidget();
+    const QMargins margins = row->layout()->contentsMargins();
+    int needed = margins.left() + margins.right() + PreviewZoomLabel->minimumWidth();
+    for (QToolButton* button : {PreviewFitButton, PreviewActualSizeButton, PreviewDoubleSizeButton}) {
+        needed += button->sizeHint().width() + row->layout()->spacing();
+    }
+    PreviewZoomLabel->setVisible(row->width() >= needed);
 }
 
 QPoint TMainForm::PreviewToAnimation(QPoint position) const

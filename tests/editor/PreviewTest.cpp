@@ -495,10 +495,26 @@ private slots:
         QVERIFY(form->PreviewFitButton->isChecked());
         QCOMPARE(form->StopImage->size(), QSize(16, 8));
         QCOMPARE(form->PreviewZoomLabel->text(), QString("100 %"));
+        QVERIFY(form->PreviewZoomLabel->isVisible());
+        QVERIFY(form->PreviewFitButton->toolTip().endsWith("(now 100 %)"));
         QWidget* viewport = form->PreviewScrollBox->viewport();
         const QPoint centre = form->StopImage->mapTo(viewport, form->StopImage->rect().center());
         QVERIFY2(std::abs(centre.x() - viewport->width() / 2) <= 1, qPrintable(QString::number(centre.x())));
         QVERIFY2(std::abs(centre.y() - viewport->height() / 2) <= 1, qPrintable(QString::number(centre.y())));
+    }
+
+    // In the window's designed size the zoom row stays right of the swatches and inside the
+    // preview; the zoom shown beside the buttons gives way when the row is short of room.
+    void theZoomRowNeverCoversTheSwatches()
+    {
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QWidget* row = form.PreviewZoomLabel->parentWidget();
+        QVERIFY(form.PreviewDoubleSizeButton->geometry().right() < row->width());
+        QWidget* leftmost = form.PreviewZoomLabel->isVisible() ? static_cast<QWidget*>(form.PreviewZoomLabel)
+                                                               : static_cast<QWidget*>(form.PreviewFitButton);
+        QVERIFY(form.PaintBox4->geometry().right() < leftmost->geometry().left());
     }
 
     // The buttons and Ctrl with the wheel set the zoom of both the still and the playing
