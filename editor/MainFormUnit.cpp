@@ -427,6 +427,10 @@ TMainForm::TKeyDownHandler TMainForm::KeyDownHandler(const QObject* edit) const
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched == ImagesScrollBox &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Control) {
+        ShowDragKindUnderMouse(event->type() == QEvent::KeyPress);
+    }
     if (event->type() == QEvent::KeyPress) {
         if (const TKeyDownHandler keyDown = KeyDownHandler(watched)) {
             // The edit takes the key first, so that the number it makes is in the frame (or the
@@ -468,8 +472,19 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
             RunGuarded([&] { StripZoomWheel(wheel->angleDelta().y() / QWheelEvent::DefaultDeltasPerStep); });
             return true;
         }
+    } else if (event->type() == QEvent::Wheel && watched == PreviewScrollBox->viewport()) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->modifiers().testFlag(Qt::ControlModifier)) {
+            RunGuarded([&] { PreviewZoomWheel(wheel->angleDelta().y() / QWheelEvent::DefaultDeltasPerStep); });
+            return true;
+        }
     } else if (event->type() == QEvent::Resize && watched == ImagesScrollBox->viewport()) {
         RunGuarded([&] { ImagesScrollBoxResize(); });
+    } else if (event->type() == QEvent::Resize && watched == PreviewScrollBox->viewport()) {
+        RunGuarded([&] { LayOutPreview(); });
+    } else if (event->type() == QEvent::Resize && PreviewZoomLabel != nullptr &&
+               watched == PreviewZoomLabel->parentWidget()) {
+        RunGuarded([&] { FitPreviewZoomRow(); });
     }
     return QMainWindow::eventFilter(watched, event);
 }

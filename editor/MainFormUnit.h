@@ -271,9 +271,19 @@ public:
     TImagePanel* AddFramePanel(TGIFSubImage* frame, const std::string& sourceName, int index);
     void UpdatePanelWidths();
     void ClearSelection();
-    void PanelTitleMouseDown(TImagePanel* panel, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void PanelMouseDown(TImagePanel* panel, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void PanelMouseUp(TImagePanel* panel, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void PanelOffsetChanged(TImagePanel* panel);
+    // Alt+arrow keys move the current frame within the animation by this many pixels, with Shift
+    // by NudgeLargeStep.
+    static constexpr int NudgeLargeStep = 10;
+    void NudgeCurrentFrame(int dx, int dy);
+    void ShowFrameOffset(TGIFSubImage* frame);
+    // The delay typed in a panel's own delay line.
+    void PanelDelayEdited(TImagePanel* panel, int delay);
+    // Ctrl pressed or let go: the picture under the mouse shows whether a drag would move the
+    // frame or reorder the strip.
+    void ShowDragKindUnderMouse(bool controlHeld);
     // The panels' context-menu handler (the menu itself is PanelContextMenu).
     void ShowPanelContextMenu(TImagePanel* panel);
     std::unique_ptr<TDragObject> PanelStartDrag(TImagePanel* panel);
@@ -296,9 +306,12 @@ public:
 
     // ---- The keyboard in the strip ----
     // Left and Right (and Up and Down) move to the frame before or after, Home and End to the
-    // first and last, with Shift extending the selection; Space plays and stops; Enter goes to
-    // the delay box. False for any other key.
+    // first and last, with Shift extending the selection; Alt with the arrows moves the current
+    // frame within the animation; Space plays and stops; Enter goes to the delay box. False for
+    // any other key.
     bool StripKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // Alt with an arrow key moves the current frame by step pixels that way.
+    bool NudgeKeyDown(int key, int step);
     // Makes the frame at index the current one (the only one selected), or with extend selects
     // every frame from the anchor of the selection to it.
     void MoveStripCursor(int index, bool extend);
@@ -330,6 +343,8 @@ public:
     // With several frames selected the delay box shows their shared delay and sets them all.
     void ShowSelectionDelay();
     void SetSelectionDelay();
+    // The status bar says that browsers show a delay of 0 or 1 slower.
+    void ShowFastDelayHint();
     void DelayUpDownClick(TUDBtnType button);
     void DelayEditKeyDown(int key);
     void TranspCheckClick();
@@ -413,6 +428,28 @@ public:
     // colour, which is what shows there when the animation plays.
     TColor StillFrameColorAt(QPoint position);
     void SelectPreviewColor(int index);
+
+    // ---- Preview zoom (editor/MainForm_PreviewZoom.cpp) ----
+    // The preview's zoom: PreviewZoomFit (the whole animation in view, never enlarged) or a
+    // percentage.
+    static constexpr int32_t PreviewZoomFit = 0;
+    int32_t PreviewZoom = PreviewZoomFit;
+    QToolButton* PreviewFitButton = nullptr;
+    QToolButton* PreviewActualSizeButton = nullptr;  // 100 %
+    QToolButton* PreviewDoubleSizeButton = nullptr;  // 200 %
+    QLabel* PreviewZoomLabel = nullptr;
+    // The scale the preview shows the animation at.
+    double PreviewScale() const;
+    void SetPreviewZoom(int32_t zoom);
+    // Ctrl and the mouse wheel over the preview: each notch to the next zoom in or out.
+    void PreviewZoomWheel(int notches);
+    // Sizes both preview pictures to the zoom and centres them in the preview.
+    void LayOutPreview();
+    // A narrow window leaves out the zoom shown beside the buttons (the Fit button's tip still
+    // says it) rather than squeezing the buttons' texts.
+    void FitPreviewZoomRow();
+    // The animation's pixel under a point of a preview picture.
+    QPoint PreviewToAnimation(QPoint position) const;
     void BgColorClick(TPaintBox* swatch);
     void BgColorDblClick(TPaintBox* swatch);
     void BgColorPaint(TPaintBox* swatch, QPainter& painter);
@@ -464,7 +501,7 @@ public:
     void RedoActionExecute();
     // Steps of these keys merge while the user goes on typing in (or clicking the arrows of) one
     // box: a run of typing is one step.
-    enum TStepMergeKey { mkNone = 0, mkLoops, mkComment, mkLeft, mkTop, mkDelay };
+    enum TStepMergeKey { mkNone = 0, mkLoops, mkComment, mkLeft, mkTop, mkDelay, mkNudge };
     // While a command runs, the changes it makes are gathered into one step of the history,
     // recorded when the outermost such command ends (also when it fails half-way).
     class TStep {
@@ -585,6 +622,7 @@ private:
     void CreateFramePaletteView();
     void CreateLeftArea();
     QGroupBox* CreatePreviewGroup();
+    void CreatePreviewZoomControls(QWidget* strip);
     QGroupBox* CreateFramesGroup();
     void CreateTimers();
     void CreateHistory();

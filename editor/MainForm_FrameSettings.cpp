@@ -325,8 +325,13 @@ void TMainForm::DelayEditChange()
         DelayEdit->setText(QString::number(delay));
     }
     if (delay < FastestShownDelay) {
-        statusBar()->showMessage("Browsers show a delay of 0 or 1 as 10 hundredths of a second", DelayHintMilliseconds);
+        ShowFastDelayHint();
     }
+}
+
+void TMainForm::ShowFastDelayHint()
+{
+    statusBar()->showMessage("Browsers show a delay of 0 or 1 as 10 hundredths of a second", DelayHintMilliseconds);
 }
 
 void TMainForm::SetSelectionDelay()

@@ -1,8 +1,10 @@
 // The strip of frame panels in the "Frames" group: making panels for frames, selecting them,
-// reordering them by dragging, and moving a frame within the animation by dragging its picture.
+// reordering them by dragging, moving a frame within the animation (Ctrl+drag on its picture,
+// Alt+arrow keys) and editing a frame's delay in place.
 
 #include "editor/MainFormUnit.h"
 
+#include "editor/FrameOffsetLimits.h"
 #include "editor/ListBgColor.h"
 #include "editor/TDropMark.h"
 #include "editor/TFlipvaneApplication.h"
@@ -12,9 +14,13 @@
 #include "gif/TGIFCommentExtension.h"
 #include "gif/TGIFImage.h"
 #include "gif/TGIFSubImage.h"
+#include "imaging/FrameFacts.h"
 #include "platform/ui/WidgetColors.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QLineEdit>
+#include <QSignalBlocker>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
@@ -59,14 +65,13 @@ TImagePanel* TMainForm::AddFramePanel(TGIFSubImage* frame, const std::string& so
     // A panel made while picking picks too.
     panel->SetPickMode(PickMode);
 
-    panel->OnTitleMouseDown = [this](TImagePanel* p, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
-        RunGuarded([&] { PanelTitleMouseDown(p, button, shift, x, y); });
+    panel->OnMouseDown = [this](TImagePanel* p, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+        RunGuarded([&] { PanelMouseDown(p, button, shift, x, y); });
     };
-    auto mouseUp = [this](TImagePanel* p, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+    panel->OnMouseUp = [this](TImagePanel* p, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
         RunGuarded([&] { PanelMouseUp(p, button, shift, x, y); });
     };
-    panel->OnTitleMouseUp = mouseUp;
-    panel->OnMouseUp = mouseUp;
+    panel->OnDelayEdited = [this](TImagePanel* p, int delay) { RunGuarded([&] { PanelDelayEdited(p, delay); }); };
     panel->OnStartDrag = [this](TImagePanel* p) {
         std::unique_ptr<TDragObject> drag;
         RunGuarded([&] { drag = PanelStartDrag(p); });
@@ -147,13 +152,21 @@ void TMainForm::ClearSelection()
     }
 }
 
-// A press on a title selects at once, so a drag from there carries that panel together with
-// every panel already selected.
-void TMainForm::PanelTitleMouseDown(TImagePanel* panel, Qt::MouseButton button, Qt::KeyboardModifiers, int, int)
+// A press selects at once, as in any film strip: a press on a panel not yet selected makes it the
+// only one (Ctrl adds it), and a press on a selected panel keeps the selection, so that a drag
+// from there carries every selected panel together.
+void TMainForm::PanelMouseDown(TImagePanel* panel, Qt::MouseButton button, Qt::KeyboardModifiers shift, int, int)
 {
-    if (button == Qt::LeftButton) {
-        panel->SetSelected(true);
+    if (button != Qt::LeftButton || panel->Selected()) {
+        return;
     }
+    if (!shift.testFlag(Qt::ControlModifier)) {
+        ClearSelection();
+    }
+    panel->SetSelected(true);
+    // The settings follow the selection at once: they never edit a frame no longer selected
+    // alone, should the drag that follows be cancelled.
+    ShowFrameSettings();
     UpdateCommands();
 }
 
@@ -176,14 +189,71 @@ void TMainForm::PanelMouseUp(TImagePanel* panel, Qt::MouseButton button, Qt::Key
 
 void TMainForm::ShowPanelContextMenu(TImagePanel*) { PanelContextMenu->popup(QCursor::pos()); }
 
-// ---- Moving a frame by its picture ----
+// ---- Moving a frame within the animation ----
 
-void TMainForm::PanelOffsetChanged(TImagePanel*)
+// The frame moved is selected alone, so that Left and Top show where it went.
+void TMainForm::PanelOffsetChanged(TImagePanel* panel)
 {
     const TStep step(*this, "Move frame offset");
+    ClearSelection();
+    panel->SetSelected(true);
+    stripCursor_ = Panels->IndexOf(panel);
+    selectionAnchor_ = stripCursor_;
     RecalcAnimationSize();
     ShowFrameSettings();
     UpdatePanelWidths();
+    DocumentChanged();
+}
+
+// Alt+arrow keys: the current frame by a pixel (by NudgeLargeStep with Shift), never past the
+// screen's edges (FrameOffsetLimits). A run of presses is one step of the history.
+void TMainForm::NudgeCurrentFrame(int dx, int dy)
+{
+    TImagePanel* panel = CurrentPanel();
+    if (panel == nullptr) {
+        return;
+    }
+    TGIFSubImage* frame = panel->Frame;
+    const QRect bounds(frame->FrameLeft(), frame->FrameTop(), frame->FrameWidth(), frame->FrameHeight());
+    const QPoint offset = OffsetWithinScreen(bounds.topLeft() + QPoint(dx, dy), bounds,
+                                             QSize(AnimationWidth, AnimationHeight));
+    if (offset == bounds.topLeft()) {
+        return;
+    }
+    const TStep step(*this, "Move frame offset", mkNudge);
+    frame->SetFrameBounds(offset.x(), offset.y(), frame->FrameWidth(), frame->FrameHeight());
+    panel->RedrawPicture();
+    ShowFrameOffset(frame);
+    RecalcAnimationSize();
+    UpdatePanelWidths();
+    DocumentChanged();
+}
+
+// The Left and Top boxes show where the frame now is, without their change handlers, which would
+// break a run of nudges into steps.
+void TMainForm::ShowFrameOffset(TGIFSubImage* frame)
+{
+    const QSignalBlocker leftBlocker(LeftEdit);
+    const QSignalBlocker topBlocker(TopEdit);
+    LeftEdit->setText(QString::number(frame->FrameLeft()));
+    LeftUpDown->SetPosition(frame->FrameLeft());
+    TopEdit->setText(QString::number(frame->FrameTop()));
+    TopUpDown->SetPosition(frame->FrameTop());
+}
+
+// ---- The delay line of a panel ----
+
+// The delay typed in a panel's own box sets that frame's delay, as the delay box would.
+void TMainForm::PanelDelayEdited(TImagePanel* panel, int delay)
+{
+    const TStep step(*this, "Delay time");
+    panel->SetDelay(delay);
+    // The keyboard goes back to the strip, where the box was.
+    ImagesScrollBox->setFocus(Qt::OtherFocusReason);
+    if (delay < FastestShownDelay) {
+        ShowFastDelayHint();
+    }
+    ShowFrameSettings();
     DocumentChanged();
 }
 
@@ -267,6 +337,16 @@ void TMainForm::PanelDragDrop(TImagePanel* target, TDragObject* source, int, int
     // sit at the current index.
     ShowFrameSettings();
     UpdateCommands();
+}
+
+void TMainForm::ShowDragKindUnderMouse(bool controlHeld)
+{
+    for (QWidget* widget = QApplication::widgetAt(QCursor::pos()); widget != nullptr; widget = widget->parentWidget()) {
+        if (auto* panel = qobject_cast<TImagePanel*>(widget)) {
+            panel->ShowDragKind(controlHeld ? Qt::ControlModifier : Qt::NoModifier);
+            return;
+        }
+    }
 }
 
 void TMainForm::ToggleDropMark(int y)

@@ -46,11 +46,23 @@ std::string UpperExtension(const std::string& fileName)
 
 // Files the video import reads rather than the picture loader: AVI files, and the other common
 // video containers that the video reader opens as well.
+constexpr const char* VideoExtensions[] = {"avi", "mp4", "mov", "webm", "mkv"};
+
 bool IsVideoFileName(const std::string& fileName)
 {
-    static const char* const videos[] = {".AVI", ".MP4", ".MOV", ".WEBM", ".MKV"};
     const std::string extension = UpperExtension(fileName);
-    return std::any_of(std::begin(videos), std::end(videos), [&](const char* video) { return extension == video; });
+    return std::any_of(std::begin(VideoExtensions), std::end(VideoExtensions),
+                       [&](const char* video) { return extension == "." + Upper(video); });
+}
+
+// "*.avi;*.mp4;...": the videos "Add frames" offers beside the pictures.
+QString VideoPatterns()
+{
+    QStringList patterns;
+    for (const char* video : VideoExtensions) {
+        patterns << QStringLiteral("*.%1").arg(QLatin1String(video));
+    }
+    return patterns.join(';');
 }
 
 std::string FolderOf(const std::string& fileName)
@@ -59,21 +71,29 @@ std::string FolderOf(const std::string& fileName)
     return slash == std::string::npos ? std::string() : fileName.substr(0, slash);
 }
 
-// The picture dialog's filter in the dialogs' classic form: every registered picture format
-// together, then each format ("All (*.bmp;*.gif)|*.bmp;*.gif|Bitmaps (*.bmp)|*.bmp|...").
+// The "Add frames" dialog's filter in the dialogs' classic form: every registered picture format
+// and the videos together, then each format, then the videos ("All (*.bmp;*.gif;*.avi;...)|...|
+// Bitmaps (*.bmp)|*.bmp|...|Videos (*.avi;...)|*.avi;...").
 std::string PictureOpenFilter()
 {
     std::string filter;
+    bool first = true;
     for (const QString& entry : QString::fromStdString(TPicture::GraphicFilter()).split(";;", Qt::SkipEmptyParts)) {
         const qsizetype open = entry.lastIndexOf('(');
         const qsizetype close = entry.lastIndexOf(')');
         if (open < 0 || close < open) {
             continue;
         }
-        const QString patterns = entry.mid(open + 1, close - open - 1).split(' ', Qt::SkipEmptyParts).join(';');
+        QString patterns = entry.mid(open + 1, close - open - 1).split(' ', Qt::SkipEmptyParts).join(';');
+        if (first) {
+            patterns += ';' + VideoPatterns();  // the entry of every format together
+            first = false;
+        }
         const QString description = entry.left(open).trimmed() + " (" + patterns + ")";
         filter += (filter.empty() ? "" : "|") + description.toStdString() + "|" + patterns.toStdString();
     }
+    const QString videos = VideoPatterns();
+    filter += "|Videos (" + videos.toStdString() + ")|" + videos.toStdString();
     return filter;
 }
 

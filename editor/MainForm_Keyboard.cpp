@@ -1,5 +1,6 @@
-// The keyboard in the frame strip: moving the current frame, stretching the selection, playing
-// and stopping, and going to the delay box.
+// The keyboard in the frame strip: moving to another frame, stretching the selection, moving the
+// current frame within the animation (Alt+arrows), playing and stopping, and going to the delay
+// box.
 
 #include "editor/MainFormUnit.h"
 
@@ -37,6 +38,9 @@ int StripCursor(int remembered, int currentFrame, const TImagePanelList& panels)
 bool TMainForm::StripKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
     const bool extend = modifiers.testFlag(Qt::ShiftModifier);
+    if (modifiers.testFlag(Qt::AltModifier)) {
+        return NudgeKeyDown(key, extend ? NudgeLargeStep : 1);
+    }
     const int from = StripCursor(stripCursor_, CurrentFrame, *Panels);
     switch (key) {
     case Qt::Key_Left:
@@ -59,6 +63,26 @@ bool TMainForm::StripKeyDown(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         FocusDelayEdit();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TMainForm::NudgeKeyDown(int key, int step)
+{
+    switch (key) {
+    case Qt::Key_Left:
+        NudgeCurrentFrame(-step, 0);
+        return true;
+    case Qt::Key_Right:
+        NudgeCurrentFrame(step, 0);
+        return true;
+    case Qt::Key_Up:
+        NudgeCurrentFrame(0, -step);
+        return true;
+    case Qt::Key_Down:
+        NudgeCurrentFrame(0, step);
         return true;
     default:
         return false;

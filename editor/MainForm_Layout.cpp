@@ -445,13 +445,16 @@ QGroupBox* TMainForm::CreatePreviewGroup()
     PreviewScrollBox = NewScrollBox(GroupBox4, "PreviewScrollBox");
     PreviewScrollBox->setWidgetResizable(false);
     QWidget* client = PreviewScrollBox->widget();
+    // The pictures are sized and placed by the preview's zoom (LayOutPreview).
     PreviewImage = new TImage(client);
     PreviewImage->setObjectName("PreviewImage");
-    PreviewImage->move(0, 0);
     PreviewImage->hide();
     StopImage = new TImage(client);
     StopImage->setObjectName("StopImage");
-    StopImage->move(0, 0);
+    for (TImage* image : {PreviewImage, StopImage}) {
+        image->SetAutoSize(false);
+        image->SetStretch(true);
+    }
     layout->addWidget(PreviewScrollBox, 1);
 
     auto* strip = new QWidget(GroupBox4);
@@ -467,8 +470,44 @@ QGroupBox* TMainForm::CreatePreviewGroup()
         box->setCursor(Qt::PointingHandCursor);
         *boxes[i] = box;
     }
+    CreatePreviewZoomControls(strip);
     layout->addWidget(strip);
     return GroupBox4;
+}
+
+// Right of the swatches: the zoom shown, then Fit, 100 % and 200 %.
+void TMainForm::CreatePreviewZoomControls(QWidget* strip)
+{
+    // The row never widens the window: a narrow window lets the controls overlap the swatches'
+    // room rather than growing past its designed size.
+    strip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(8 + 40 * 3 + SwatchWidth + Spacer, 0, Spacer, 0);
+    row->setSpacing(2);
+    row->addStretch(1);
+    PreviewZoomLabel = new QLabel(strip);
+    PreviewZoomLabel->setObjectName("PreviewZoomLabel");
+    PreviewZoomLabel->setMinimumWidth(PreviewZoomLabel->fontMetrics().horizontalAdvance("400 %"));
+    PreviewZoomLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    PreviewZoomLabel->setToolTip("Zoom of the preview (Ctrl+mouse wheel)");
+    row->addWidget(PreviewZoomLabel);
+    const auto button = [&](const char* name, const QString& text, const QString& hint, int32_t zoom) {
+        auto* made = new QToolButton(strip);
+        made->setObjectName(QLatin1String(name));
+        made->setText(text);
+        made->setToolTip(hint);
+        made->setCheckable(true);
+        made->setAutoRaise(true);
+        made->setFocusPolicy(Qt::NoFocus);
+        connect(made, &QToolButton::clicked, this, [this, zoom] { RunGuarded([&] { SetPreviewZoom(zoom); }); });
+        row->addWidget(made);
+        return made;
+    };
+    PreviewFitButton = button("PreviewFitButton", "Fit", "Show the whole animation in the preview", PreviewZoomFit);
+    PreviewActualSizeButton = button("PreviewActualSizeButton", "100 %", "Show the animation at its size", 100);
+    PreviewDoubleSizeButton = button("PreviewDoubleSizeButton", "200 %", "Show the animation twice as large", 200);
+    PreviewFitButton->setChecked(true);
+    strip->installEventFilter(this);
 }
 
 QGroupBox* TMainForm::CreateFramesGroup()

@@ -202,7 +202,8 @@ void TMainForm::PickFromPreview(QWidget* image, Qt::MouseButton button, QPoint p
         return;
     }
     const bool composed = image == StopImage && stillFrameShown_ >= 0;
-    FinishPick(nullptr, composed ? StillFrameColorAt(position) : DisplayedColor(image, position), false);
+    FinishPick(nullptr, composed ? StillFrameColorAt(PreviewToAnimation(position)) : DisplayedColor(image, position),
+               false);
 }
 
 void TMainForm::PreviewScrollBoxMouseDown(Qt::MouseButton button)

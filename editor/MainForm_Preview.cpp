@@ -32,12 +32,6 @@ constexpr size_t StillKeyScreenBudget = size_t{64} << 20;
 // Frames the idle composition of key screens draws between two events: a few milliseconds.
 constexpr int FramesComposedPerIdleSlice = 2;
 
-// The scroll box scrolls over the picture it shows.
-void FitClient(QScrollArea* box, QWidget* image)
-{
-    box->widget()->resize(image->size());
-}
-
 }  // namespace
 
 void TMainForm::PreviewButtonClick()
@@ -50,6 +44,7 @@ void TMainForm::PreviewButtonClick()
         Playing = true;
         PlayAction->setEnabled(false);
         StopAction->setEnabled(true);
+        LayOutPreview();
     }
     UpdateCommands();
 }
@@ -61,7 +56,7 @@ void TMainForm::AssignPreviewCopy()
     copy->Assign(Document.get());
     AddLoopExtension(*copy);
     PreviewImage->SetGraphic(std::move(copy));
-    FitClient(PreviewScrollBox, PreviewImage);
+    LayOutPreview();
 }
 
 // A playing preview stays empty while there is nothing to play. A stopped one shows the current
@@ -94,7 +89,7 @@ void TMainForm::ShowStillFrame()
     if (Document->FrameList().ItemCount() == 0 || Document->Width() <= 0 || Document->Height() <= 0) {
         DropStillScreen();
         StopImage->Clear();
-        FitClient(PreviewScrollBox, StopImage);
+        LayOutPreview();
         return;
     }
     const TColor background = PreviewColors[static_cast<size_t>(PreviewColorIndex)];
@@ -113,7 +108,7 @@ void TMainForm::ShowStillFrame()
     }
     stillFrameShown_ = index;
     StopImage->SetGraphic(std::move(still));
-    FitClient(PreviewScrollBox, StopImage);
+    LayOutPreview();
 }
 
 void TMainForm::StartStillScreen(TColor background)
@@ -202,12 +197,13 @@ void TMainForm::StopButtonClick()
         StopImage->SetGraphic(std::move(still));
         stillFrameShown_ = -1;
     }
-    FitClient(PreviewScrollBox, StopImage);
+    LayOutPreview();
     PreviewImage->hide();
     StopImage->show();
     PlayAction->setEnabled(true);
     StopAction->setEnabled(false);
     Playing = false;
+    LayOutPreview();
 }
 
 // ---- Background swatches ----

@@ -1,12 +1,14 @@
 #include "editor/TImagePanel.h"
 
 #include "editor/Cursors.h"
+#include "editor/FrameOffsetLimits.h"
 #include "editor/ListBgColor.h"
 #include "editor/TImagePanelDragObject.h"
 #include "editor/TPanelPicture.h"
 #include "gif/TGIFColorMap.h"
 #include "gif/TGIFGraphicControlExtension.h"
 #include "gif/TGIFSubImage.h"
+#include "imaging/FrameFacts.h"
 #include "platform/Checkerboard.h"
 #include "platform/TCanvas.h"
 #include "platform/ui/WidgetColors.h"
@@ -14,7 +16,9 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QIntValidator>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -22,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 // The title starts right of a two-digit number.
@@ -34,6 +39,9 @@ constexpr int MinTitleHeight = 13;
 constexpr int AutoScrollZone = 16;
 constexpr int AutoScrollStep = 20;
 constexpr int AutoScrollInterval = 40;
+// The delay line sits just below the picture's outline.
+constexpr int DelayLineGap = 2;
+constexpr int MillisecondsPerHundredth = 10;
 
 std::string WithoutFolder(const std::string& name)
 {
@@ -59,6 +67,9 @@ TImagePanel::TImagePanel(QWidget* parent) : QWidget(parent)
     PictureImage->OnDraw = [this](TCanvas& canvas) { DrawPicture(canvas); };
     PictureImage->OnDrawShown = [this](TCanvas& canvas) { DrawShownPicture(canvas); };
     PictureImage->installEventFilter(this);
+    // Moving over the picture shows, by the cursor, whether a drag would reorder or move the frame.
+    PictureImage->setMouseTracking(true);
+    PictureImage->setToolTip("Drag to reorder the frames; Ctrl+drag to move this frame within the animation");
 
     UpdateTitleColors();
     resize(width(), TitleHeight() + ExtraHeight);
@@ -68,10 +79,10 @@ TImagePanel::TImagePanel(QWidget* parent) : QWidget(parent)
 TImagePanel::~TImagePanel()
 {
     // Nothing may call back into the window while the panel goes away.
-    OnTitleMouseDown = nullptr;
-    OnTitleMouseUp = nullptr;
+    OnMouseDown = nullptr;
     OnMouseUp = nullptr;
     OnOffsetChanged = nullptr;
+    OnDelayEdited = nullptr;
     OnPickColor = nullptr;
     OnContextMenu = nullptr;
     OnStartDrag = nullptr;
@@ -158,10 +169,24 @@ void TImagePanel::SetZoom(double scale)
     FitHeight();
 }
 
-// The panel is as tall as its title and its picture as shown, plus its margins.
+// The panel is as tall as its title, its picture as shown and its delay line, plus its margins.
 void TImagePanel::FitHeight()
 {
-    resize(width(), TitleHeight() + PictureImage->height() + ExtraHeight);
+    resize(width(), TitleHeight() + PictureImage->height() + DelayLineHeight() + ExtraHeight);
+}
+
+int TImagePanel::DelayLineHeight() const { return fontMetrics().height(); }
+
+QRect TImagePanel::DelayLineRect() const
+{
+    const QRect picture = PictureImage->geometry();
+    return QRect(PictureLeft, picture.bottom() + 1 + DelayLineGap, std::max(0, width() - PictureLeft - TitleRightMargin),
+                 DelayLineHeight());
+}
+
+QString TImagePanel::DelayText(int hundredths)
+{
+    return QStringLiteral("%1 ms \u00B7 %2/100 s").arg(hundredths * MillisecondsPerHundredth).arg(hundredths);
 }
 
 int TImagePanel::TitleHeight() const
@@ -224,6 +249,7 @@ void TImagePanel::PlaceTitle()
     const int left = numberWidth + TitleGapAfterNumber;
     TitleLabel->setGeometry(left, TitleTop, std::max(0, width() - left - TitleRightMargin), TitleHeight());
     PictureImage->move(PictureLeft, TitleHeight() + 8);
+    PlaceDelayEditor();
 }
 
 void TImagePanel::resizeEvent(QResizeEvent* event)
@@ -256,6 +282,12 @@ void TImagePanel::paintEvent(QPaintEvent*)
     painter.setPen(ToQColor(clWindowText));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(picture.left() - 1, picture.top() - 1, picture.width() + 1, picture.height() + 1);
+
+    // Read without making a control extension: painting never changes the frame.
+    if (Frame != nullptr && Frame->ControlExtension() != nullptr) {
+        painter.drawText(DelayLineRect(), Qt::AlignLeft | Qt::AlignVCenter,
+                         DelayText(Frame->ControlExtension()->DelayTime()));
+    }
 }
 
 // ---- Frame settings ----
@@ -275,7 +307,13 @@ TGIFGraphicControlExtension& TImagePanel::EnsureControlExtension()
 }
 
 int TImagePanel::GetDelay() { return EnsureControlExtension().DelayTime(); }
-void TImagePanel::SetDelay(int delay) { EnsureControlExtension().SetDelayTime(delay); }
+void TImagePanel::SetDelay(int delay)
+{
+    EnsureControlExtension().SetDelayTime(delay);
+    DelayChanged();
+}
+
+void TImagePanel::DelayChanged() { update(DelayLineRect()); }
 bool TImagePanel::GetTransparent() { return EnsureControlExtension().TransparentColorFlag(); }
 void TImagePanel::SetTransparent(bool transparent) { EnsureControlExtension().SetTransparentColorFlag(transparent); }
 int TImagePanel::GetTransparentIndex() { return EnsureControlExtension().TransparentColorIndex(); }
@@ -306,18 +344,26 @@ void TImagePanel::mousePressEvent(QMouseEvent* event)
         }
         return;
     }
-    if (event->button() == Qt::RightButton && OnContextMenu) {
-        OnContextMenu(this);
-    }
+    ReorderPress(*event);
 }
+
+void TImagePanel::mouseMoveEvent(QMouseEvent* event) { ReorderMove(*event); }
 
 void TImagePanel::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (pickMode_ || !OnMouseUp) {
+    if (pickMode_) {
         return;
     }
-    const QPoint at = event->position().toPoint();
-    OnMouseUp(this, event->button(), event->modifiers(), at.x(), at.y());
+    ReorderRelease(*event);
+}
+
+void TImagePanel::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (!pickMode_ && event->button() == Qt::LeftButton && DelayLineRect().contains(event->position().toPoint())) {
+        BeginDelayEdit();
+        return;
+    }
+    mousePressEvent(event);
 }
 
 bool TImagePanel::eventFilter(QObject* watched, QEvent* event)
@@ -328,67 +374,89 @@ bool TImagePanel::eventFilter(QObject* watched, QEvent* event)
     if (watched == PictureImage) {
         return PictureEvent(event);
     }
+    if (watched == delayEditor_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        FinishDelayEdit(false);
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
-// ---- Mouse on the title: selection and dragging ----
+// ---- Clicking and dragging to reorder, wherever on the panel ----
+
+// A left press selects (the window decides how); a right press opens the context menu.
+void TImagePanel::ReorderPress(const QMouseEvent& event)
+{
+    if (drag_) {
+        return;
+    }
+    if (event.button() == Qt::LeftButton) {
+        pressed_ = true;
+        pressGlobal_ = event.globalPosition().toPoint();
+        if (OnMouseDown) {
+            const QPoint at = mapFromGlobal(pressGlobal_);
+            OnMouseDown(this, event.button(), event.modifiers(), at.x(), at.y());
+        }
+    } else if (event.button() == Qt::RightButton && OnContextMenu) {
+        OnContextMenu(this);
+    }
+}
+
+void TImagePanel::ReorderMove(const QMouseEvent& event)
+{
+    const QPoint global = event.globalPosition().toPoint();
+    if (drag_) {
+        DragMove(global);
+        return;
+    }
+    if (!pressed_ || pickMode_ || !event.buttons().testFlag(Qt::LeftButton)) {
+        return;
+    }
+    if (std::abs(global.x() - pressGlobal_.x()) > DragThreshold ||
+        std::abs(global.y() - pressGlobal_.y()) > DragThreshold) {
+        BeginDrag();
+        DragMove(global);
+    }
+}
+
+// The release that ends a drag belongs to the drag, not to the selection; any other is a click.
+void TImagePanel::ReorderRelease(const QMouseEvent& event)
+{
+    if (drag_) {
+        if (event.button() == Qt::LeftButton) {
+            FinishDrag(event.globalPosition().toPoint(), true);
+        }
+        return;
+    }
+    // Only the release of a press made here is a click: not the release after a colour pick, nor
+    // the one after the double-click that opened the delay box (which keeps the keyboard).
+    if (event.button() == Qt::LeftButton) {
+        if (!pressed_) {
+            return;
+        }
+        pressed_ = false;
+    }
+    if (OnMouseUp) {
+        const QPoint at = mapFromGlobal(event.globalPosition().toPoint());
+        OnMouseUp(this, event.button(), event.modifiers(), at.x(), at.y());
+    }
+}
+
+// ---- Mouse on the title ----
 
 bool TImagePanel::TitleEvent(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPoint at = mouse->position().toPoint();
-        if (drag_) {
-            return true;
-        }
-        if (pickMode_) {
-            if (mouse->button() != Qt::LeftButton && OnPickColor) {
-                OnPickColor(this, 0, true);
-            }
-            return true;
-        }
-        if (OnTitleMouseDown) {
-            OnTitleMouseDown(this, mouse->button(), mouse->modifiers(), at.x(), at.y());
-        }
-        if (mouse->button() == Qt::RightButton && OnContextMenu) {
-            OnContextMenu(this);
-        }
-        LastMouse = at;
+    case QEvent::MouseButtonDblClick:
+        mousePressEvent(static_cast<QMouseEvent*>(event));
         return true;
-    }
-    case QEvent::MouseMove: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (drag_) {
-            DragMove(mouse->globalPosition().toPoint());
-            return true;
-        }
-        if (pickMode_ || !mouse->buttons().testFlag(Qt::LeftButton)) {
-            return false;
-        }
-        const QPoint at = mouse->position().toPoint();
-        if (std::abs(at.x() - LastMouse.x()) > DragThreshold || std::abs(at.y() - LastMouse.y()) > DragThreshold) {
-            BeginDrag();
-            DragMove(mouse->globalPosition().toPoint());
-        }
+    case QEvent::MouseMove:
+        ReorderMove(*static_cast<QMouseEvent*>(event));
         return true;
-    }
-    case QEvent::MouseButtonRelease: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (drag_) {
-            // The release that ends a drag belongs to the drag, not to the selection.
-            if (mouse->button() == Qt::LeftButton) {
-                FinishDrag(mouse->globalPosition().toPoint(), true);
-            }
-            return true;
-        }
-        if (!pickMode_ && OnTitleMouseUp) {
-            const QPoint at = mouse->position().toPoint();
-            OnTitleMouseUp(this, mouse->button(), mouse->modifiers(), at.x(), at.y());
-        }
+    case QEvent::MouseButtonRelease:
+        mouseReleaseEvent(static_cast<QMouseEvent*>(event));
         return true;
-    }
     case QEvent::KeyPress:
         if (drag_ && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             FinishDrag(dragGlobal_, false);
@@ -400,12 +468,24 @@ bool TImagePanel::TitleEvent(QEvent* event)
     }
 }
 
-// ---- Mouse on the picture: moving the frame, picking a colour ----
+// ---- Mouse on the picture: reordering, Ctrl+drag moving the frame, picking a colour ----
 
 bool TImagePanel::InFrameArea(int x, int y) const
 {
     return Frame != nullptr && x >= Frame->FrameLeft() && x <= Frame->FrameLeft() + Frame->FrameWidth() &&
            y >= Frame->FrameTop() && y <= Frame->FrameTop() + Frame->FrameHeight();
+}
+
+void TImagePanel::ShowDragKind(Qt::KeyboardModifiers modifiers)
+{
+    if (pickMode_) {
+        return;
+    }
+    if (modifiers.testFlag(Qt::ControlModifier) || OffsetDragging) {
+        PictureImage->setCursor(Qt::SizeAllCursor);
+    } else {
+        PictureImage->unsetCursor();
+    }
 }
 
 bool TImagePanel::PictureEvent(QEvent* event)
@@ -419,10 +499,7 @@ bool TImagePanel::PictureEvent(QEvent* event)
         PictureMouseMove(*static_cast<QMouseEvent*>(event));
         return true;
     case QEvent::MouseButtonRelease:
-        OffsetDragging = false;
-        if (OnOffsetChanged) {
-            OnOffsetChanged(this);
-        }
+        PictureMouseUp(*static_cast<QMouseEvent*>(event));
         return true;
     default:
         return false;
@@ -446,36 +523,124 @@ void TImagePanel::PictureMouseDown(const QMouseEvent& event)
                 const QRgb rgb = bitmap.pixel(at);
                 OnPickColor(this, RGBColor(qRed(rgb), qGreen(rgb), qBlue(rgb)), false);
             }
-            return;
         }
+        return;
     }
-    if (left) {
-        OffsetDragging = false;
-        if (InFrameArea(at.x(), at.y())) {
-            LastMouse = at;
-            OffsetDragging = true;
-        }
-    } else if (event.button() == Qt::RightButton && OnContextMenu) {
-        OnContextMenu(this);
+    // Ctrl+drag on the frame moves it; a Ctrl click that moves nothing stays a Ctrl click, which
+    // adds the panel to the selection (see PictureMouseUp).
+    if (left && event.modifiers().testFlag(Qt::ControlModifier) && !drag_ && InFrameArea(at.x(), at.y())) {
+        OffsetDragging = true;
+        OffsetDragStart = at;
+        OffsetAtDragStart = QPoint(Frame->FrameLeft(), Frame->FrameTop());
+        ShowDragKind(event.modifiers());
+        return;
     }
+    ReorderPress(event);
 }
 
+// The frame follows the mouse in the animation's pixels: the distance from the press, through the
+// zoom, added to where the frame was, so that rounding never adds up along the way.
 void TImagePanel::PictureMouseMove(const QMouseEvent& event)
 {
-    if (!OffsetDragging || !event.buttons().testFlag(Qt::LeftButton) || Frame == nullptr) {
+    if (!OffsetDragging) {
+        if (!event.buttons().testFlag(Qt::LeftButton)) {
+            ShowDragKind(event.modifiers());
+        }
+        ReorderMove(event);
+        return;
+    }
+    if (!event.buttons().testFlag(Qt::LeftButton) || Frame == nullptr) {
         return;
     }
     const QPoint at = PictureImage->ToPicture(event.position());
-    const int left = Frame->FrameLeft() + at.x() - LastMouse.x();
-    const int top = Frame->FrameTop() + at.y() - LastMouse.y();
-    // The frame may not leave the top or left edge; nor may it pass the largest position a GIF
-    // file can hold, where it would wrap round to the other side.
-    if (left < 0 || top < 0 || left + Frame->FrameWidth() > 0xFFFF || top + Frame->FrameHeight() > 0xFFFF) {
+    const QRect frame(Frame->FrameLeft(), Frame->FrameTop(), Frame->FrameWidth(), Frame->FrameHeight());
+    const QPoint offset = OffsetWithinScreen(OffsetAtDragStart + at - OffsetDragStart, frame, PictureImage->PictureSize());
+    if (offset == frame.topLeft()) {
         return;
     }
-    Frame->SetFrameBounds(left, top, Frame->FrameWidth(), Frame->FrameHeight());
-    LastMouse = at;
+    Frame->SetFrameBounds(offset.x(), offset.y(), Frame->FrameWidth(), Frame->FrameHeight());
     RedrawPicture();
+}
+
+void TImagePanel::PictureMouseUp(const QMouseEvent& event)
+{
+    if (!OffsetDragging) {
+        if (!pickMode_) {
+            ReorderRelease(event);
+        }
+        return;
+    }
+    if (event.button() != Qt::LeftButton) {
+        return;
+    }
+    OffsetDragging = false;
+    ShowDragKind(event.modifiers());
+    const bool moved = Frame != nullptr && QPoint(Frame->FrameLeft(), Frame->FrameTop()) != OffsetAtDragStart;
+    if (moved) {
+        if (OnOffsetChanged) {
+            OnOffsetChanged(this);
+        }
+        return;
+    }
+    const QPoint at = mapFromGlobal(event.globalPosition().toPoint());
+    if (OnMouseDown) {
+        OnMouseDown(this, event.button(), event.modifiers(), at.x(), at.y());
+    }
+    if (OnMouseUp) {
+        OnMouseUp(this, event.button(), event.modifiers(), at.x(), at.y());
+    }
+}
+
+// ---- The delay box in place ----
+
+void TImagePanel::BeginDelayEdit()
+{
+    if (delayEditor_ != nullptr || Frame == nullptr) {
+        return;
+    }
+    delayEditor_ = new QLineEdit(this);
+    delayEditor_->setObjectName("PanelDelayEdit");
+    // Digits only; a number past the longest delay a GIF stores becomes that delay, as in the delay
+    // box.
+    delayEditor_->setValidator(new QIntValidator(0, std::numeric_limits<int>::max(), delayEditor_));
+    delayEditor_->setToolTip("Delay in hundredths of a second; Enter sets it, Esc leaves it");
+    delayEditor_->setText(QString::number(GetDelay()));
+    PlaceDelayEditor();
+    delayEditor_->installEventFilter(this);
+    connect(delayEditor_, &QLineEdit::editingFinished, this, [this] { FinishDelayEdit(true); });
+    delayEditor_->show();
+    delayEditor_->selectAll();
+    delayEditor_->setFocus(Qt::OtherFocusReason);
+}
+
+// Over the delay line, as wide as the longest delay needs.
+void TImagePanel::PlaceDelayEditor()
+{
+    if (delayEditor_ == nullptr) {
+        return;
+    }
+    QRect line = DelayLineRect();
+    line.setWidth(std::min(line.width(), delayEditor_->fontMetrics().horizontalAdvance(QStringLiteral("0000000000"))));
+    delayEditor_->setGeometry(line);
+}
+
+void TImagePanel::FinishDelayEdit(bool accept)
+{
+    QLineEdit* editor = delayEditor_;
+    if (editor == nullptr) {
+        return;
+    }
+    // Closed first: reporting the delay may replace the panels, and leaving the box (focus
+    // moving away as it hides) must not report it twice.
+    delayEditor_ = nullptr;
+    editor->removeEventFilter(this);
+    editor->hide();
+    editor->deleteLater();
+    bool number = false;
+    const int typed = editor->text().toInt(&number);
+    if (accept && number && typed >= 0 && OnDelayEdited) {
+        OnDelayEdited(this, std::min(typed, LongestStoredDelay));
+    }
 }
 
 // ---- Drag and drop ----

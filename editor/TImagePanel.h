@@ -5,6 +5,7 @@
 
 #include <QPoint>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -12,6 +13,7 @@
 #include <string>
 
 class QLabel;
+class QLineEdit;
 class QTimer;
 class TCanvas;
 class TDragObject;
@@ -22,9 +24,12 @@ class TPanelPicture;
 // One frame in the strip: its position in the animation, the name of the file it came from, and
 // the frame drawn at its offset in a picture as large as the animation.
 //
-// The panel only reports what the mouse does (presses on the title, releases, dragging the title
-// or the picture); the main window decides what that means for the selection and the document.
-// Pick mode turns presses into colour picks instead.
+// The panel only reports what the mouse does; the main window decides what that means for the
+// selection and the document. As in any film strip, a press anywhere on the panel selects it and
+// dragging it (title, picture or face) reorders the strip. Ctrl+drag on the picture moves the
+// frame within the animation instead, in the animation's pixels whatever the zoom; the cursor
+// shows which of the two a drag will do. Under the picture the panel shows the frame's delay,
+// which a double-click edits in place. Pick mode turns presses into colour picks instead.
 class TImagePanel : public QWidget {
     Q_OBJECT
 public:
@@ -34,9 +39,10 @@ public:
     // Fixed layout, in pixels.
     static constexpr int OuterMargin = 3;
     static constexpr int PictureLeft = 6;
-    // Space the panel adds around the title and the picture: panel height = title + picture + this.
+    // Space the panel adds around the title, the picture and the delay line: panel height =
+    // title + picture + delay line + this.
     static constexpr int ExtraHeight = 14;
-    // How far the mouse must move, with the button held on the title, before a drag starts.
+    // How far the mouse must move, with the button held on the panel, before a drag starts.
     static constexpr int DragThreshold = 5;
 
     int Number() const { return number_; }
@@ -54,6 +60,13 @@ public:
     void SetPictureHeight(int height);
     // Height of the title strip (one line of its font).
     int TitleHeight() const;
+    // Height of the line under the picture that shows the delay (one line of the panel's font).
+    int DelayLineHeight() const;
+    // Where the delay line is, in the panel's coordinates.
+    QRect DelayLineRect() const;
+    // The text of the delay line: milliseconds first, as people think of them, then the
+    // hundredths of a second the file stores ("40 ms · 4/100 s").
+    static QString DelayText(int hundredths);
     // The strip's zoom: the picture is shown at this scale (1 = every pixel as one pixel).
     void SetZoom(double scale);
     // The picture is drawn again (when next shown).
@@ -66,8 +79,11 @@ public:
     // The frame's size when the panel was made; the frame is drawn into this rectangle.
     int DrawWidth = 0;
     int DrawHeight = 0;
-    QPoint LastMouse;
+    // While Ctrl+drag moves the frame: where the picture was pressed (in the animation's pixels)
+    // and where the frame was then.
     bool OffsetDragging = false;
+    QPoint OffsetDragStart;
+    QPoint OffsetAtDragStart;
 
     QLabel* TitleLabel = nullptr;
     TPanelPicture* PictureImage = nullptr;
@@ -89,10 +105,14 @@ public:
     // ---- Events, set by the main window ----
     using TMouseHandler = std::function<void(TImagePanel* panel, Qt::MouseButton button,
                                              Qt::KeyboardModifiers shift, int x, int y)>;
-    TMouseHandler OnTitleMouseDown;
-    TMouseHandler OnTitleMouseUp;
+    // A left press anywhere on the panel, and a release that ended no drag (a click).
+    TMouseHandler OnMouseDown;
     TMouseHandler OnMouseUp;
+    // Ctrl+drag moved the frame; it is reported once, when the button is released.
     std::function<void(TImagePanel* panel)> OnOffsetChanged;
+    // The delay typed in the panel's own delay box (Enter or leaving the box), 0 to the longest a
+    // GIF stores.
+    std::function<void(TImagePanel* panel, int hundredths)> OnDelayEdited;
     std::function<void(TImagePanel* panel, TColor color, bool cancelled)> OnPickColor;
     std::function<void(TImagePanel* panel)> OnContextMenu;
     // Drag and drop inside the window: the panel a drag starts from makes the drag object; the
@@ -103,15 +123,27 @@ public:
     std::function<void(TImagePanel* target, TDragObject* source, int x, int y)> OnDragDrop;
     std::function<void(TImagePanel* source, TImagePanel* target, int x, int y)> OnEndDrag;
 
-    // Starts dragging this panel, as moving the mouse on the held title does.
+    // Starts dragging this panel, as moving the mouse on the held panel does.
     void BeginDrag();
     bool Dragging() const { return drag_ != nullptr; }
+
+    // The delay line shows the frame's delay again (after it changed elsewhere).
+    void DelayChanged();
+    // Opens the delay box in place of the delay line, as a double-click on it does.
+    void BeginDelayEdit();
+    // The open delay box, or nullptr.
+    QLineEdit* DelayEditor() const { return delayEditor_; }
+
+    // The cursor over the picture tells what a drag does: the move cursor while Ctrl is held.
+    void ShowDragKind(Qt::KeyboardModifiers modifiers);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -126,7 +158,14 @@ private:
     bool PictureEvent(QEvent* event);
     void PictureMouseDown(const QMouseEvent& event);
     void PictureMouseMove(const QMouseEvent& event);
+    void PictureMouseUp(const QMouseEvent& event);
     bool InFrameArea(int x, int y) const;
+    // The press, move and release of a click or a reorder drag, wherever on the panel they fall.
+    void ReorderPress(const QMouseEvent& event);
+    void ReorderMove(const QMouseEvent& event);
+    void ReorderRelease(const QMouseEvent& event);
+    void FinishDelayEdit(bool accept);
+    void PlaceDelayEditor();
 
     // Drag and drop.
     void DragMove(const QPoint& globalPosition);
@@ -146,4 +185,8 @@ private:
     QPointer<TImagePanel> dragTarget_;  // the panel that accepted the drag last, if any
     QPoint dragGlobal_;
     QTimer* scrollTimer_ = nullptr;
+    // A left press on the panel that may still become a click or a drag, and where it was.
+    bool pressed_ = false;
+    QPoint pressGlobal_;
+    QLineEdit* delayEditor_ = nullptr;
 };

@@ -276,7 +276,8 @@ private slots:
         QCOMPARE(form->AnimationHeight, 13);
         QCOMPARE(form->HeightEdit->text(), QString("13"));
         QCOMPARE(PanelAt(*form, 0)->PictureHeight(), 13);
-        QCOMPARE(PanelAt(*form, 0)->height(), PanelAt(*form, 0)->TitleHeight() + 13 + 14);
+        QCOMPARE(PanelAt(*form, 0)->height(),
+                 PanelAt(*form, 0)->TitleHeight() + 13 + PanelAt(*form, 0)->DelayLineHeight() + 14);
     }
 
     void offsetArrows()

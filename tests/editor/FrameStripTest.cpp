@@ -1,5 +1,6 @@
-// The frame strip: panels, their layout and painting, selection by the title, reordering by
-// dragging titles, moving frames by dragging pictures, the context menu and the panel list.
+// The frame strip: panels, their layout and painting, selection, reordering by dragging panels,
+// moving frames within the animation (Ctrl+drag on pictures, Alt+arrows), the delay line under
+// each picture and its box in place, the context menu and the panel list.
 
 #include "tests/editor/EditorFixtures.h"
 #include "tests/support/ui/TestConfigDir.h"
@@ -10,6 +11,8 @@
 #include "platform/ui/WidgetColors.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QStatusBar>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
@@ -103,7 +106,7 @@ private slots:
             QCOMPARE(panel->Number(), i);
             QCOMPARE(panel->Frame, form->Document->FrameList().FrameAt(i));
             QCOMPARE(panel->y(), top);
-            QCOMPARE(panel->height(), panel->TitleHeight() + 8 + 14);
+            QCOMPARE(panel->height(), panel->TitleHeight() + 8 + panel->DelayLineHeight() + 14);
             QCOMPARE(panel->width(), form->ImagesScrollBox->viewport()->width());
             QCOMPARE(panel->PictureImage->geometry(), QRect(6, panel->TitleHeight() + 8, 16, 8));
             QCOMPARE(panel->TitleLabel->y(), 5);
@@ -261,7 +264,8 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             TImagePanel* panel = PanelAt(*form, i);
             QCOMPARE(panel->PictureImage->size(), picture);
-            QCOMPARE(panel->height(), panel->TitleHeight() + picture.height() + TImagePanel::ExtraHeight);
+            QCOMPARE(panel->height(),
+                     panel->TitleHeight() + picture.height() + panel->DelayLineHeight() + TImagePanel::ExtraHeight);
             QCOMPARE(panel->y(), i == 0 ? 0 : PanelAt(*form, i - 1)->y() + PanelAt(*form, i - 1)->height());
             // Picks and frame moves still work in the animation's pixels.
             QCOMPARE(panel->PictureImage->Bitmap().size(), QSize(16, 8));
@@ -382,9 +386,10 @@ private slots:
         QCOMPARE(SelectedNumbers(*form), QList<int>({1}));
         QCOMPARE(form->CurrentFrame, 1);
 
-        // The press alone selects, keeping the others.
+        // The press alone selects, as in any film strip: a panel not yet selected alone.
         QTest::mousePress(PanelAt(*form, 3)->TitleLabel, Qt::LeftButton, {}, QPoint(3, 3));
-        QCOMPARE(SelectedNumbers(*form), QList<int>({1, 3}));
+        QCOMPARE(SelectedNumbers(*form), QList<int>({3}));
+        QCOMPARE(form->CurrentFrame, 3);
         // The release without Ctrl leaves that panel alone selected.
         QTest::mouseRelease(PanelAt(*form, 3)->TitleLabel, Qt::LeftButton, {}, QPoint(3, 3));
         QCOMPARE(SelectedNumbers(*form), QList<int>({3}));
@@ -403,14 +408,20 @@ private slots:
         QCOMPARE(SelectedNumbers(*form), QList<int>({2}));
     }
 
-    void clickingThePictureDoesNotSelect()
+    // The picture is most of the panel: it selects as the title does, Ctrl adding to the
+    // selection also on the frame itself (where Ctrl+drag would move it).
+    void clickingThePictureSelects()
     {
         ScriptedDialogs dialogs;
-        auto form = ShownFormWith(dialogs, NumberedFrames(2));
+        auto form = ShownFormWith(dialogs, NumberedFrames(3));
         QVERIFY(form);
         ClickTitle(PanelAt(*form, 0));
         QTest::mouseClick(PanelAt(*form, 1)->PictureImage, Qt::LeftButton, {}, QPoint(3, 3));
-        QCOMPARE(SelectedNumbers(*form), QList<int>({0}));
+        QCOMPARE(SelectedNumbers(*form), QList<int>({1}));
+        QCOMPARE(form->CurrentFrame, 1);
+        QTest::mouseClick(PanelAt(*form, 2)->PictureImage, Qt::LeftButton, Qt::ControlModifier, QPoint(3, 3));
+        QCOMPARE(SelectedNumbers(*form), QList<int>({1, 2}));
+        QCOMPARE(PanelAt(*form, 2)->Frame->FrameLeft(), 0);
     }
 
     void aRightPressShowsTheContextMenuAndKeepsTheSelection()
@@ -608,56 +619,159 @@ private slots:
         QCOMPARE(SelectedNumbers(*form), QList<int>({0}));
     }
 
-    // ---- Moving a frame by its picture ----
+    // ---- Reordering by dragging anywhere on a panel ----
 
-    void draggingThePictureMovesTheFrame()
+    void draggingAnywhereOnAPanelReordersTheSelection_data()
+    {
+        QTest::addColumn<QString>("grip");
+        QTest::newRow("title") << "title";
+        QTest::newRow("picture") << "picture";
+        QTest::newRow("face") << "face";
+    }
+
+    // The selected panels go together, the mark shows where while dragging, no frame moves within
+    // the animation, and one Undo puts the order back.
+    void draggingAnywhereOnAPanelReordersTheSelection()
+    {
+        QFETCH(QString, grip);
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, NumberedFrames(4));
+        QVERIFY(form);
+        ClickTitle(PanelAt(*form, 0));
+        ClickTitle(PanelAt(*form, 1), Qt::ControlModifier);
+        TImagePanel* source = PanelAt(*form, 1);
+        TImagePanel* target = PanelAt(*form, 3);
+        QWidget* widget = grip == "title" ? static_cast<QWidget*>(source->TitleLabel)
+                          : grip == "picture" ? static_cast<QWidget*>(source->PictureImage)
+                                              : static_cast<QWidget*>(source);
+        const QPoint from = grip == "face" ? QPoint(source->width() - 8, source->height() / 2) : QPoint(3, 3);
+        const QPoint to = widget->mapFromGlobal(target->mapToGlobal(QPoint(40, target->height() - 3)));
+
+        QTest::mousePress(widget, Qt::LeftButton, {}, from);
+        QCOMPARE(SelectedNumbers(*form), QList<int>({0, 1}));  // pressing a selected panel keeps them
+        QTest::mouseMove(widget, from + QPoint(0, 9));
+        QVERIFY(source->Dragging());
+        QTest::mouseMove(widget, to);
+        QVERIFY(form->DropMark->isVisible());
+        QCOMPARE(form->DropMark->MarkY(), target->mapTo(form->ImagesScrollBox->viewport(), QPoint(0, target->height())).y());
+        QTest::mouseRelease(widget, Qt::LeftButton, {}, to);
+
+        QCOMPARE(StripDelays(*form), std::vector<int>({30, 40, 10, 20}));
+        QCOMPARE(DocumentDelays(*form), std::vector<int>({30, 40, 10, 20}));
+        QVERIFY(!form->DropMark->isVisible());
+        for (TImagePanel* panel : form->Panels->Items()) {
+            QCOMPARE(QPoint(panel->Frame->FrameLeft(), panel->Frame->FrameTop()), QPoint(0, 0));
+        }
+        QCOMPARE(form->UndoAction->text(), QString("Undo Move frames"));
+        form->UndoActionExecute();
+        QCOMPARE(DocumentDelays(*form), std::vector<int>({10, 20, 30, 40}));
+    }
+
+    // Pressing a panel that is not selected drags it alone, whatever was selected before.
+    void draggingAnUnselectedPanelTakesItAlone()
     {
         ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, NumberedFrames(4));
+        QVERIFY(form);
+        ClickTitle(PanelAt(*form, 0));
+        TImagePanel* source = PanelAt(*form, 2);
+        TImagePanel* target = PanelAt(*form, 0);
+        const QPoint to = source->PictureImage->mapFromGlobal(target->mapToGlobal(QPoint(40, 2)));
+        QTest::mousePress(source->PictureImage, Qt::LeftButton, {}, QPoint(3, 3));
+        QTest::mouseMove(source->PictureImage, QPoint(3, 12));
+        QTest::mouseMove(source->PictureImage, to);
+        QTest::mouseRelease(source->PictureImage, Qt::LeftButton, {}, to);
+        QCOMPARE(DocumentDelays(*form), std::vector<int>({30, 10, 20, 40}));
+    }
+
+    // ---- Moving a frame within the animation ----
+
+    void ctrlDragMovesTheFrameInAnimationPixels_data()
+    {
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<QPoint>("press");  // on the screen, inside the frame at every zoom
+        QTest::addColumn<QPoint>("move");   // on the screen
+        QTest::addColumn<QPoint>("offset");
+        QTest::newRow("25 %: a screen pixel is 4") << 25 << QPoint(5, 5) << QPoint(5, 2) << QPoint(30, 18);
+        QTest::newRow("100 %") << 100 << QPoint(15, 15) << QPoint(7, 3) << QPoint(17, 13);
+        QTest::newRow("200 %: two screen pixels are 1") << 200 << QPoint(30, 30) << QPoint(10, 6) << QPoint(15, 13);
+    }
+
+    // A 40 x 30 frame at (10, 10) in a 400 x 300 animation. A drag far past the edges (the
+    // 250-pixel drag at 25 % that moved a frame 1000 pixels) stops the frame at the screen's edge:
+    // the animation never grows.
+    void ctrlDragMovesTheFrameInAnimationPixels()
+    {
+        QFETCH(int, zoom);
+        QFETCH(QPoint, press);
+        QFETCH(QPoint, move);
+        QFETCH(QPoint, offset);
+        ScriptedDialogs dialogs;
         std::vector<FrameRecipe> frames(2);
-        frames[0].width = 8;
-        frames[0].height = 4;
-        frames[0].left = 2;
-        frames[0].top = 1;
-        frames[1].width = 20;
-        frames[1].height = 10;
+        frames[0].left = 10;
+        frames[0].top = 10;
+        frames[0].width = 40;
+        frames[0].height = 30;
+        frames[1].width = 400;
+        frames[1].height = 300;
         auto form = ShownFormWith(dialogs, frames);
         QVERIFY(form);
+        form->StripZoomSlider->setValue(zoom);
         TImagePanel* panel = PanelAt(*form, 0);
         TGIFSubImage* frame = panel->Frame;
         form->DocumentModified = false;
 
-        QTest::mousePress(panel->PictureImage, Qt::LeftButton, {}, QPoint(4, 2));
+        QTest::mousePress(panel->PictureImage, Qt::LeftButton, Qt::ControlModifier, press);
         QVERIFY(panel->OffsetDragging);
-        QTest::mouseMove(panel->PictureImage, QPoint(7, 4));
-        QCOMPARE(frame->FrameLeft(), 5);
-        QCOMPARE(frame->FrameTop(), 3);
-        // A move that would put the left edge at -1 is ignored whole.
-        QTest::mouseMove(panel->PictureImage, QPoint(1, 6));
-        QCOMPARE(frame->FrameLeft(), 5);
-        QCOMPARE(frame->FrameTop(), 3);
-        QCOMPARE(panel->LastMouse, QPoint(7, 4));
-        // Past the animation's right edge by 10 pixels: the release grows the animation.
-        QTest::mouseMove(panel->PictureImage, QPoint(7 + 17, 4));
-        QCOMPARE(frame->FrameLeft(), 22);
-        QTest::mouseRelease(panel->PictureImage, Qt::LeftButton, {}, QPoint(24, 4));
-        QVERIFY(!panel->OffsetDragging);
-        QCOMPARE(form->AnimationWidth, 30);
-        QCOMPARE(form->WidthEdit->text(), QString("30"));
-        QCOMPARE(form->Document->GetWidth(), 30);
-        QCOMPARE(panel->PictureWidth(), 30);
-        QCOMPARE(PanelAt(*form, 1)->PictureWidth(), 30);
-        QVERIFY(form->DocumentModified);
-        QCOMPARE(form->StatusPanels[1]->text(), QString("Frames: 2"));
+        QCOMPARE(panel->PictureImage->cursor().shape(), Qt::SizeAllCursor);
+        QTest::mouseMove(panel->PictureImage, press + move);
+        QCOMPARE(QPoint(frame->FrameLeft(), frame->FrameTop()), offset);
+        QVERIFY(!panel->Dragging());
 
-        // Moving it back shrinks the animation again.
-        QTest::mousePress(panel->PictureImage, Qt::LeftButton, {}, QPoint(25, 4));
-        QTest::mouseMove(panel->PictureImage, QPoint(5, 4));
-        QTest::mouseRelease(panel->PictureImage, Qt::LeftButton, {}, QPoint(5, 4));
-        QCOMPARE(frame->FrameLeft(), 2);
-        QCOMPARE(form->AnimationWidth, 20);
+        QTest::mouseMove(panel->PictureImage, press + QPoint(250, 250) * (zoom / 25));
+        QCOMPARE(QPoint(frame->FrameLeft(), frame->FrameTop()), QPoint(360, 270));
+        QTest::mouseMove(panel->PictureImage, press - QPoint(250, 250) * (zoom / 25));
+        QCOMPARE(QPoint(frame->FrameLeft(), frame->FrameTop()), QPoint(0, 0));
+        QTest::mouseMove(panel->PictureImage, press + move);
+        QTest::mouseRelease(panel->PictureImage, Qt::LeftButton, Qt::ControlModifier, press + move);
+        QVERIFY(!panel->OffsetDragging);
+
+        QCOMPARE(QPoint(frame->FrameLeft(), frame->FrameTop()), offset);
+        QCOMPARE(QSize(form->AnimationWidth, form->AnimationHeight), QSize(400, 300));
+        QCOMPARE(QSize(form->Document->GetWidth(), form->Document->GetHeight()), QSize(400, 300));
+        QCOMPARE(form->LeftEdit->text(), QString::number(offset.x()));
+        QCOMPARE(form->TopEdit->text(), QString::number(offset.y()));
+        QVERIFY(form->DocumentModified);
+        QCOMPARE(form->UndoAction->text(), QString("Undo Move frame offset"));
+        form->UndoActionExecute();
+        QCOMPARE(QPoint(PanelAt(*form, 0)->Frame->FrameLeft(), PanelAt(*form, 0)->Frame->FrameTop()), QPoint(10, 10));
     }
 
-    void aPressBesideTheFrameMovesNothing()
+    // A frame the Left box put past the screen's edge may be dragged back, not further out.
+    void ctrlDragNeverTakesAFrameFurtherOut()
+    {
+        ScriptedDialogs dialogs;
+        std::vector<FrameRecipe> frames(2);
+        frames[0].left = 30;
+        frames[0].width = 8;
+        frames[0].height = 4;
+        frames[1].width = 20;
+        frames[1].height = 10;
+        auto form = ShownFormWith(dialogs, frames);
+        QVERIFY(form);
+        form->StripZoomSlider->setValue(100);
+        QCOMPARE(form->AnimationWidth, 38);
+        TImagePanel* panel = PanelAt(*form, 0);
+        QTest::mousePress(panel->PictureImage, Qt::LeftButton, Qt::ControlModifier, QPoint(32, 2));
+        QTest::mouseMove(panel->PictureImage, QPoint(36, 2));
+        QCOMPARE(panel->Frame->FrameLeft(), 30);
+        QTest::mouseMove(panel->PictureImage, QPoint(22, 2));
+        QCOMPARE(panel->Frame->FrameLeft(), 20);
+        QTest::mouseRelease(panel->PictureImage, Qt::LeftButton, Qt::ControlModifier, QPoint(22, 2));
+        QCOMPARE(form->AnimationWidth, 28);
+    }
+
+    void aPlainDragOrAPressBesideTheFrameMovesNothing()
     {
         ScriptedDialogs dialogs;
         std::vector<FrameRecipe> frames(2);
@@ -667,16 +781,147 @@ private slots:
         frames[1].height = 10;
         auto form = ShownFormWith(dialogs, frames);
         QVERIFY(form);
+        form->StripZoomSlider->setValue(100);
         TImagePanel* panel = PanelAt(*form, 0);
-        QTest::mousePress(panel->PictureImage, Qt::LeftButton, {}, QPoint(10, 8));
+        form->DocumentModified = false;
+        QTest::mousePress(panel->PictureImage, Qt::LeftButton, {}, QPoint(1, 1));
+        QVERIFY(!panel->OffsetDragging);
+        QTest::mouseMove(panel->PictureImage, QPoint(3, 3));
+        QTest::mouseRelease(panel->PictureImage, Qt::LeftButton, {}, QPoint(3, 3));
+        QTest::mousePress(panel->PictureImage, Qt::LeftButton, Qt::ControlModifier, QPoint(10, 8));
         QVERIFY(!panel->OffsetDragging);
         QTest::mouseMove(panel->PictureImage, QPoint(15, 9));
-        QCOMPARE(panel->Frame->FrameLeft(), 0);
-        QTest::mouseRelease(panel->PictureImage, Qt::LeftButton, {}, QPoint(15, 9));
+        QTest::mouseRelease(panel->PictureImage, Qt::LeftButton, Qt::ControlModifier, QPoint(15, 9));
+        QCOMPARE(QPoint(panel->Frame->FrameLeft(), panel->Frame->FrameTop()), QPoint(0, 0));
+        QVERIFY(!form->DocumentModified);
         // The frame's right edge counts as inside.
-        QTest::mousePress(panel->PictureImage, Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::mousePress(panel->PictureImage, Qt::LeftButton, Qt::ControlModifier, QPoint(4, 4));
         QVERIFY(panel->OffsetDragging);
-        QTest::mouseRelease(panel->PictureImage, Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::mouseRelease(panel->PictureImage, Qt::LeftButton, Qt::ControlModifier, QPoint(4, 4));
+    }
+
+    // Moving over the picture with Ctrl held shows the move cursor; without it, the usual one.
+    void theCursorShowsWhatADragWillDo()
+    {
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, NumberedFrames(1));
+        QVERIFY(form);
+        TPanelPicture* picture = PanelAt(*form, 0)->PictureImage;
+        const auto hover = [&](Qt::KeyboardModifiers modifiers) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), picture->mapToGlobal(QPointF(3, 3)), Qt::NoButton,
+                             Qt::NoButton, modifiers);
+            QApplication::sendEvent(picture, &move);
+            return picture->cursor().shape();
+        };
+        QCOMPARE(hover(Qt::ControlModifier), Qt::SizeAllCursor);
+        QCOMPARE(hover(Qt::NoModifier), Qt::ArrowCursor);
+    }
+
+    void altArrowsMoveTheCurrentFrameWithinTheScreen()
+    {
+        ScriptedDialogs dialogs;
+        std::vector<FrameRecipe> frames(2);
+        frames[0].left = 2;
+        frames[0].top = 1;
+        frames[0].width = 8;
+        frames[0].height = 4;
+        frames[1].width = 20;
+        frames[1].height = 10;
+        auto form = ShownFormWith(dialogs, frames);
+        QVERIFY(form);
+        ClickTitle(PanelAt(*form, 0));
+        TGIFSubImage* frame = PanelAt(*form, 0)->Frame;
+        const auto position = [&] { return QPoint(frame->FrameLeft(), frame->FrameTop()); };
+
+        QTest::keyClick(form->ImagesScrollBox, Qt::Key_Right, Qt::AltModifier);
+        QCOMPARE(position(), QPoint(3, 1));
+        QTest::keyClick(form->ImagesScrollBox, Qt::Key_Down, Qt::AltModifier | Qt::ShiftModifier);
+        QCOMPARE(position(), QPoint(3, 6));  // 10 down would leave the 10-pixel screen
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(form->ImagesScrollBox, Qt::Key_Left, Qt::AltModifier);
+        }
+        QTest::keyClick(form->ImagesScrollBox, Qt::Key_Up, Qt::AltModifier);
+        QCOMPARE(position(), QPoint(0, 5));
+        QCOMPARE(form->LeftEdit->text(), QString("0"));
+        QCOMPARE(form->TopEdit->text(), QString("5"));
+        QCOMPARE(QSize(form->AnimationWidth, form->AnimationHeight), QSize(20, 10));
+        QCOMPARE(form->CurrentFrame, 0);  // the selection stays
+
+        // The run of presses is one step.
+        form->UndoActionExecute();
+        QCOMPARE(QPoint(PanelAt(*form, 0)->Frame->FrameLeft(), PanelAt(*form, 0)->Frame->FrameTop()), QPoint(2, 1));
+
+        // With no current frame there is nothing to move, and the selection does not move either.
+        ClickTitle(PanelAt(*form, 1), Qt::ControlModifier);
+        QTest::keyClick(form->ImagesScrollBox, Qt::Key_Right, Qt::AltModifier);
+        QCOMPARE(QPoint(PanelAt(*form, 0)->Frame->FrameLeft(), PanelAt(*form, 0)->Frame->FrameTop()), QPoint(2, 1));
+        QCOMPARE(SelectedNumbers(*form), QList<int>({0, 1}));
+    }
+
+    // ---- The delay line under each picture ----
+
+    void theDelayLineShowsMillisecondsAndHundredths()
+    {
+        QCOMPARE(TImagePanel::DelayText(4), QString::fromUtf8("40 ms \u00B7 4/100 s"));
+        QCOMPARE(TImagePanel::DelayText(0), QString::fromUtf8("0 ms \u00B7 0/100 s"));
+        QCOMPARE(TImagePanel::DelayText(65535), QString::fromUtf8("655350 ms \u00B7 65535/100 s"));
+    }
+
+    // Double-click, type, Enter: one step of the history; the settings box shows it as well.
+    void aDoubleClickOnTheDelayLineEditsItInPlace()
+    {
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, NumberedFrames(3));
+        QVERIFY(form);
+        TImagePanel* panel = PanelAt(*form, 1);
+        // As the window system delivers it: a click, the second press as a double-click, a release.
+        const QPoint line = panel->DelayLineRect().center();
+        QTest::mouseClick(panel, Qt::LeftButton, {}, line);
+        QTest::mouseDClick(panel, Qt::LeftButton, {}, line);
+        QTest::mouseRelease(panel, Qt::LeftButton, {}, line);
+        QLineEdit* editor = panel->DelayEditor();
+        QVERIFY(editor);
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->text(), QString("20"));
+        QCOMPARE(editor->selectedText(), QString("20"));
+        QTest::keyClicks(editor, "4");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QVERIFY(!panel->DelayEditor());
+
+        QCOMPARE(DocumentDelays(*form), std::vector<int>({10, 4, 30}));
+        QCOMPARE(form->CurrentFrame, 1);
+        QCOMPARE(form->DelayEdit->text(), QString("4"));
+        QVERIFY(form->DocumentModified);
+        QCOMPARE(form->UndoAction->text(), QString("Undo Delay time"));
+        form->UndoActionExecute();
+        QCOMPARE(DocumentDelays(*form), std::vector<int>({10, 20, 30}));
+    }
+
+    // The box takes what the delay box takes: digits, a number past 65535 becoming 65535. Esc
+    // leaves the delay as it was.
+    void theDelayBoxInPlaceTakesOnlyStoredDelays()
+    {
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, NumberedFrames(2));
+        QVERIFY(form);
+        TImagePanel* panel = PanelAt(*form, 0);
+        panel->BeginDelayEdit();
+        QTest::keyClicks(panel->DelayEditor(), "-1x5");
+        QCOMPARE(panel->DelayEditor()->text(), QString("15"));
+        QTest::keyClick(panel->DelayEditor(), Qt::Key_Escape);
+        QVERIFY(!panel->DelayEditor());
+        QCOMPARE(DocumentDelays(*form), std::vector<int>({10, 20}));
+
+        panel->BeginDelayEdit();
+        QTest::keyClicks(panel->DelayEditor(), "0");
+        QTest::keyClick(panel->DelayEditor(), Qt::Key_Enter);
+        QCOMPARE(DocumentDelays(*form), std::vector<int>({0, 20}));
+        QVERIFY(form->statusBar()->currentMessage().contains("Browsers"));
+
+        panel->BeginDelayEdit();
+        QTest::keyClicks(panel->DelayEditor(), "70000");
+        QTest::keyClick(panel->DelayEditor(), Qt::Key_Return);
+        QCOMPARE(DocumentDelays(*form), std::vector<int>({65535, 20}));
     }
 
     // ---- Widths ----

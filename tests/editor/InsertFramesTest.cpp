@@ -184,6 +184,10 @@ private slots:
         QVERIFY(parts[1].split(';').contains("*.jpg"));
         QVERIFY(parts[1].split(';').contains("*.bmp"));
         QVERIFY(parts.indexOf(QRegularExpression("JPEG.*")) > 1);
+        // Videos too, which go in through the video import.
+        QVERIFY(parts[1].split(';').contains("*.mp4"));
+        QCOMPARE(parts[parts.size() - 2], QString("Videos (*.avi;*.mp4;*.mov;*.webm;*.mkv)"));
+        QCOMPARE(parts.back(), QString("*.avi;*.mp4;*.mov;*.webm;*.mkv"));
         // GIF once its format is registered, as the program's start-up does.
         RegisterGIFImage();
         dialogs.CancelFile();

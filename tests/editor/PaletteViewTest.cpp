@@ -528,6 +528,7 @@ private slots:
         form->PreviewImage->SetGraphic(std::move(copy));
         form->StopImage->hide();
         form->PreviewImage->show();
+        form->LayOutPreview();
         QCOMPARE(form->PreviewImage->size(), QSize(16, 8));
 
         QTest::mouseClick(form->PickButton, Qt::LeftButton);
@@ -548,15 +549,20 @@ private slots:
     // the playing preview.
     void pickingOnTheStoppedPreview_data()
     {
+        QTest::addColumn<int>("zoom");
         QTest::addColumn<QPoint>("at");
         QTest::addColumn<int>("color");
         QTest::addColumn<int>("tableSize");
-        QTest::newRow("over the background") << QPoint(3, 3) << 0x0000FF << 3;  // the red swatch
-        QTest::newRow("over the frame") << QPoint(12, 3) << 0x00FF00 << 2;
+        QTest::newRow("over the background") << 100 << QPoint(3, 3) << 0x0000FF << 3;  // the red swatch
+        QTest::newRow("over the frame") << 100 << QPoint(12, 3) << 0x00FF00 << 2;
+        // The zoom maps the point to the animation's pixel under it.
+        QTest::newRow("over the background at 200 %") << 200 << QPoint(14, 6) << 0x0000FF << 3;
+        QTest::newRow("over the frame at 200 %") << 200 << QPoint(18, 6) << 0x00FF00 << 2;
     }
 
     void pickingOnTheStoppedPreview()
     {
+        QFETCH(int, zoom);
         QFETCH(QPoint, at);
         QFETCH(int, color);
         QFETCH(int, tableSize);
@@ -564,10 +570,11 @@ private slots:
         auto form = FormWithFirstSelected(dialogs, {GreenRightHalf()});
         QVERIFY(form);
         form->SelectPreviewColor(2);
+        form->SetPreviewZoom(zoom);
         form->PreviewButtonClick();
         form->StopButtonClick();
         QVERIFY(form->StopImage->isVisible());
-        QCOMPARE(form->StopImage->size(), QSize(16, 8));
+        QCOMPARE(form->StopImage->size(), QSize(16, 8) * zoom / 100);
 
         QTest::mouseClick(form->PickButton, Qt::LeftButton);
         QVERIFY(form->StopImage->testAttribute(Qt::WA_SetCursor));

@@ -12,11 +12,16 @@
 #include "platform/ui/WidgetColors.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QWheelEvent>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <memory>
 
 using namespace fixtures;
@@ -477,6 +482,112 @@ private slots:
         QCOMPARE(selected.pixelColor(2, 2), ToQColor(TColor(color)));
         const QImage other = form.PaintBox4->grab().toImage();
         QCOMPARE(other.pixelColor(centre - QPoint(1, 1)), ToQColor(0x00FF00));
+    }
+
+    // ---- Zoom and placement ----
+
+    // The picture sits in the middle of the preview; Fit never enlarges a small animation.
+    void theStillPictureIsCentredAtFit()
+    {
+        ScriptedDialogs dialogs;
+        auto form = fixtures::ShownFormWith(dialogs, Path("preview.gif"), TwoFrames(10), {900, 900});
+        QVERIFY(form);
+        QVERIFY(form->PreviewFitButton->isChecked());
+        QCOMPARE(form->StopImage->size(), QSize(16, 8));
+        QCOMPARE(form->PreviewZoomLabel->text(), QString("100 %"));
+        QVERIFY(form->PreviewZoomLabel->isVisible());
+        QVERIFY(form->PreviewFitButton->toolTip().endsWith("(now 100 %)"));
+        QWidget* viewport = form->PreviewScrollBox->viewport();
+        const QPoint centre = form->StopImage->mapTo(viewport, form->StopImage->rect().center());
+        QVERIFY2(std::abs(centre.x() - viewport->width() / 2) <= 1, qPrintable(QString::number(centre.x())));
+        QVERIFY2(std::abs(centre.y() - viewport->height() / 2) <= 1, qPrintable(QString::number(centre.y())));
+    }
+
+    // In the window's designed size the zoom row stays right of the swatches and inside the
+    // preview; the zoom shown beside the buttons gives way when the row is short of room.
+    void theZoomRowNeverCoversTheSwatches()
+    {
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QWidget* row = form.PreviewZoomLabel->parentWidget();
+        QVERIFY(form.PreviewDoubleSizeButton->geometry().right() < row->width());
+        QWidget* leftmost = form.PreviewZoomLabel->isVisible() ? static_cast<QWidget*>(form.PreviewZoomLabel)
+                                                               : static_cast<QWidget*>(form.PreviewFitButton);
+        QVERIFY(form.PaintBox4->geometry().right() < leftmost->geometry().left());
+    }
+
+    // The buttons and Ctrl with the wheel set the zoom of both the still and the playing
+    // picture; the still picture shows every pixel of the animation at the zoom.
+    void theButtonsAndTheWheelZoom()
+    {
+        ScriptedDialogs dialogs;
+        auto form = fixtures::ShownFormWith(dialogs, Path("preview.gif"), TwoFrames(10), {900, 900});
+        QVERIFY(form);
+        QTest::mouseClick(form->PreviewDoubleSizeButton, Qt::LeftButton);
+        QCOMPARE(form->StopImage->size(), QSize(32, 16));
+        QCOMPARE(form->PreviewZoomLabel->text(), QString("200 %"));
+        QVERIFY(form->PreviewDoubleSizeButton->isChecked());
+        QVERIFY(!form->PreviewFitButton->isChecked());
+        const QImage shown = form->StopImage->grab().toImage();
+        QCOMPARE(shown.pixelColor(31, 15), ToQColor(Red));  // the last pixel of the first frame, doubled
+
+        const auto wheel = [&](int notches) {
+            QWidget* viewport = form->PreviewScrollBox->viewport();
+            const QPointF at(viewport->width() / 2, viewport->height() / 2);
+            QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, notches * QWheelEvent::DefaultDeltasPerStep),
+                              Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &event);
+        };
+        wheel(1);
+        QCOMPARE(form->PreviewZoomLabel->text(), QString("300 %"));
+        QCOMPARE(form->StopImage->size(), QSize(48, 24));
+        wheel(-3);
+        QCOMPARE(form->PreviewZoomLabel->text(), QString("100 %"));
+        QCOMPARE(form->StopImage->size(), QSize(16, 8));
+
+        QTest::mouseClick(form->PreviewDoubleSizeButton, Qt::LeftButton);
+        form->PreviewButtonClick();
+        QCOMPARE(form->PreviewImage->size(), QSize(32, 16));
+        form->StopButtonClick();
+        QCOMPARE(form->StopImage->size(), QSize(32, 16));
+        QTest::mouseClick(form->PreviewFitButton, Qt::LeftButton);
+        QCOMPARE(form->StopImage->size(), QSize(16, 8));
+    }
+
+    // An animation wider than the preview: Fit shows all of it; 100 % scrolls over all of it.
+    // Rotated, it is laid out anew and still not cut off.
+    void aLargeOrRotatedAnimationIsNeverClipped()
+    {
+        ScriptedDialogs dialogs;
+        std::vector<FrameRecipe> frames(1);
+        frames[0].width = 1600;
+        frames[0].height = 40;
+        frames[0].colors = {Red, Blue};
+        frames[0].pixel = [](int x, int) { return x >= 1590 ? 1 : 0; };  // a blue right end
+        auto form = fixtures::ShownFormWith(dialogs, Path("preview.gif"), frames, {900, 900});
+        QVERIFY(form);
+        QWidget* viewport = form->PreviewScrollBox->viewport();
+        const auto inView = [&](QWidget* image) {
+            return QRect(QPoint(0, 0), viewport->size()).contains(QRect(image->mapTo(viewport, QPoint(0, 0)), image->size()));
+        };
+        QVERIFY(form->StopImage->width() < 1600);
+        QVERIFY(inView(form->StopImage));
+        const QImage fitted = form->StopImage->grab().toImage();
+        QCOMPARE(fitted.pixelColor(fitted.width() - 1, fitted.height() / 2), ToQColor(Blue));
+
+        QTest::mouseClick(form->PreviewActualSizeButton, Qt::LeftButton);
+        QCOMPARE(form->StopImage->size(), QSize(1600, 40));
+        QVERIFY(form->PreviewScrollBox->widget()->rect().contains(form->StopImage->geometry()));
+        QVERIFY(form->PreviewScrollBox->horizontalScrollBar()->maximum() > 0);
+
+        QTest::mouseClick(form->PreviewFitButton, Qt::LeftButton);
+        form->RotateRightMenu->trigger();
+        QCOMPARE(form->Document->GetHeight(), 1600);
+        QVERIFY(form->StopImage->height() < 1600);
+        QVERIFY(inView(form->StopImage));
+        const QImage rotated = form->StopImage->grab().toImage();
+        QCOMPARE(rotated.pixelColor(rotated.width() / 2, rotated.height() - 1), ToQColor(Blue));
     }
 };
 
