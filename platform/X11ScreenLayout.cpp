@@ -40,7 +40,7 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
 {
     auto reply = Owned(xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-    return reply != nullptr ? reply->atom : XCB_ATOM_NONE;
+    return reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 // The bytes of a window's property; empty when it has none.

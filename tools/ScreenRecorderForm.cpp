@@ -13,7 +13,7 @@
 #include "tools/TOperationProgress.h"
 #include "tools/TRecordingHost.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -259,14 +259,13 @@ void TScreenRecorderForm::SaveSettings()
 
 bool TScreenRecorderForm::IsOwnWindow(uint64_t id) const
 {
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    return std::any_of(windows.begin(), windows.end(), [id](QWidget* window) { return window->internalWinId() == id; });
+    return id != 0 && id == internalWinId();
 }
 
 void TScreenRecorderForm::RefreshTargets()
 {
     layout_ = machine_->Layout();
-    // The editor's own windows are left out: recording them while they hide would show nothing.
+    // The recorder itself is left out: it keeps out of every recording.
     layout_.Windows.erase(std::remove_if(layout_.Windows.begin(), layout_.Windows.end(),
                                          [this](const TScreenWindow& window) { return IsOwnWindow(window.Id); }),
                           layout_.Windows.end());

@@ -38,6 +38,7 @@ struct TRecorderSettings;
 // A recording whose frames cannot be made (more memory than the budget, Cancel in the progress
 // window) is kept: Insert tries again, Discard lets it go.
 class TScreenRecorderForm : public QWidget {
+    Q_OBJECT
 public:
     enum class TState { Idle, CountingDown, Recording, Paused, Kept };
 
@@ -124,6 +125,7 @@ private:
     void ShowTrayIcon();
     // The still picture of the whole screen, for choosing on it.
     void OpenPicker(bool region);
+    // Whether a window of the screen is this one.
     bool IsOwnWindow(uint64_t id) const;
 
     TRecordingHost& host_;

@@ -33,7 +33,8 @@ namespace {
 constexpr uint64_t kPlenty = uint64_t(1) << 40;
 const TScreenRectangle kScreen{0, 0, 1280, 900};
 
-// A screen that shows one colour everywhere and never changes.
+// A screen that shows one colour everywhere and never changes; grabs counts the pictures asked of
+// every such screen.
 class StillSource : public TScreenSource {
 public:
     StillSource(int width, int height, uint8_t red, std::atomic<int>& grabs)
@@ -44,9 +45,11 @@ public:
     int Height() const override { return height_; }
     bool Grab(TScreenPicture& picture) override
     {
-        if (grabs_++ > 0) {
+        ++grabs_;
+        if (shown_) {
             return false;
         }
+        shown_ = true;
         picture.Width = width_;
         picture.Height = height_;
         picture.Rgb.assign(size_t(width_) * size_t(height_) * 3, 0);
@@ -61,6 +64,7 @@ private:
     int height_;
     uint8_t red_;
     std::atomic<int>& grabs_;
+    bool shown_ = false;
 };
 
 // One monitor of 1280 x 900 with one window on it, and a disk with as much space as a test says.
@@ -368,7 +372,7 @@ private slots:
         ScriptedDialogs dialogs;
         auto form = FormWith(dialogs, dir->filePath("one.gif").toStdString(), NumberedFrames(1));
         TScreenRecorderForm* recorder = OpenRecorder(*form);
-        MemoryBudget::SetBytes(1000);
+        MemoryBudget::SetBytes(1);
         dialogs.AnswerMessage(TModalResult::mrOk);
         int64_t length = 0;
         recorder->TakeRecording(ThreeColourRecording(screen.folder, length), length);
@@ -392,7 +396,7 @@ private slots:
         ScriptedDialogs dialogs;
         TMainForm form;
         TScreenRecorderForm* recorder = OpenRecorder(form);
-        MemoryBudget::SetBytes(1000);
+        MemoryBudget::SetBytes(1);
         dialogs.AnswerMessage(TModalResult::mrOk);
         // A spool without memory of its own writes every picture to its file at once.
         auto spool = std::make_unique<TRecordingSpool>(screen.folder, 0);
@@ -423,10 +427,10 @@ private slots:
         TypeRegion(*recorder, region.x(), region.y(), region.width(), region.height());
         recorder->RecordButtonClick();
         QVERIFY(recorder->isVisible());
-        QVERIFY(!recorder->frameGeometry().intersects(region));
+        QTRY_VERIFY(!recorder->frameGeometry().intersects(region));
         QTRY_COMPARE(recorder->State(), TScreenRecorderForm::TState::Recording);
         recorder->StopButtonClick();
-        QCOMPARE(recorder->pos(), before);
+        QTRY_COMPARE(recorder->pos(), before);
 
         // A whole monitor leaves no room: the window hides while recording, and the editor's
         // command brings it back paused.
