@@ -14,6 +14,7 @@
 #include "tools/ScreenRecorderForm.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
@@ -349,7 +350,8 @@ private slots:
         ClickTitle(PanelAt(*form, 1));
         TScreenRecorderForm* recorder = OpenRecorder(*form);
         int64_t length = 0;
-        recorder->TakeRecording(ThreeColourRecording(screen.folder, length), length);
+        std::unique_ptr<TRecordingSpool> recording = ThreeColourRecording(screen.folder, length);
+        recorder->TakeRecording(std::move(recording), length);
         QCOMPARE(DocumentDelays(*form), (std::vector<int>{10, 20, 13, 7, 10, 30}));
         QCOMPARE(StripDelays(*form), DocumentDelays(*form));
         QCOMPARE(FirstPixel(*form, 2), RGBColor(255, 0, 0));
@@ -375,7 +377,8 @@ private slots:
         MemoryBudget::SetBytes(1);
         dialogs.AnswerMessage(TModalResult::mrOk);
         int64_t length = 0;
-        recorder->TakeRecording(ThreeColourRecording(screen.folder, length), length);
+        std::unique_ptr<TRecordingSpool> recording = ThreeColourRecording(screen.folder, length);
+        recorder->TakeRecording(std::move(recording), length);
         QCOMPARE(dialogs.messages.size(), size_t(1));
         QVERIFY(dialogs.messages[0].Text.find("needs") != std::string::npos);
         QVERIFY(dialogs.messages[0].Text.find("The recording is kept") != std::string::npos);
