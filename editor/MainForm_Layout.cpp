@@ -272,6 +272,7 @@ void TMainForm::CreateToolBar()
     PasteButton = AddActionButton(ToolBar1, "PasteButton", PasteAction);
     ToolBar1->addSeparator();
     InsertImageButton = AddActionButton(ToolBar1, "InsertImageButton", AddAction);
+    RecordScreenButton = AddActionButton(ToolBar1, "RecordScreenButton", RecordScreenMenu);
     DuplicateButton = AddActionButton(ToolBar1, "DuplicateButton", DuplicateAction);
     DelButton = AddActionButton(ToolBar1, "DelButton", DeleteAction);
     ToolBar1->addSeparator();
@@ -282,8 +283,6 @@ void TMainForm::CreateToolBar()
     PickButton->setCheckable(true);
     ToolBar1->addSeparator();
     OptimizeButton = AddToolButton(ToolBar1, "OptimizeButton", "optimize", "Optimize GIF");
-    ToolBar1->addSeparator();
-    RecordScreenButton = AddActionButton(ToolBar1, "RecordScreenButton", RecordScreenMenu);
 }
 
 void TMainForm::CreateStatusBar()

@@ -210,6 +210,16 @@ void TScreenRecorderForm::WireControls()
     }
     connect(WindowCombo, &QComboBox::currentIndexChanged, this, changed);
     connect(MonitorCombo, &QComboBox::currentIndexChanged, this, changed);
+    // Choosing in a row chooses the row.
+    for (QSpinBox* edit : {XEdit, YEdit, WidthEdit, HeightEdit}) {
+        connect(edit, &QSpinBox::valueChanged, this, [this] {
+            if (!loading_) {
+                RegionRadio->setChecked(true);
+            }
+        });
+    }
+    connect(WindowCombo, &QComboBox::activated, WindowRadio, [this] { WindowRadio->setChecked(true); });
+    connect(MonitorCombo, &QComboBox::activated, MonitorRadio, [this] { MonitorRadio->setChecked(true); });
     connect(countdownTimer_, &QTimer::timeout, this, [this] { RunGuarded([this] { CountdownTick(); }); });
     connect(pollTimer_, &QTimer::timeout, this, [this] { RunGuarded([this] { Poll(); }); });
 }

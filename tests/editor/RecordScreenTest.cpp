@@ -257,6 +257,9 @@ private slots:
         QVERIFY(recorder->ChosenArea(area, problem));
         QCOMPARE(area.Width, 1280);
         QCOMPARE(area.Height, 900);
+        // Typing a region's number chooses the region.
+        recorder->XEdit->setValue(5);
+        QVERIFY(recorder->RegionRadio->isChecked());
     }
 
     // The region, rate and switches chosen last are there when the editor starts again.
