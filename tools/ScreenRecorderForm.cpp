@@ -562,10 +562,8 @@ void TScreenRecorderForm::ShowAgain()
         recorder_->Pause();
         state_ = TState::Paused;
     }
-    if (hidden_) {
-        hidden_ = false;
-        show();
-    }
+    hidden_ = false;
+    show();
     if (state_ == TState::Idle) {
         RefreshTargets();
     }

@@ -87,8 +87,8 @@ public:
     void DiscardButtonClick();
     void SelectRegionButtonClick();
     void PickWindowButtonClick();
-    // The editor's command while a recording goes on: the window comes back where the user can
-    // reach it; a hidden one pauses the recording first, since it would show in it.
+    // The editor's command: the window comes back (closed or hidden) where the user can reach it;
+    // one that hid from a recording pauses the recording first, since it would show in it.
     void ShowAgain();
     // Reads the screen's monitors and windows anew.
     void RefreshTargets();

@@ -11,7 +11,9 @@
 #include "platform/MemoryBudget.h"
 #include "platform/RecordingSpool.h"
 #include "tools/RecorderSettings.h"
+#include "tools/ProgressFormUnit.h"
 #include "tools/ScreenRecorderForm.h"
+#include "tools/TOperationProgress.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 
 #include <atomic>
@@ -125,6 +128,26 @@ std::unique_ptr<TRecordingSpool> ThreeColourRecording(const std::string& folder,
     return spool;
 }
 
+// Presses the progress window's Cancel as soon as it shows.
+class CancelOnShow : public QObject {
+public:
+    explicit CancelOnShow(TProgressForm& form) : form_(form) { form.installEventFilter(this); }
+    ~CancelOnShow() override { form_.removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            // After the window's own show handling, which clears an earlier Cancel.
+            QTimer::singleShot(0, form_.Button1, [this] { form_.Button1->click(); });
+        }
+        return false;
+    }
+
+private:
+    TProgressForm& form_;
+};
+
 TColor FirstPixel(TMainForm& form, int frame)
 {
     TGIFSubImage* image = form.Document->FrameList().FrameAt(frame);
@@ -178,6 +201,7 @@ private slots:
 
     void cleanup()
     {
+        TOperationProgress::ShowAfterMilliseconds = 300;
         MemoryBudget::SetBytes(0);
         dir.reset();
     }
@@ -395,6 +419,26 @@ private slots:
         QCOMPARE(DocumentDelays(*form), (std::vector<int>{10, 13, 7, 10}));
         QCOMPARE(recorder->State(), TScreenRecorderForm::TState::Idle);
         QVERIFY(recorder->InsertButton->isHidden());
+    }
+
+    // Cancel while the frames are made: nothing goes in, and the recording waits for Insert.
+    void cancelWhileMakingFramesKeepsTheRecording()
+    {
+        ScriptedDialogs dialogs;
+        auto form = FormWith(dialogs, dir->filePath("one.gif").toStdString(), NumberedFrames(1));
+        TScreenRecorderForm* recorder = OpenRecorder(*form);
+        int64_t length = 0;
+        std::unique_ptr<TRecordingSpool> recording = ThreeColourRecording(screen.folder, length);
+        TOperationProgress::ShowAfterMilliseconds = 0;
+        {
+            const CancelOnShow cancel(ProgressWindow(form.get()));
+            recorder->TakeRecording(std::move(recording), length);
+        }
+        QCOMPARE(recorder->State(), TScreenRecorderForm::TState::Kept);
+        QCOMPARE(DocumentDelays(*form), (std::vector<int>{10}));
+        QVERIFY(dialogs.messages.empty());
+        recorder->InsertButtonClick();
+        QCOMPARE(DocumentDelays(*form), (std::vector<int>{10, 13, 7, 10}));
     }
 
     void discardLetsAKeptRecordingGoWithItsSpoolFile()
