@@ -275,6 +275,15 @@ bool TScreenRecorderForm::IsOwnWindow(uint64_t id) const
 void TScreenRecorderForm::RefreshTargets()
 {
     layout_ = machine_->Layout();
+    // A display that does not show programs its layout (Wayland) has its desktop ask the user what
+    // to record; the monitors Qt knows then stand for the choice, to estimate the space a minute
+    // needs.
+    if (layout_.Monitors.empty()) {
+        for (const QScreen* monitor : QGuiApplication::screens()) {
+            const QSize pixels = monitor->size() * monitor->devicePixelRatio();
+            layout_.Monitors.push_back({0, 0, pixels.width(), pixels.height()});
+        }
+    }
     // The recorder itself is left out: it keeps out of every recording.
     layout_.Windows.erase(std::remove_if(layout_.Windows.begin(), layout_.Windows.end(),
                                          [this](const TScreenWindow& window) { return IsOwnWindow(window.Id); }),

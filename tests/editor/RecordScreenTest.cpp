@@ -12,6 +12,7 @@
 #include "platform/RecordingSpool.h"
 #include "tools/RecorderSettings.h"
 #include "tools/ProgressFormUnit.h"
+#include "tools/ScreenAreaPicker.h"
 #include "tools/ScreenRecorderForm.h"
 #include "tools/TOperationProgress.h"
 
@@ -310,6 +311,44 @@ private slots:
         QCOMPARE(recorder->RateEdit->value(), 25);
         QVERIFY(!recorder->PointerCheck->isChecked());
         QVERIFY(recorder->CountdownCheck->isChecked());
+    }
+
+    // The still picture of the screen: a drag chooses a region in screen pixels, also when the
+    // picture is shown at another scale; a click chooses the topmost window under it; Esc gives
+    // up.
+    void thePickerTurnsADragIntoARegionAndAClickIntoAWindow()
+    {
+        TScreenLayout layout;
+        layout.Screen = {0, 0, 400, 300};
+        layout.Windows = {{7, "front", {50, 50, 100, 100}}, {8, "back", {0, 0, 400, 300}}};
+        QImage still(400, 300, QImage::Format_RGB888);
+        still.fill(Qt::gray);
+
+        TScreenRectangle region;
+        auto* dragged = new TScreenAreaPicker(still, layout, TScreenAreaPicker::TMode::Region);
+        dragged->OnRegion = [&region](const TScreenRectangle& chosen) { region = chosen; };
+        dragged->Start();
+        dragged->setFixedSize(200, 150);
+        QTest::mousePress(dragged, Qt::LeftButton, {}, QPoint(60, 40));
+        QTest::mouseMove(dragged, QPoint(30, 20));
+        QTest::mouseRelease(dragged, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(QRect(region.X, region.Y, region.Width, region.Height), QRect(20, 20, 100, 60));
+
+        uint64_t window = 0;
+        auto* clicked = new TScreenAreaPicker(still, layout, TScreenAreaPicker::TMode::Window);
+        clicked->OnWindow = [&window](uint64_t id) { window = id; };
+        clicked->Start();
+        clicked->setFixedSize(400, 300);
+        QTest::mouseClick(clicked, Qt::LeftButton, {}, QPoint(60, 60));
+        QCOMPARE(window, uint64_t(7));
+
+        bool cancelled = false;
+        auto* escaped = new TScreenAreaPicker(still, layout, TScreenAreaPicker::TMode::Region);
+        escaped->OnCancel = [&cancelled] { cancelled = true; };
+        escaped->Start();
+        QTest::keyClick(escaped, Qt::Key_Escape);
+        QVERIFY(cancelled);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // ---- Free space ----
