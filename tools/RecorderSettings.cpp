@@ -78,6 +78,10 @@ std::string FormatRecorderSettings(const TRecorderSettings& settings)
 
 void ParseRecorderSettings(const std::string& text, TRecorderSettings& settings)
 {
+    // A file from before the recorder keeps the settings held.
+    if (text.empty()) {
+        return;
+    }
     std::istringstream words(text);
     std::string word;
     bool countdown = false;

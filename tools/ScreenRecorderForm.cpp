@@ -621,6 +621,11 @@ void TScreenRecorderForm::MakeFrames()
 {
     std::unique_ptr<TGIFImage> frames;
     try {
+        // The frames are made, then copied into the animation with their colours sorted, which
+        // can give each copy pixels of its own: at the peak, two bytes for each pixel of a frame.
+        const uint64_t pixels = uint64_t(PlanRecordedFrames(spool_->Entries(), keptLength_).size()) *
+                                uint64_t(spool_->Width()) * uint64_t(spool_->Height());
+        MemoryBudget::Require(2 * pixels, "The frames of the recording with their copies in the animation");
         bool everyColourKept = false;
         TOperationProgress progress(host_.RecordingWindow(), "Making frames...", "Screen recording", true);
         frames = MakeRecordedAnimation(*spool_, keptLength_, host_.RecordingReduction(), everyColourKept,
