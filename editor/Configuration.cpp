@@ -246,6 +246,7 @@ void ParseConfiguration(const std::string& text, TConfiguration& config)
     if (!read.Integer("ImportMemoryLimit", config.ImportMemoryLimit) || config.ImportMemoryLimit < 0) {
         config.ImportMemoryLimit = 0;
     }
+    ParseRecorderSettings(read.Text("Recorder"), config.Recorder);
 }
 
 std::string FormatConfiguration(const TConfiguration& config)
@@ -293,6 +294,9 @@ std::string FormatConfiguration(const TConfiguration& config)
     }
     if (config.ImportMemoryLimit > 0) {
         line("ImportMemoryLimit", std::to_string(config.ImportMemoryLimit));
+    }
+    if (config.Recorder != TRecorderSettings{}) {
+        line("Recorder", FormatRecorderSettings(config.Recorder));
     }
     return text;
 }

@@ -2,6 +2,7 @@
 
 #include "imaging/QualityTolerance.h"
 #include "platform/Color.h"
+#include "tools/RecorderSettings.h"
 #include "tools/WebAddress.h"
 
 #include <array>
@@ -67,6 +68,9 @@ struct TConfiguration {
     // program's default, half of the physical memory and at most 4 GiB. A line is written only
     // when it is set, so that the default follows the machine.
     int32_t ImportMemoryLimit = 0;
+    // The screen recorder's choices ("Recorder", one line; FormatRecorderSettings), written only
+    // once they differ from the built-in ones.
+    TRecorderSettings Recorder;
 
     static constexpr int32_t StripZoomFit = 0;
     static constexpr int32_t DefaultStripZoom = 100;

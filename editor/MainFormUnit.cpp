@@ -219,6 +219,7 @@ TConfiguration TMainForm::CurrentConfiguration() const
     config.UndoMemoryLimit = UndoMemoryLimit;
     config.RecentFiles = RecentFiles;
     config.ImportMemoryLimit = ImportMemoryLimit;
+    config.Recorder = RecorderSettings;
     return config;
 }
 
@@ -255,6 +256,7 @@ void TMainForm::LoadSettings()
     RecentFiles = config.RecentFiles;
     FillRecentFilesMenu();
     ImportMemoryLimit = config.ImportMemoryLimit;
+    RecorderSettings = config.Recorder;
     MemoryBudget::SetMegabytes(static_cast<uint64_t>(ImportMemoryLimit));
     ApplyPreviewHeight();
 }

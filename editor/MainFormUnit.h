@@ -586,6 +586,15 @@ public:
     QAction* ReduceFrameRateMenu = nullptr;
     QAction* RemoveDuplicatesMenu = nullptr;
 
+    // ---- Screen recording (editor/MainForm_Recording.cpp) ----
+    QAction* RecordScreenMenu = nullptr;
+    QToolButton* RecordScreenButton = nullptr;
+    TRecorderSettings RecorderSettings;
+    // Opens the recorder window, or brings it back.
+    void RecordScreenMenuClick();
+    // Puts the frames of a recording into the animation (TRecordingHost::InsertRecording).
+    void InsertRecording(TGIFImage& frames);
+
     // ---- Help ----
     void ContentsMenuClick();
     void FeedbackMenuClick();

@@ -172,6 +172,8 @@ void TMainForm::CreateActions()
     SaveasMenu =
         MakeAction(this, "SaveasMenu", "Save as . . .", {}, nullptr, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     AviImportMenu = MakeAction(this, "AviImportMenu", "Import video . . .", {});
+    RecordScreenMenu = MakeAction(this, "RecordScreenMenu", "Record screen . . .", "Record screen (Ctrl+R)", "record",
+                                  QKeySequence(Qt::CTRL | Qt::Key_R));
     AviExportMenu = MakeAction(this, "AviExportMenu", "Export AVI . . .", {});
     ExportFramesMenu = MakeAction(this, "ExportFramesMenu", "Export frames . . .", {});
     PreferencesMenu = MakeAction(this, "PreferencesMenu", "Preferences . . .", {}, "preferences");
@@ -207,6 +209,7 @@ void TMainForm::CreateMenus()
     file->addActions({SaveMenu, SaveasMenu});
     file->addSeparator();
     file->addActions({AviImportMenu, AviExportMenu, ExportFramesMenu});
+    file->insertAction(AviExportMenu, RecordScreenMenu);
     file->addSeparator();
     file->addAction(PreferencesMenu);
     file->addSeparator();
@@ -269,6 +272,7 @@ void TMainForm::CreateToolBar()
     PasteButton = AddActionButton(ToolBar1, "PasteButton", PasteAction);
     ToolBar1->addSeparator();
     InsertImageButton = AddActionButton(ToolBar1, "InsertImageButton", AddAction);
+    RecordScreenButton = AddActionButton(ToolBar1, "RecordScreenButton", RecordScreenMenu);
     DuplicateButton = AddActionButton(ToolBar1, "DuplicateButton", DuplicateAction);
     DelButton = AddActionButton(ToolBar1, "DelButton", DeleteAction);
     ToolBar1->addSeparator();
@@ -587,6 +591,7 @@ void TMainForm::WireControls()
     OnTriggered(SaveMenu, [this] { SaveButtonClick(); });
     OnTriggered(SaveasMenu, [this] { SaveasMenuClick(); });
     OnTriggered(AviImportMenu, [this] { AviImportMenuClick(); });
+    OnTriggered(RecordScreenMenu, [this] { RecordScreenMenuClick(); });
     OnTriggered(AviExportMenu, [this] { AviExportMenuClick(); });
     OnTriggered(ExportFramesMenu, [this] { ExportFramesMenuClick(); });
     OnTriggered(PreferencesMenu, [this] { PreferencesMenuClick(); });

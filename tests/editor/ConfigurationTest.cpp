@@ -347,6 +347,34 @@ TEST(ConfigurationFile, MemoryLimitIsWrittenLastOnlyWhenSet)
     EXPECT_EQ(std::string(DefaultFile) + "ImportMemoryLimit=2048\r\n", FormatConfiguration(config));
 }
 
+// The recorder's choices: one line, written last once they differ from the built-in ones, read
+// back whole; a damaged line keeps what it still says and the held values for the rest.
+TEST(ConfigurationFile, RecorderChoicesAreOneLineWrittenOnlyWhenChanged)
+{
+    EXPECT_EQ(std::string::npos, FormatConfiguration(TConfiguration{}).find("Recorder"));
+    TConfiguration config;
+    config.Recorder.Kind = TCaptureTarget::TKind::Monitor;
+    config.Recorder.Region = {12, 34, 560, 78};
+    config.Recorder.Monitor = 1;
+    config.Recorder.Rate = 25;
+    config.Recorder.Pointer = false;
+    config.Recorder.Countdown = true;
+    const std::string text = FormatConfiguration(config);
+    EXPECT_EQ(std::string(DefaultFile) + "Recorder=target monitor region 12,34,560,78 monitor 1 rate 25 no-pointer countdown\r\n",
+              text);
+    TConfiguration read;
+    ParseConfiguration(text, read);
+    EXPECT_TRUE(read.Recorder == config.Recorder);
+
+    TRecorderSettings damaged;
+    damaged.Rate = 20;
+    ParseRecorderSettings("target region region 5,6,0,8 rate 99 pointer", damaged);
+    EXPECT_EQ(0, damaged.Region.X) << "a region without width is no region";
+    EXPECT_EQ(640, damaged.Region.Width);
+    EXPECT_EQ(20, damaged.Rate) << "99 pictures a second is beyond the recorder";
+    EXPECT_TRUE(damaged.Pointer);
+}
+
 TEST(ConfigurationFile, BuiltInWebAddressesAreWebAddresses)
 {
     EXPECT_TRUE(IsWebAddress(TConfiguration::DefaultFeedbackUrl));

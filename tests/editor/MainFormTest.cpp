@@ -122,7 +122,7 @@ private slots:
         QTest::addColumn<QStringList>("items");
         QTest::newRow("File") << "FileMenu"
                               << QStringList{"New GIF\tCtrl+N", "Open\tCtrl+O", "Recent files", "Save\tCtrl+S", "Save as . . .\tCtrl+Shift+S",
-                                             "-", "Import video . . .", "Export AVI . . .", "Export frames . . .",
+                                             "-", "Import video . . .", "Record screen . . .\tCtrl+R", "Export AVI . . .", "Export frames . . .",
                                              "-", "Preferences . . .", "-", "Exit\tCtrl+Q"};
         QTest::newRow("Animation") << "AnimationMenu"
                                    << QStringList{"Play", "Stop", "-", "Optimize", "-", "Resize . . .", "Crop . . .",
@@ -177,7 +177,7 @@ private slots:
         }
         QCOMPARE(sequence, QStringList({"NewButton", "OpenButton", "SaveButton", "|", "BrowserPreviewButton", "|",
                                         "UndoButton", "RedoButton", "|", "CutButton", "CopyButton", "PasteButton", "|",
-                                        "InsertImageButton", "DuplicateButton", "DelButton", "|", "PreviewButton", "StopButton", "|",
+                                        "InsertImageButton", "RecordScreenButton", "DuplicateButton", "DelButton", "|", "PreviewButton", "StopButton", "|",
                                         "PickButton", "|", "OptimizeButton"}));
     }
 
@@ -196,6 +196,7 @@ private slots:
         QTest::newRow("Copy") << "CopyButton" << "Copy" << "CopyAction";
         QTest::newRow("Paste") << "PasteButton" << "Paste" << "PasteAction";
         QTest::newRow("Add") << "InsertImageButton" << "Add frames" << "AddAction";
+        QTest::newRow("Record") << "RecordScreenButton" << "Record screen (Ctrl+R)" << "RecordScreenMenu";
         QTest::newRow("Duplicate") << "DuplicateButton" << "Duplicate" << "DuplicateAction";
         QTest::newRow("Delete") << "DelButton" << "Delete frames (Del)" << "DeleteAction";
         QTest::newRow("Play") << "PreviewButton" << "Play (Space)" << "PlayAction";
