@@ -190,6 +190,14 @@ uint64_t TRecordingSpool::DiskBytes() const
     return diskBytes_;
 }
 
+uint64_t TRecordingSpool::MinuteBytes(int width, int height, int rate)
+{
+    constexpr uint64_t kBytesPerPixel = 3;
+    constexpr uint64_t kSecondsPerMinute = 60;
+    const uint64_t raw = uint64_t(width) * uint64_t(height) * kBytesPerPixel * uint64_t(rate) * kSecondsPerMinute;
+    return raw / kAssumedPacking;
+}
+
 uint64_t TRecordingSpool::FreeDiskBytes() const
 {
     std::filesystem::path folder = folder_;

@@ -18,6 +18,15 @@ class TRecordingSpool {
 public:
     // What a still recording keeps in memory before it spills to disk.
     static constexpr uint64_t kDefaultMemoryBudget = uint64_t(96) << 20;
+    // What pictures are assumed to pack into: a tenth of their raw size, as they do for a screen
+    // with the activity of typical recordings (a terminal, an editor, a browser being used). A still
+    // screen takes far less; a film playing full screen takes more.
+    static constexpr uint64_t kAssumedPacking = 10;
+
+    // The disk space a minute of recording a width x height area at rate pictures a second is
+    // expected to take, so that a recording can be refused before it starts rather than fail
+    // part-way.
+    static uint64_t MinuteBytes(int width, int height, int rate);
 
     // folder: where the spool file goes, made when needed ("" for DefaultFolder()).
     explicit TRecordingSpool(std::string folder = "", uint64_t memoryBudget = kDefaultMemoryBudget);

@@ -6,8 +6,6 @@
 namespace {
 
 constexpr int kLargestCoordinate = 65535;
-constexpr uint64_t kBytesPerPixel = 3;
-constexpr uint64_t kSecondsPerMinute = 60;
 
 const char* KindWord(TCaptureTarget::TKind kind)
 {
@@ -125,8 +123,3 @@ std::string RegionProblem(const TScreenRectangle& region, const TScreenRectangle
     return {};
 }
 
-uint64_t MinuteOfRecordingBytes(int width, int height, int rate)
-{
-    const uint64_t raw = uint64_t(width) * uint64_t(height) * kBytesPerPixel * uint64_t(rate) * kSecondsPerMinute;
-    return raw / kAssumedSpoolPacking;
-}

@@ -36,10 +36,4 @@ void ParseRecorderSettings(const std::string& text, TRecorderSettings& settings)
 // pixels and lie on the screen, as the capture refuses anything else.
 std::string RegionProblem(const TScreenRectangle& region, const TScreenRectangle& screen);
 
-// What the spool is assumed to pack pictures into: a tenth of their raw size, as it does for a
-// screen with the activity of typical recordings (a terminal, an editor, a browser being used).
-// A still screen takes far less; a film playing full screen takes more.
-constexpr uint64_t kAssumedSpoolPacking = 10;
-// The disk space a minute of recording a width x height area at rate pictures a second is
-// expected to take in the spool.
-uint64_t MinuteOfRecordingBytes(int width, int height, int rate);
+

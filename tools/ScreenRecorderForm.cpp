@@ -357,7 +357,7 @@ uint64_t TScreenRecorderForm::MinuteNeed() const
 {
     TScreenRectangle area;
     std::string problem;
-    return ChosenArea(area, problem) ? MinuteOfRecordingBytes(area.Width, area.Height, RateEdit->value()) : 0;
+    return ChosenArea(area, problem) ? TRecordingSpool::MinuteBytes(area.Width, area.Height, RateEdit->value()) : 0;
 }
 
 void TScreenRecorderForm::UpdateSpace()
@@ -371,7 +371,7 @@ void TScreenRecorderForm::UpdateSpace()
         SpaceLabel->setText(QString::fromStdString(problem) + ".");
         return;
     }
-    const uint64_t need = MinuteOfRecordingBytes(area.Width, area.Height, RateEdit->value());
+    const uint64_t need = TRecordingSpool::MinuteBytes(area.Width, area.Height, RateEdit->value());
     const uint64_t free = machine_->FreeSpoolBytes();
     QString text = QStringLiteral("%1 x %2 pixels. Free space for the recording in %3: %4; a minute needs about %5 "
                                   "(pictures packed to 1/%6 of their size).")
@@ -380,7 +380,7 @@ void TScreenRecorderForm::UpdateSpace()
                        .arg(QString::fromStdString(machine_->SpoolFolder()))
                        .arg(SizeText(free))
                        .arg(SizeText(need))
-                       .arg(kAssumedSpoolPacking);
+                       .arg(TRecordingSpool::kAssumedPacking);
     if (free < need) {
         text += " Not enough to start.";
     }
@@ -445,7 +445,7 @@ void TScreenRecorderForm::RecordButtonClick()
         MessageDlg(kCaption, problem + ".", TMsgDlgType::mtWarning, mbOK);
         return;
     }
-    const uint64_t need = MinuteOfRecordingBytes(area.Width, area.Height, RateEdit->value());
+    const uint64_t need = TRecordingSpool::MinuteBytes(area.Width, area.Height, RateEdit->value());
     const uint64_t free = machine_->FreeSpoolBytes();
     if (free < need) {
         const std::string message = "There is not enough free space to record: a minute of this recording needs about " +

@@ -252,7 +252,7 @@ private slots:
         std::string problem;
         QCOMPARE(recorder->ChosenArea(area, problem), recordable);
         if (recordable) {
-            QCOMPARE(recorder->MinuteNeed(), MinuteOfRecordingBytes(width, height, TRecorderSettings::DefaultRate));
+            QCOMPARE(recorder->MinuteNeed(), TRecordingSpool::MinuteBytes(width, height, TRecorderSettings::DefaultRate));
             return;
         }
         QVERIFY(QString::fromStdString(problem).contains("within the screen of 1280 x 900"));
@@ -359,7 +359,7 @@ private slots:
         TMainForm form;
         TScreenRecorderForm* recorder = OpenRecorder(form);
         TypeRegion(*recorder, 0, 0, 640, 480);
-        const uint64_t need = MinuteOfRecordingBytes(640, 480, TRecorderSettings::DefaultRate);
+        const uint64_t need = TRecordingSpool::MinuteBytes(640, 480, TRecorderSettings::DefaultRate);
         // 640 x 480 pictures, 15 a second, packed to a tenth: 82.9 MB a minute.
         QCOMPARE(need, uint64_t(640 * 480 * 3 * 15 * 60 / 10));
         screen.freeBytes = need - 1;

@@ -136,22 +136,27 @@ bool MountTinyDisk(const std::string& path)
     return mount("tmpfs", path.c_str(), "tmpfs", 0, "size=64k") == 0;
 }
 
-TEST_F(RecordCommandTest, AFullDiskLeavesNoOutputAndNoSpool)
+size_t FilesUnder(const std::string& folder)
 {
-    const std::string disk = folder_.File("disk");
-    const bool mounted = MountTinyDisk(disk);
-    const std::string out = disk + "/out.gif";
-    environment_.insert("XDG_CACHE_HOME", Q(disk + "/cache"));
-    QProcess process;
-    if (!mounted) {
-        // Without the right to mount, a limit on the size of the files the program writes has
-        // the same effect on it.
-        process.setChildProcessModifier([] {
-            signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{64 << 10, 64 << 10};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        });
+    std::error_code error;
+    size_t count = 0;
+    for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        count += it->is_regular_file() ? 1 : 0;
     }
+    return count;
+}
+
+TEST_F(RecordCommandTest, ADiskThatFillsWhileRecordingLeavesNoOutputAndNoSpool)
+{
+    const std::string out = folder_.File("out.gif");
+    QProcess process;
+    // A limit on the size of the files the program writes: the disk looks roomy before the
+    // recording starts and fills while it goes on.
+    process.setChildProcessModifier([] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64 << 10, 64 << 10};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
     // A memory limit of 1 MB keeps only a little of the recording in memory; noise that no
     // compression shrinks fills the disk within a few pictures.
     Start(process, {"--memory-limit", "1", "record", "--region", "0,0,160,120", "--fps", "20", "--duration", "5", Q(out)});
@@ -163,15 +168,24 @@ TEST_F(RecordCommandTest, AFullDiskLeavesNoOutputAndNoSpool)
     EXPECT_EQ(process.exitCode(), 1) << errors;
     EXPECT_NE(errors.find("spool file"), std::string::npos) << errors;
     EXPECT_FALSE(std::filesystem::exists(out));
-    std::error_code error;
-    size_t left = 0;
-    for (std::filesystem::recursive_directory_iterator it(disk, error), end; !error && it != end; it.increment(error)) {
-        left += it->is_regular_file() ? 1 : 0;
+    EXPECT_EQ(FilesUnder(folder_.File("cache")), 0u);
+}
+
+TEST_F(RecordCommandTest, ADiskWithoutRoomForAMinuteIsRefusedBeforeRecording)
+{
+    const std::string disk = folder_.File("disk");
+    if (!MountTinyDisk(disk)) {
+        GTEST_SKIP() << "mounting a small disk needs the right to mount";
     }
-    EXPECT_EQ(left, 0u);
-    if (mounted) {
-        umount(disk.c_str());
-    }
+    environment_.insert("XDG_CACHE_HOME", Q(disk + "/cache"));
+    QProcess process;
+    Start(process, {"record", "--region", "0,0,160,120", "--duration", "5", Q(disk + "/out.gif")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const std::string errors = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitCode(), 1) << errors;
+    EXPECT_NE(errors.find("not enough free space to record"), std::string::npos) << errors;
+    EXPECT_EQ(FilesUnder(disk), 0u);
+    umount(disk.c_str());
 }
 
 TEST_F(RecordCommandTest, WrongCommandLinesAreUsageErrorsAndAMissingDisplayAFailure)

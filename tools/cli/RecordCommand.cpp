@@ -250,6 +250,19 @@ private:
     sigset_t previous_;
 };
 
+// A recording that would fill the disk within a minute is refused before it starts, as the
+// editor's recorder refuses it, rather than failing part-way.
+void RefuseWithoutSpaceForAMinute(const TRecordingSpool& spool, const TScreenSource& source, int rate)
+{
+    const uint64_t need = TRecordingSpool::MinuteBytes(source.Width(), source.Height(), rate);
+    const uint64_t free = spool.FreeDiskBytes();
+    if (free < need) {
+        throw EWriteError("There is not enough free space to record: a minute of this recording needs about " +
+                          MemoryBudget::SizeText(need) + ", and the cache folder has " + MemoryBudget::SizeText(free) +
+                          " free");
+    }
+}
+
 // Records until the duration is over, a stop signal comes or the recorder fails; returns the
 // recorder's error ("" when it did not fail).
 std::string Record(TScreenRecorder& recorder, const RecordSettings& settings, const TStopSignals& stop)
@@ -321,6 +334,7 @@ int RunRecord(const std::vector<std::string>& args)
         std::unique_ptr<TScreenSource> source =
             OpenScreenSource(settings.Target, settings.Pointer ? TPointerDrawing::Drawn : TPointerDrawing::Left);
         TRecordingSpool spool("", std::min(TRecordingSpool::kDefaultMemoryBudget, MemoryBudget::Bytes() / kSpoolShareOfBudget));
+        RefuseWithoutSpaceForAMinute(spool, *source, settings.Rate);
         std::fprintf(stderr, "flipvane-cli record: recording %dx%d pixels at %d pictures a second%s\n", source->Width(),
                      source->Height(), settings.Rate, settings.Duration ? "" : "; Ctrl+C stops");
         TScreenRecorder recorder(std::move(source), spool, settings.Rate);
