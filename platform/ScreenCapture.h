@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-// What to record: a rectangle of the screen, the area of a window or a whole monitor.
+// What to record: a rectangle of the screen, the area of a window or a whole monitor. On Wayland
+// the desktop's own dialog picks the window or monitor (Window and Monitor are not used there),
+// and a region is cut from the pictures of the monitor picked.
 struct TCaptureTarget {
     enum class TKind { Region, Window, Monitor };
     TKind Kind = TKind::Monitor;

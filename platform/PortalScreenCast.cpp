@@ -1,0 +1,348 @@
+#include "platform/PortalScreenCast.h"
+
+#include "platform/Exceptions.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
+#include <QDBusVariant>
+#include <QFileInfo>
+#include <QObject>
+#include <QVariantMap>
+
+#include <fcntl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+const char* const kNoWaylandPortalMessage =
+    "Screen recording on Wayland needs xdg-desktop-portal and a backend for this desktop (GNOME, KDE or wlroots)";
+
+namespace {
+
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kScreenCastInterface = QStringLiteral("org.freedesktop.portal.ScreenCast");
+const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
+const QString kSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
+
+// Bit masks of the ScreenCast interface.
+constexpr uint kSourceMonitor = 1;
+constexpr uint kSourceWindow = 2;
+constexpr uint kCursorHidden = 1;
+constexpr uint kCursorEmbedded = 2;
+// The interface version that brought cursor modes.
+constexpr uint kCursorModesVersion = 2;
+
+// The codes a request's Response carries.
+constexpr uint kResponseSuccess = 0;
+constexpr uint kResponseCancelled = 1;
+
+// Calls that answer at once (the answers to the user's choices come later, as signals).
+constexpr int kCallTimeoutMs = 25000;
+// How often a wait for the user's choice looks at its answer and handles the thread's events.
+constexpr auto kWaitStep = std::chrono::milliseconds(10);
+
+// Tells apart the connections of several sessions in one process.
+std::atomic<int> connectionCount{0};
+std::atomic<int> tokenCount{0};
+
+// The session bus of this login: named by the environment, or at its usual place.
+QString SessionBusAddress()
+{
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address != nullptr && *address != '\0') {
+        return QString::fromLocal8Bit(address);
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && *runtime != '\0' && QFileInfo::exists(QString::fromLocal8Bit(runtime) + "/bus")) {
+        return "unix:path=" + QString::fromLocal8Bit(runtime) + "/bus";
+    }
+    return {};
+}
+
+}  // namespace
+
+// Receives the portal's answer to one request, and notices when the portal leaves the bus.
+class TPortalAnswer : public QObject {
+    Q_OBJECT
+public:
+    bool Answered = false;
+    uint Code = 0;
+    QVariantMap Results;
+    bool PortalGone = false;
+
+public slots:
+    void Response(uint code, const QVariantMap& results)
+    {
+        Answered = true;
+        Code = code;
+        Results = results;
+    }
+    void NameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner)
+    {
+        if (newOwner.isEmpty()) {
+            PortalGone = true;
+        }
+    }
+};
+
+struct TPortalScreenCast::TConversation {
+    QDBusConnection Bus{QString()};
+    QString BusName;
+    QString Session;
+    TPortalStream Stream;
+
+    TConversation();
+    ~TConversation();
+
+    QDBusMessage Call(const QString& method, const QVariantList& arguments);
+    // Sends a request and waits for the portal's Response to it; returns its results.
+    QVariantMap Request(const QString& method, QVariantList arguments, QVariantMap options);
+    void Subscribe(TPortalAnswer& answer, const QString& path, bool on);
+    void Wait(TPortalAnswer& answer) const;
+    uint Property(const QString& name) const;
+    static QString Token();
+    QString RequestPath(const QString& token) const;
+    void CreateSession();
+    void SelectSources(TPortalSourceKind kind, TPortalCursor cursor);
+    void Start();
+};
+
+TPortalScreenCast::TConversation::TConversation()
+{
+    const QString address = SessionBusAddress();
+    if (address.isEmpty()) {
+        throw EPlatformError(kNoWaylandPortalMessage);
+    }
+    BusName = QStringLiteral("flipvane-screencast-%1").arg(++connectionCount);
+    Bus = QDBusConnection::connectToBus(address, BusName);
+    if (!Bus.isConnected()) {
+        QDBusConnection::disconnectFromBus(BusName);
+        throw EPlatformError(kNoWaylandPortalMessage);
+    }
+}
+
+TPortalScreenCast::TConversation::~TConversation()
+{
+    if (!Session.isEmpty()) {
+        // Ending the session is what stops the desktop's casting (and its "recording" indicator).
+        Bus.call(QDBusMessage::createMethodCall(kPortalService, Session, kSessionInterface, QStringLiteral("Close")),
+                 QDBus::Block, kCallTimeoutMs);
+    }
+    QDBusConnection::disconnectFromBus(BusName);
+}
+
+QString TPortalScreenCast::TConversation::Token()
+{
+    return QStringLiteral("flipvane%1").arg(++tokenCount);
+}
+
+// Where the portal will put the request with this token: the caller's unique bus name without
+// its colon, dots made underscores. Knowing it before calling lets the answer be listened for
+// before it can come.
+QString TPortalScreenCast::TConversation::RequestPath(const QString& token) const
+{
+    QString sender = Bus.baseService();
+    sender.remove(0, 1).replace('.', '_');
+    return kPortalPath + "/request/" + sender + "/" + token;
+}
+
+void TPortalScreenCast::TConversation::Subscribe(TPortalAnswer& answer, const QString& path, bool on)
+{
+    if (on) {
+        Bus.connect(QString(), path, kRequestInterface, QStringLiteral("Response"), &answer,
+                    SLOT(Response(uint, QVariantMap)));
+        Bus.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                    QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), {kPortalService}, QString(),
+                    &answer, SLOT(NameOwnerChanged(QString, QString, QString)));
+    } else {
+        Bus.disconnect(QString(), path, kRequestInterface, QStringLiteral("Response"), &answer,
+                       SLOT(Response(uint, QVariantMap)));
+        Bus.disconnect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), {kPortalService},
+                       QString(), &answer, SLOT(NameOwnerChanged(QString, QString, QString)));
+    }
+}
+
+// The user may take long over the dialog: a thread with an event loop (the editor's window) keeps
+// handling its events; one without (the command line) just receives the portal's signals.
+void TPortalScreenCast::TConversation::Wait(TPortalAnswer& answer) const
+{
+    while (!answer.Answered && !answer.PortalGone && Bus.isConnected()) {
+        if (QCoreApplication::instance() != nullptr && QAbstractEventDispatcher::instance() != nullptr) {
+            QCoreApplication::processEvents();
+        } else {
+            QCoreApplication::sendPostedEvents(&answer);
+        }
+        if (!answer.Answered) {
+            std::this_thread::sleep_for(kWaitStep);
+        }
+    }
+}
+
+QDBusMessage TPortalScreenCast::TConversation::Call(const QString& method, const QVariantList& arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kScreenCastInterface, method);
+    call.setArguments(arguments);
+    return Bus.call(call, QDBus::Block, kCallTimeoutMs);
+}
+
+QVariantMap TPortalScreenCast::TConversation::Request(const QString& method, QVariantList arguments, QVariantMap options)
+{
+    const QString token = Token();
+    options.insert(QStringLiteral("handle_token"), token);
+    arguments.append(options);
+    const QString predicted = RequestPath(token);
+    TPortalAnswer answer;
+    Subscribe(answer, predicted, true);
+    const QDBusMessage reply = Call(method, arguments);
+    QString handle = predicted;
+    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+        handle = qvariant_cast<QDBusObjectPath>(reply.arguments().first()).path();
+        // Portals older than the handle_token option choose the path themselves.
+        if (handle != predicted) {
+            Subscribe(answer, handle, true);
+        }
+        Wait(answer);
+    }
+    Subscribe(answer, predicted, false);
+    if (handle != predicted) {
+        Subscribe(answer, handle, false);
+    }
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        // No portal on the bus, or one without a ScreenCast backend for this desktop.
+        throw EPlatformError(kNoWaylandPortalMessage);
+    }
+    if (!answer.Answered) {
+        throw EPlatformError("The desktop portal went away before it started the screen recording");
+    }
+    if (answer.Code == kResponseCancelled) {
+        throw EPlatformError("The screen recording was cancelled in the desktop's sharing dialog");
+    }
+    if (answer.Code != kResponseSuccess) {
+        throw EPlatformError("The desktop portal refused to record the screen");
+    }
+    return answer.Results;
+}
+
+// A property of the ScreenCast interface; 0 when the portal does not have it.
+uint TPortalScreenCast::TConversation::Property(const QString& name) const
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(kPortalService, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get.setArguments({kScreenCastInterface, name});
+    const QDBusMessage reply = Bus.call(get, QDBus::Block, kCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return 0;
+    }
+    return qvariant_cast<QDBusVariant>(reply.arguments().first()).variant().toUInt();
+}
+
+void TPortalScreenCast::TConversation::CreateSession()
+{
+    QVariantMap options{{QStringLiteral("session_handle_token"), Token()}};
+    const QVariantMap results = Request(QStringLiteral("CreateSession"), {}, options);
+    Session = results.value(QStringLiteral("session_handle")).toString();
+    if (Session.isEmpty()) {
+        throw EPlatformError("The desktop portal made no screen-cast session");
+    }
+}
+
+void TPortalScreenCast::TConversation::SelectSources(TPortalSourceKind kind, TPortalCursor cursor)
+{
+    QVariantMap options{{QStringLiteral("types"), kind == TPortalSourceKind::Window ? kSourceWindow : kSourceMonitor},
+                        {QStringLiteral("multiple"), false}};
+    // A portal without the wanted cursor mode records with its own default rather than not at all.
+    const uint wanted = cursor == TPortalCursor::Embedded ? kCursorEmbedded : kCursorHidden;
+    if (Property(QStringLiteral("version")) >= kCursorModesVersion && (Property(QStringLiteral("AvailableCursorModes")) & wanted) != 0) {
+        options.insert(QStringLiteral("cursor_mode"), wanted);
+    }
+    Request(QStringLiteral("SelectSources"), {QVariant::fromValue(QDBusObjectPath(Session))}, options);
+}
+
+namespace {
+
+// The first stream of the Start response's a(ua{sv}).
+TPortalStream FirstStream(const QVariant& streams)
+{
+    TPortalStream first;
+    bool found = false;
+    const QDBusArgument list = qvariant_cast<QDBusArgument>(streams);
+    if (list.currentType() != QDBusArgument::ArrayType) {
+        throw EPlatformError("The desktop portal started no screen-cast stream");
+    }
+    list.beginArray();
+    while (!list.atEnd()) {
+        uint node = 0;
+        QVariantMap properties;
+        list.beginStructure();
+        list >> node >> properties;
+        list.endStructure();
+        if (!found) {
+            found = true;
+            first.Node = node;
+            const QVariant size = properties.value(QStringLiteral("size"));
+            if (size.canConvert<QDBusArgument>()) {
+                const QDBusArgument pair = qvariant_cast<QDBusArgument>(size);
+                pair.beginStructure();
+                pair >> first.Width >> first.Height;
+                pair.endStructure();
+            }
+        }
+    }
+    list.endArray();
+    if (!found) {
+        throw EPlatformError("The desktop portal started no screen-cast stream");
+    }
+    return first;
+}
+
+}  // namespace
+
+void TPortalScreenCast::TConversation::Start()
+{
+    // No parent window: the dialog belongs to no window of ours that the portal could know.
+    const QVariantMap results =
+        Request(QStringLiteral("Start"), {QVariant::fromValue(QDBusObjectPath(Session)), QString()}, {});
+    Stream = FirstStream(results.value(QStringLiteral("streams")));
+}
+
+TPortalScreenCast::TPortalScreenCast(TPortalSourceKind kind, TPortalCursor cursor)
+    : conversation_(std::make_unique<TConversation>())
+{
+    conversation_->CreateSession();
+    conversation_->SelectSources(kind, cursor);
+    conversation_->Start();
+}
+
+TPortalScreenCast::~TPortalScreenCast() = default;
+
+const TPortalStream& TPortalScreenCast::Stream() const
+{
+    return conversation_->Stream;
+}
+
+int TPortalScreenCast::OpenPipeWireRemote()
+{
+    const QDBusMessage reply = conversation_->Call(QStringLiteral("OpenPipeWireRemote"),
+                                                   {QVariant::fromValue(QDBusObjectPath(conversation_->Session)), QVariantMap()});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        throw EPlatformError("The desktop portal gave no connection to PipeWire: " + reply.errorMessage().toStdString());
+    }
+    const auto remote = qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().first());
+    // The message's descriptor closes with it; PipeWire takes one of its own.
+    const int fd = remote.isValid() ? fcntl(remote.fileDescriptor(), F_DUPFD_CLOEXEC, 0) : -1;
+    if (fd < 0) {
+        throw EPlatformError("The desktop portal gave no connection to PipeWire");
+    }
+    return fd;
+}
+
+#include "PortalScreenCast.moc"
