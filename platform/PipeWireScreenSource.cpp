@@ -65,8 +65,8 @@ private:
     void Release();
     void Fail(const std::string& message);
     void TakeFormat(const spa_pod* param);
-    // Decides, at the first picture, which part of the stream's pictures is recorded.
-    bool ChooseArea();
+    // Decides, at the first picture, which part of the stream's visible pictures is recorded.
+    bool ChooseArea(int visibleWidth, int visibleHeight);
     void Take(const spa_buffer& buffer);
 
     // Declared first to go last: the desktop casts until it goes.
@@ -252,10 +252,16 @@ void TPipeWireScreenSource::TakeFormat(const spa_pod* param)
     uint8_t space[kPodSpace];
     spa_pod_builder builder;
     spa_pod_builder_init(&builder, space, sizeof space);
-    const spa_pod* buffers = static_cast<const spa_pod*>(
-        spa_pod_builder_add_object(&builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_dataType,
-                                   SPA_POD_CHOICE_FLAGS_Int(kMappableBuffers)));
-    pw_stream_update_params(stream_, &buffers, 1);
+    const spa_pod* params[] = {
+        static_cast<const spa_pod*>(spa_pod_builder_add_object(&builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers,
+                                                               SPA_PARAM_BUFFERS_dataType,
+                                                               SPA_POD_CHOICE_FLAGS_Int(kMappableBuffers))),
+        // A window's pictures may come inside larger buffers, with the window's part named here.
+        static_cast<const spa_pod*>(spa_pod_builder_add_object(&builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta,
+                                                               SPA_PARAM_META_type, SPA_POD_Id(SPA_META_VideoCrop),
+                                                               SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_region)))),
+    };
+    pw_stream_update_params(stream_, params, 2);
 }
 
 void TPipeWireScreenSource::OnProcess(void* self)
@@ -275,7 +281,7 @@ void TPipeWireScreenSource::OnProcess(void* self)
     }
 }
 
-bool TPipeWireScreenSource::ChooseArea()
+bool TPipeWireScreenSource::ChooseArea(int visibleWidth, int visibleHeight)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (areaChosen_) {
@@ -283,9 +289,9 @@ bool TPipeWireScreenSource::ChooseArea()
     }
     if (target_.Kind == TCaptureTarget::TKind::Region) {
         if (target_.Width <= 0 || target_.Height <= 0 || target_.X < 0 || target_.Y < 0 ||
-            target_.X + target_.Width > streamWidth_ || target_.Y + target_.Height > streamHeight_) {
+            target_.X + target_.Width > visibleWidth || target_.Y + target_.Height > visibleHeight) {
             failure_ = "The region " + AreaText(target_) + " is not within the shared picture of " +
-                       std::to_string(streamWidth_) + "x" + std::to_string(streamHeight_) + " pixels";
+                       std::to_string(visibleWidth) + "x" + std::to_string(visibleHeight) + " pixels";
             arrived_.notify_all();
             return false;
         }
@@ -296,8 +302,8 @@ bool TPipeWireScreenSource::ChooseArea()
     } else {
         // A window or monitor that changes size later keeps its first size: the recording's
         // pictures all have one size.
-        width_ = streamWidth_;
-        height_ = streamHeight_;
+        width_ = visibleWidth;
+        height_ = visibleHeight;
     }
     areaChosen_ = true;
     return true;
@@ -316,16 +322,24 @@ void TPipeWireScreenSource::Take(const spa_buffer& buffer)
     }
     const int stride = data.chunk->stride > 0 ? data.chunk->stride : streamWidth_ * layout_.BytesPerPixel;
     const uint32_t offset = data.chunk->offset % data.maxsize;
-    const int rows = std::min<int>(streamHeight_, int((data.maxsize - offset) / uint32_t(stride)));
-    if (rows <= 0 || !ChooseArea()) {
-        return;
-    }
     TRawPicture raw;
     raw.Pixels = static_cast<const uint8_t*>(data.data) + offset;
     raw.Width = std::min(streamWidth_, stride / layout_.BytesPerPixel);
-    raw.Height = rows;
+    raw.Height = std::min<int>(streamHeight_, int((data.maxsize - offset) / uint32_t(stride)));
     raw.Stride = stride;
     raw.Layout = layout_;
+    const auto* crop =
+        static_cast<const spa_meta_region*>(spa_buffer_find_meta_data(&buffer, SPA_META_VideoCrop, sizeof(spa_meta_region)));
+    if (crop != nullptr && spa_meta_region_is_valid(crop)) {
+        const int left = std::clamp(crop->region.position.x, 0, raw.Width);
+        const int top = std::clamp(crop->region.position.y, 0, raw.Height);
+        raw.Pixels += size_t(top) * stride + size_t(left) * layout_.BytesPerPixel;
+        raw.Width = std::min(int(crop->region.size.width), raw.Width - left);
+        raw.Height = std::min(int(crop->region.size.height), raw.Height - top);
+    }
+    if (raw.Width <= 0 || raw.Height <= 0 || !ChooseArea(raw.Width, raw.Height)) {
+        return;
+    }
     incoming_.Width = width_;
     incoming_.Height = height_;
     CopyRawArea(raw, left_, top_, incoming_);

@@ -3,7 +3,10 @@
 // it), and plays the screen itself: a PipeWire stream that sends the known test pictures.
 // It also links the recorder's stream to its own, which a desktop's session manager would do.
 //
-//   fake-screencast-portal --width W --height H --format BGRx|RGBx|xBGR|RGB|... [--cancel]
+//   fake-screencast-portal --width W --height H --format BGRx|RGBx|xBGR|RGB|... [--crop X,Y,W,H] [--cancel]
+//
+// --crop: the pictures carry a crop region, as a compositor's do for a window inside a larger
+// buffer; --cancel: the user cancels the dialog.
 //
 // Talks to the test on its standard streams, one line each:
 //   out "ready"                       the portal is on the bus and its stream waits for a reader
@@ -67,6 +70,8 @@ struct Settings {
     int Height = 48;
     std::string Format = "BGRx";
     bool Cancel = false;
+    bool Crop = false;
+    spa_region CropRegion{};
 };
 
 void Say(const std::string& line)
@@ -188,7 +193,11 @@ void Screen::OnParamChanged(void* self, uint32_t id, const spa_pod* param)
         SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1), SPA_PARAM_BUFFERS_size, SPA_POD_Int(screen->stride_ * screen->settings_.Height),
         SPA_PARAM_BUFFERS_stride, SPA_POD_Int(screen->stride_), SPA_PARAM_BUFFERS_dataType,
         SPA_POD_CHOICE_FLAGS_Int(1 << SPA_DATA_MemFd)));
-    pw_stream_update_params(screen->stream_, &buffers, 1);
+    const spa_pod* crop = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+        &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_VideoCrop),
+        SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_region))));
+    const spa_pod* params[] = {buffers, crop};
+    pw_stream_update_params(screen->stream_, params, screen->settings_.Crop ? 2 : 1);
 }
 
 void Screen::OnTimer(void* self, uint64_t)
@@ -212,6 +221,10 @@ void Screen::OnProcess(void* self)
         data.chunk->offset = 0;
         data.chunk->stride = screen->stride_;
         data.chunk->size = uint32_t(screen->stride_ * screen->settings_.Height);
+    }
+    auto* crop = static_cast<spa_meta_region*>(spa_buffer_find_meta_data(buffer->buffer, SPA_META_VideoCrop, sizeof(spa_meta_region)));
+    if (crop != nullptr) {
+        crop->region = screen->settings_.CropRegion;
     }
     pw_stream_queue_buffer(screen->stream_, buffer);
 }
@@ -417,6 +430,10 @@ Settings ReadSettings(int argc, char** argv)
             ++i;
         } else if (word == "--format") {
             settings.Format = value;
+            ++i;
+        } else if (word == "--crop") {
+            settings.Crop = std::sscanf(value, "%d,%d,%u,%u", &settings.CropRegion.position.x, &settings.CropRegion.position.y,
+                                        &settings.CropRegion.size.width, &settings.CropRegion.size.height) == 4;
             ++i;
         } else if (word == "--cancel") {
             settings.Cancel = true;

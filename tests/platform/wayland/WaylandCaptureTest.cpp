@@ -172,6 +172,16 @@ TEST_F(WaylandCaptureTest, EveryPixelFormatAndKindOfSourceGivesTheWholePictureEx
     }
 }
 
+TEST_F(WaylandCaptureTest, AWindowInsideALargerBufferGivesTheWindowOnly)
+{
+    StartPortal({"--format", "BGRx", "--crop", "5,7,33,21"});
+    auto source = OpenScreenSource(TCaptureTarget::OfWindow(0), TPointerDrawing::Left);
+    EXPECT_EQ(portal_->ReadLine(), "selected types=2 cursor_mode=1");
+    TScreenPicture picture;
+    ASSERT_TRUE(source->Grab(picture));
+    ExpectTestPicture(picture, 0, 5, 7, 33, 21);
+}
+
 TEST_F(WaylandCaptureTest, TheRecorderTakesThePicturesAndStopsCleanly)
 {
     StartPortal({"--format", "BGRx"});
