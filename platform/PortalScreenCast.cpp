@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
@@ -18,8 +19,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <cstdlib>
-#include <thread>
 
 const char* const kNoWaylandPortalMessage =
     "Screen recording on Wayland needs xdg-desktop-portal and a backend for this desktop (GNOME, KDE or wlroots)";
@@ -69,28 +72,44 @@ QString SessionBusAddress()
 
 }  // namespace
 
-// Receives the portal's answer to one request, and notices when the portal leaves the bus.
-class TPortalAnswer : public QObject {
-    Q_OBJECT
-public:
+// The portal's answer to one request, and whether the portal left the bus meanwhile.
+struct TPortalAnswerState {
+    std::mutex Mutex;
+    std::condition_variable Changed;
     bool Answered = false;
     uint Code = 0;
     QVariantMap Results;
     bool PortalGone = false;
+};
+
+// Receives the answer. It lives on Qt's own D-Bus thread, which delivers signals whether or not
+// the program has a Qt application and the calling thread an event loop (Qt hands signals to a
+// thread without either to no one).
+class TPortalAnswer : public QObject {
+    Q_OBJECT
+public:
+    explicit TPortalAnswer(std::shared_ptr<TPortalAnswerState> state) : state_(std::move(state)) {}
 
 public slots:
     void Response(uint code, const QVariantMap& results)
     {
-        Answered = true;
-        Code = code;
-        Results = results;
+        std::lock_guard<std::mutex> lock(state_->Mutex);
+        state_->Answered = true;
+        state_->Code = code;
+        state_->Results = results;
+        state_->Changed.notify_all();
     }
     void NameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner)
     {
         if (newOwner.isEmpty()) {
-            PortalGone = true;
+            std::lock_guard<std::mutex> lock(state_->Mutex);
+            state_->PortalGone = true;
+            state_->Changed.notify_all();
         }
     }
+
+private:
+    std::shared_ptr<TPortalAnswerState> state_;
 };
 
 struct TPortalScreenCast::TConversation {
@@ -105,8 +124,8 @@ struct TPortalScreenCast::TConversation {
     QDBusMessage Call(const QString& method, const QVariantList& arguments);
     // Sends a request and waits for the portal's Response to it; returns its results.
     QVariantMap Request(const QString& method, QVariantList arguments, QVariantMap options);
-    void Subscribe(TPortalAnswer& answer, const QString& path, bool on);
-    void Wait(TPortalAnswer& answer) const;
+    void Subscribe(TPortalAnswer* answer, const QString& path, bool on);
+    void Wait(TPortalAnswerState& answer) const;
     uint Property(const QString& name) const;
     static QString Token();
     QString RequestPath(const QString& token) const;
@@ -154,35 +173,35 @@ QString TPortalScreenCast::TConversation::RequestPath(const QString& token) cons
     return kPortalPath + "/request/" + sender + "/" + token;
 }
 
-void TPortalScreenCast::TConversation::Subscribe(TPortalAnswer& answer, const QString& path, bool on)
+void TPortalScreenCast::TConversation::Subscribe(TPortalAnswer* answer, const QString& path, bool on)
 {
+    const QString bus = QStringLiteral("org.freedesktop.DBus");
+    const QString busPath = QStringLiteral("/org/freedesktop/DBus");
+    const QString ownerChanged = QStringLiteral("NameOwnerChanged");
+    const QString response = QStringLiteral("Response");
     if (on) {
-        Bus.connect(QString(), path, kRequestInterface, QStringLiteral("Response"), &answer,
-                    SLOT(Response(uint, QVariantMap)));
-        Bus.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                    QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), {kPortalService}, QString(),
-                    &answer, SLOT(NameOwnerChanged(QString, QString, QString)));
+        Bus.connect(QString(), path, kRequestInterface, response, answer, SLOT(Response(uint, QVariantMap)));
+        Bus.connect(bus, busPath, bus, ownerChanged, {kPortalService}, QString(), answer,
+                    SLOT(NameOwnerChanged(QString, QString, QString)));
     } else {
-        Bus.disconnect(QString(), path, kRequestInterface, QStringLiteral("Response"), &answer,
-                       SLOT(Response(uint, QVariantMap)));
-        Bus.disconnect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), {kPortalService},
-                       QString(), &answer, SLOT(NameOwnerChanged(QString, QString, QString)));
+        Bus.disconnect(QString(), path, kRequestInterface, response, answer, SLOT(Response(uint, QVariantMap)));
+        Bus.disconnect(bus, busPath, bus, ownerChanged, {kPortalService}, QString(), answer,
+                       SLOT(NameOwnerChanged(QString, QString, QString)));
     }
 }
 
 // The user may take long over the dialog: a thread with an event loop (the editor's window) keeps
-// handling its events; one without (the command line) just receives the portal's signals.
-void TPortalScreenCast::TConversation::Wait(TPortalAnswer& answer) const
+// handling its events meanwhile.
+void TPortalScreenCast::TConversation::Wait(TPortalAnswerState& answer) const
 {
+    const bool handleEvents = QCoreApplication::instance() != nullptr && QAbstractEventDispatcher::instance() != nullptr;
+    std::unique_lock<std::mutex> lock(answer.Mutex);
     while (!answer.Answered && !answer.PortalGone && Bus.isConnected()) {
-        if (QCoreApplication::instance() != nullptr && QAbstractEventDispatcher::instance() != nullptr) {
+        answer.Changed.wait_for(lock, kWaitStep);
+        if (handleEvents) {
+            lock.unlock();
             QCoreApplication::processEvents();
-        } else {
-            QCoreApplication::sendPostedEvents(&answer);
-        }
-        if (!answer.Answered) {
-            std::this_thread::sleep_for(kWaitStep);
+            lock.lock();
         }
     }
 }
@@ -200,7 +219,11 @@ QVariantMap TPortalScreenCast::TConversation::Request(const QString& method, QVa
     options.insert(QStringLiteral("handle_token"), token);
     arguments.append(options);
     const QString predicted = RequestPath(token);
-    TPortalAnswer answer;
+    auto state = std::make_shared<TPortalAnswerState>();
+    auto* answer = new TPortalAnswer(state);
+    if (QDBusConnectionInterface* busInterface = Bus.interface()) {
+        answer->moveToThread(busInterface->thread());
+    }
     Subscribe(answer, predicted, true);
     const QDBusMessage reply = Call(method, arguments);
     QString handle = predicted;
@@ -210,26 +233,31 @@ QVariantMap TPortalScreenCast::TConversation::Request(const QString& method, QVa
         if (handle != predicted) {
             Subscribe(answer, handle, true);
         }
-        Wait(answer);
+        Wait(*state);
     }
     Subscribe(answer, predicted, false);
     if (handle != predicted) {
         Subscribe(answer, handle, false);
     }
+    // Disconnecting went through Qt's D-Bus thread, which has therefore finished any delivery to
+    // the receiver; answers still queued for it go with it. (It can not go on that thread: Qt
+    // waits there for its own thread when a receiver goes.)
+    delete answer;
+    std::lock_guard<std::mutex> lock(state->Mutex);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         // No portal on the bus, or one without a ScreenCast backend for this desktop.
         throw EPlatformError(kNoWaylandPortalMessage);
     }
-    if (!answer.Answered) {
+    if (!state->Answered) {
         throw EPlatformError("The desktop portal went away before it started the screen recording");
     }
-    if (answer.Code == kResponseCancelled) {
+    if (state->Code == kResponseCancelled) {
         throw EPlatformError("The screen recording was cancelled in the desktop's sharing dialog");
     }
-    if (answer.Code != kResponseSuccess) {
+    if (state->Code != kResponseSuccess) {
         throw EPlatformError("The desktop portal refused to record the screen");
     }
-    return answer.Results;
+    return state->Results;
 }
 
 // A property of the ScreenCast interface; 0 when the portal does not have it.
