@@ -6,6 +6,7 @@
 
 #include <pipewire/pipewire.h>
 #include <spa/param/video/format-utils.h>
+#include <spa/utils/result.h>
 
 #include <unistd.h>
 
@@ -59,6 +60,8 @@ private:
     static void OnStateChanged(void* self, pw_stream_state old, pw_stream_state state, const char* error);
     static void OnParamChanged(void* self, uint32_t id, const spa_pod* param);
     static void OnProcess(void* self);
+    static void OnGlobalRemoved(void* self, uint32_t id);
+    static void OnCoreError(void* self, uint32_t id, int seq, int result, const char* message);
 
     void Connect();
     void WaitForFirstPicture();
@@ -77,8 +80,13 @@ private:
     pw_context* context_ = nullptr;
     pw_core* core_ = nullptr;
     pw_stream* stream_ = nullptr;
+    pw_registry* registry_ = nullptr;
     spa_hook streamListener_{};
+    spa_hook registryListener_{};
+    spa_hook coreListener_{};
     pw_stream_events streamEvents_{};
+    pw_registry_events registryEvents_{};
+    pw_core_events coreEvents_{};
 
     // Only on PipeWire's thread: the stream's picture format and the picture being filled.
     TRawPixelLayout layout_;
@@ -135,6 +143,15 @@ void TPipeWireScreenSource::Connect()
     // The connection takes the descriptor, and closes it when it fails too.
     core_ = pw_context_connect_fd(context_, remote, nullptr, 0);
     if (core_ != nullptr) {
+        // The desktop ends a cast by removing its node (the user stopped sharing, the window
+        // closed); the connection breaks when PipeWire itself goes.
+        coreEvents_.version = PW_VERSION_CORE_EVENTS;
+        coreEvents_.error = &OnCoreError;
+        pw_core_add_listener(core_, &coreListener_, &coreEvents_, this);
+        registry_ = pw_core_get_registry(core_, PW_VERSION_REGISTRY, 0);
+        registryEvents_.version = PW_VERSION_REGISTRY_EVENTS;
+        registryEvents_.global_remove = &OnGlobalRemoved;
+        pw_registry_add_listener(registry_, &registryListener_, &registryEvents_, this);
         stream_ = pw_stream_new(core_, "Flipvane screen recording",
                                 pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
                                                   PW_KEY_MEDIA_ROLE, "Screen", nullptr));
@@ -187,6 +204,9 @@ void TPipeWireScreenSource::Release()
     if (stream_ != nullptr) {
         pw_stream_destroy(stream_);
     }
+    if (registry_ != nullptr) {
+        pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry_));
+    }
     if (core_ != nullptr) {
         pw_core_disconnect(core_);
     }
@@ -197,6 +217,7 @@ void TPipeWireScreenSource::Release()
         pw_thread_loop_destroy(loop_);
     }
     stream_ = nullptr;
+    registry_ = nullptr;
     core_ = nullptr;
     context_ = nullptr;
     loop_ = nullptr;
@@ -221,6 +242,23 @@ void TPipeWireScreenSource::OnStateChanged(void* self, pw_stream_state, pw_strea
     } else if (state == PW_STREAM_STATE_UNCONNECTED && source->streaming_) {
         // The user stopped sharing from the desktop's own controls, or the compositor went.
         source->Fail("The desktop stopped the screen recording");
+    }
+}
+
+void TPipeWireScreenSource::OnGlobalRemoved(void* self, uint32_t id)
+{
+    auto* source = static_cast<TPipeWireScreenSource*>(self);
+    if (id == source->cast_->Stream().Node) {
+        source->Fail("The desktop stopped the screen recording");
+    }
+}
+
+void TPipeWireScreenSource::OnCoreError(void* self, uint32_t id, int, int result, const char* message)
+{
+    // Errors of single objects come to their own listeners; this one is the connection's.
+    if (id == PW_ID_CORE) {
+        static_cast<TPipeWireScreenSource*>(self)->Fail(std::string("The connection to PipeWire failed: ") +
+                                                         (message != nullptr ? message : spa_strerror(result)));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
@@ -213,6 +214,25 @@ QDBusMessage TPortalScreenCast::TConversation::Call(const QString& method, const
     return Bus.call(call, QDBus::Block, kCallTimeoutMs);
 }
 
+namespace {
+
+[[noreturn]] void ThrowCallError(const QDBusMessage& reply)
+{
+    // No portal on the bus, or one without a ScreenCast backend for this desktop.
+    const QDBusError::ErrorType missing[] = {QDBusError::ServiceUnknown, QDBusError::UnknownObject,
+                                             QDBusError::UnknownInterface, QDBusError::UnknownMethod,
+                                             QDBusError::NoServer, QDBusError::Disconnected};
+    const QDBusError::ErrorType error = QDBusError(reply).type();
+    for (const QDBusError::ErrorType kind : missing) {
+        if (error == kind) {
+            throw EPlatformError(kNoWaylandPortalMessage);
+        }
+    }
+    throw EPlatformError("The desktop portal could not record the screen: " + reply.errorMessage().toStdString());
+}
+
+}  // namespace
+
 QVariantMap TPortalScreenCast::TConversation::Request(const QString& method, QVariantList arguments, QVariantMap options)
 {
     const QString token = Token();
@@ -245,8 +265,7 @@ QVariantMap TPortalScreenCast::TConversation::Request(const QString& method, QVa
     delete answer;
     std::lock_guard<std::mutex> lock(state->Mutex);
     if (reply.type() != QDBusMessage::ReplyMessage) {
-        // No portal on the bus, or one without a ScreenCast backend for this desktop.
-        throw EPlatformError(kNoWaylandPortalMessage);
+        ThrowCallError(reply);
     }
     if (!state->Answered) {
         throw EPlatformError("The desktop portal went away before it started the screen recording");

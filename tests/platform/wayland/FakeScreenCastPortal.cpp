@@ -6,7 +6,8 @@
 //   fake-screencast-portal --width W --height H --format BGRx|RGBx|xBGR|RGB|... [--crop X,Y,W,H] [--cancel]
 //
 // --crop: the pictures carry a crop region, as a compositor's do for a window inside a larger
-// buffer; --cancel: the user cancels the dialog.
+// buffer; --cancel: the user cancels the dialog; --vanish: the portal dies while its dialog is
+// open.
 //
 // Talks to the test on its standard streams, one line each:
 //   out "ready"                       the portal is on the bus and its stream waits for a reader
@@ -70,6 +71,7 @@ struct Settings {
     int Height = 48;
     std::string Format = "BGRx";
     bool Cancel = false;
+    bool Vanish = false;
     bool Crop = false;
     spa_region CropRegion{};
 };
@@ -370,6 +372,12 @@ public slots:
         if (settings_.Cancel) {
             return Answer(options, 1, {});
         }
+        if (settings_.Vanish) {
+            // Leaves the bus after the reply, which goes first on this connection.
+            QTimer::singleShot(0, [] { QDBusConnection::sessionBus().unregisterService("org.freedesktop.portal.Desktop"); });
+            return QDBusObjectPath("/org/freedesktop/portal/desktop/request/" + Sender() + "/" +
+                                   options.value("handle_token").toString());
+        }
         CastStream stream;
         stream.Node = screen_.Node();
         stream.Properties.insert("size", QVariant::fromValue(StreamSize{settings_.Width, settings_.Height}));
@@ -437,6 +445,8 @@ Settings ReadSettings(int argc, char** argv)
             ++i;
         } else if (word == "--cancel") {
             settings.Cancel = true;
+        } else if (word == "--vanish") {
+            settings.Vanish = true;
         }
     }
     return settings;

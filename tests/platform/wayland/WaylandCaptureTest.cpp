@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -245,6 +248,53 @@ TEST_F(WaylandCaptureTest, ACancelledDialogAndAMissingPortalAreExplained)
     EXPECT_EQ(OpeningError(TCaptureTarget::OfMonitor(0)), "The screen recording was cancelled in the desktop's sharing dialog");
     EXPECT_EQ(portal_->ReadLine(), "selected types=1 cursor_mode=1");
     EXPECT_EQ(portal_->ReadLine(), "closed");
+
+    StartPortal({"--format", "BGRx", "--vanish"});
+    EXPECT_EQ(OpeningError(TCaptureTarget::OfMonitor(0)), "The desktop portal went away before it started the screen recording");
+}
+
+TEST_F(WaylandCaptureTest, ThePortalEndingTheCastEndsTheRecordingWithTheReason)
+{
+    StartPortal({"--format", "BGRx"});
+    auto source = OpenScreenSource(TCaptureTarget::OfMonitor(0), TPointerDrawing::Left);
+    TScreenPicture picture;
+    ASSERT_TRUE(source->Grab(picture));
+    portal_->Stop();
+    const auto deadline = std::chrono::steady_clock::now() + kArrivalWait;
+    try {
+        while (std::chrono::steady_clock::now() < deadline) {
+            EXPECT_FALSE(source->Grab(picture));
+            std::this_thread::sleep_for(kGrabStep);
+        }
+        ADD_FAILURE() << "the recording went on without its stream";
+    } catch (const EPlatformError& e) {
+        EXPECT_EQ(e.Message(), "The desktop stopped the screen recording");
+    }
+}
+
+// The editor opens a source from its window's thread, which keeps handling its events while the
+// desktop's dialog is open; a recording thread of its own has no events to handle.
+TEST_F(WaylandCaptureTest, OpensFromAThreadWithAQtEventLoopAndFromOneWithout)
+{
+    StartPortal({"--format", "RGBx"});
+    {
+        int argc = 1;
+        char name[] = "wayland_capture_tests";
+        char* argv[] = {name, nullptr};
+        QCoreApplication application(argc, argv);
+        bool handled = false;
+        QTimer::singleShot(0, [&handled] { handled = true; });
+        auto source = OpenScreenSource(TCaptureTarget::OfMonitor(0), TPointerDrawing::Left);
+        EXPECT_TRUE(handled);
+        TScreenPicture picture;
+        ASSERT_TRUE(source->Grab(picture));
+        ExpectTestPicture(picture, 0, 0, 0, kScreenWidth, kScreenHeight);
+    }
+    std::unique_ptr<TScreenSource> opened;
+    std::thread([&opened] { opened = OpenScreenSource(TCaptureTarget::OfMonitor(0), TPointerDrawing::Left); }).join();
+    TScreenPicture picture;
+    ASSERT_TRUE(opened->Grab(picture));
+    ExpectTestPicture(picture, 0, 0, 0, kScreenWidth, kScreenHeight);
 }
 
 }  // namespace
