@@ -3,10 +3,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +18,8 @@ namespace {
 // Servers and the test portal start in well under a second; a loaded machine running sanitised
 // tests side by side needs far more at times.
 constexpr int kLineTimeoutMs = 30000;
+// The exit status of a child that could not become the program.
+constexpr int kCannotStart = 127;
 
 std::vector<std::string> MergedEnvironment(const std::vector<std::string>& settings)
 {
@@ -60,21 +63,27 @@ TestProcess::TestProcess(const std::vector<std::string>& command, const std::vec
     output_ = fromChild[0];
     // The test must not die when the program does and a line to it goes nowhere.
     signal(SIGPIPE, SIG_IGN);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
     std::vector<std::string> words = command;
     std::vector<std::string> settings = MergedEnvironment(environment);
     std::vector<char*> argv = Pointers(words);
     std::vector<char*> envp = Pointers(settings);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // A test killed by its time limit takes its servers with it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) {
+            _exit(kCannotStart);
+        }
+        dup2(toChild[0], STDIN_FILENO);
+        dup2(fromChild[1], STDOUT_FILENO);
+        execvpe(argv[0], argv.data(), envp.data());
+        _exit(kCannotStart);
+    }
     close(toChild[0]);
     close(fromChild[1]);
-    if (spawned != 0) {
-        error_ = "can not start " + command[0] + ": " + std::strerror(spawned);
+    if (pid < 0) {
+        error_ = "can not start " + command[0] + ": " + std::strerror(errno);
         return;
     }
     pid_ = pid;

@@ -4,7 +4,8 @@
 #include <vector>
 
 // A program a test starts and talks to a line at a time: its standard input and output are
-// pipes to the test, its errors go to the test's. It is stopped (SIGTERM) when the object goes.
+// pipes to the test, its errors go to the test's. It is stopped (SIGTERM) when the object goes, and
+// when the test process dies (a test killed by its time limit leaves no servers behind).
 class TestProcess {
 public:
     // environment: NAME=VALUE settings on top of the test's own environment.

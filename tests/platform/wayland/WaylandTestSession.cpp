@@ -136,7 +136,10 @@ void WaylandTestSession::StartPipeWire()
         error_ = "can not write " + config;
         return;
     }
-    pipewire_ = std::make_unique<TestProcess>(std::vector<std::string>{"pipewire", "-c", config}, environment_);
+    // Errors only: the server's warnings about real-time scheduling a container refuses are noise.
+    std::vector<std::string> serverEnvironment = environment_;
+    serverEnvironment.push_back("PIPEWIRE_DEBUG=1");
+    pipewire_ = std::make_unique<TestProcess>(std::vector<std::string>{"pipewire", "-c", config}, serverEnvironment);
     const auto deadline = std::chrono::steady_clock::now() + kServerStartWait;
     while (pipewire_->Error().empty() && !Accepts(runtime_.File("pipewire-0"))) {
         if (std::chrono::steady_clock::now() > deadline) {
