@@ -125,7 +125,8 @@ struct TPortalScreenCast::TConversation {
     QDBusMessage Call(const QString& method, const QVariantList& arguments);
     // Sends a request and waits for the portal's Response to it; returns its results.
     QVariantMap Request(const QString& method, QVariantList arguments, QVariantMap options);
-    void Subscribe(TPortalAnswer* answer, const QString& path, bool on);
+    void ListenForResponse(TPortalAnswer* answer, const QString& path, bool on);
+    void WatchPortal(TPortalAnswer* answer, bool on);
     void Wait(TPortalAnswerState& answer) const;
     uint Property(const QString& name) const;
     static QString Token();
@@ -174,20 +175,27 @@ QString TPortalScreenCast::TConversation::RequestPath(const QString& token) cons
     return kPortalPath + "/request/" + sender + "/" + token;
 }
 
-void TPortalScreenCast::TConversation::Subscribe(TPortalAnswer* answer, const QString& path, bool on)
+void TPortalScreenCast::TConversation::ListenForResponse(TPortalAnswer* answer, const QString& path, bool on)
+{
+    const QString response = QStringLiteral("Response");
+    const char* slot = SLOT(Response(uint, QVariantMap));
+    if (on) {
+        Bus.connect(QString(), path, kRequestInterface, response, answer, slot);
+    } else {
+        Bus.disconnect(QString(), path, kRequestInterface, response, answer, slot);
+    }
+}
+
+void TPortalScreenCast::TConversation::WatchPortal(TPortalAnswer* answer, bool on)
 {
     const QString bus = QStringLiteral("org.freedesktop.DBus");
     const QString busPath = QStringLiteral("/org/freedesktop/DBus");
     const QString ownerChanged = QStringLiteral("NameOwnerChanged");
-    const QString response = QStringLiteral("Response");
+    const char* slot = SLOT(NameOwnerChanged(QString, QString, QString));
     if (on) {
-        Bus.connect(QString(), path, kRequestInterface, response, answer, SLOT(Response(uint, QVariantMap)));
-        Bus.connect(bus, busPath, bus, ownerChanged, {kPortalService}, QString(), answer,
-                    SLOT(NameOwnerChanged(QString, QString, QString)));
+        Bus.connect(bus, busPath, bus, ownerChanged, {kPortalService}, QString(), answer, slot);
     } else {
-        Bus.disconnect(QString(), path, kRequestInterface, response, answer, SLOT(Response(uint, QVariantMap)));
-        Bus.disconnect(bus, busPath, bus, ownerChanged, {kPortalService}, QString(), answer,
-                       SLOT(NameOwnerChanged(QString, QString, QString)));
+        Bus.disconnect(bus, busPath, bus, ownerChanged, {kPortalService}, QString(), answer, slot);
     }
 }
 
@@ -240,29 +248,31 @@ QVariantMap TPortalScreenCast::TConversation::Request(const QString& method, QVa
     arguments.append(options);
     const QString predicted = RequestPath(token);
     auto state = std::make_shared<TPortalAnswerState>();
-    auto* answer = new TPortalAnswer(state);
+    auto answer = std::make_unique<TPortalAnswer>(state);
     if (QDBusConnectionInterface* busInterface = Bus.interface()) {
         answer->moveToThread(busInterface->thread());
     }
-    Subscribe(answer, predicted, true);
+    WatchPortal(answer.get(), true);
+    ListenForResponse(answer.get(), predicted, true);
     const QDBusMessage reply = Call(method, arguments);
     QString handle = predicted;
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
         handle = qvariant_cast<QDBusObjectPath>(reply.arguments().first()).path();
         // Portals older than the handle_token option choose the path themselves.
         if (handle != predicted) {
-            Subscribe(answer, handle, true);
+            ListenForResponse(answer.get(), handle, true);
         }
         Wait(*state);
     }
-    Subscribe(answer, predicted, false);
+    ListenForResponse(answer.get(), predicted, false);
     if (handle != predicted) {
-        Subscribe(answer, handle, false);
+        ListenForResponse(answer.get(), handle, false);
     }
+    WatchPortal(answer.get(), false);
     // Disconnecting went through Qt's D-Bus thread, which has therefore finished any delivery to
     // the receiver; answers still queued for it go with it. (It can not go on that thread: Qt
     // waits there for its own thread when a receiver goes.)
-    delete answer;
+    answer.reset();
     std::lock_guard<std::mutex> lock(state->Mutex);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         ThrowCallError(reply);
