@@ -52,6 +52,11 @@ bool IsWaylandSession()
 
 }  // namespace
 
+bool DesktopPicksScreenSource()
+{
+    return IsWaylandSession();
+}
+
 std::unique_ptr<TScreenSource> OpenScreenSource(const TCaptureTarget& target, TPointerDrawing pointer)
 {
     if (IsWaylandSession()) {

@@ -55,6 +55,11 @@ public:
 // Whether to draw the pointer into the pictures.
 enum class TPointerDrawing { Drawn, Left };
 
+// Whether the desktop's own dialog picks what is recorded (a Wayland session): a window or monitor
+// chosen in this program means nothing there, and a region is best drawn on the first picture of
+// the monitor the user picked (CroppedScreenSource.h).
+bool DesktopPicksScreenSource();
+
 // Opens a source for the target on the display of this session. Throws EPlatformError with a
 // message a user can act on: no display, a target off the screen or not there, a display system
 // this program cannot record.

@@ -134,7 +134,9 @@ TEST_F(ScreenRecordingTest, NoDisplayAndWaylandSessionsAreExplained)
     EXPECT_THROW(OpenScreenSource(TCaptureTarget::OfMonitor(0), TPointerDrawing::Left), EPlatformError);
     setenv("DISPLAY", ":9999", 1);
     EXPECT_THROW(OpenScreenSource(TCaptureTarget::OfMonitor(0), TPointerDrawing::Left), EPlatformError);
+    EXPECT_FALSE(DesktopPicksScreenSource());
     setenv("WAYLAND_DISPLAY", "wayland-0", 1);
+    EXPECT_TRUE(DesktopPicksScreenSource());
     // A session bus where no portal can answer, whatever the machine running the test has.
     const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     const std::string savedBus = bus != nullptr ? bus : "";

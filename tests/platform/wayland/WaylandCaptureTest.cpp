@@ -3,6 +3,7 @@
 // pictures. What the recorder asks the portal for, the pictures it gets (exactly, in every byte
 // order, cut to a region) and what it says when there is no portal or the user cancels.
 
+#include "platform/CroppedScreenSource.h"
 #include "platform/Exceptions.h"
 #include "platform/PortalScreenCast.h"
 #include "platform/RecordingSpool.h"
@@ -145,6 +146,25 @@ TEST_F(WaylandCaptureTest, ARegionOfTheSharedMonitorArrivesExactlyAndOnlyItsChan
     // Done recording: the session is closed, so the desktop stops casting.
     source.reset();
     EXPECT_EQ(portal_->ReadLine(), "closed");
+}
+
+// The editor's way: the user picks a monitor in the desktop's dialog, then draws the region on
+// its first picture.
+TEST_F(WaylandCaptureTest, ARegionDrawnOnTheFirstPictureOfTheMonitorIsRecorded)
+{
+    EXPECT_TRUE(DesktopPicksScreenSource());
+    StartPortal({"--format", "BGRx"});
+    auto monitor = OpenScreenSource(TCaptureTarget::OfMonitor(0), TPointerDrawing::Left);
+    TScreenPicture first;
+    ASSERT_TRUE(monitor->Grab(first));
+    auto region = CropScreenSource(std::move(monitor), first, 16, 8, 30, 24);
+    TScreenPicture picture;
+    ASSERT_TRUE(region->Grab(picture));
+    ExpectTestPicture(picture, 0, 16, 8, 30, 24);
+    portal_->WriteLine("show 1");
+    portal_->WriteLine("show 2");
+    ASSERT_TRUE(GrabNext(*region, picture));
+    ExpectTestPicture(picture, 2, 16, 8, 30, 24);
 }
 
 TEST_F(WaylandCaptureTest, EveryPixelFormatAndKindOfSourceGivesTheWholePictureExactly)
