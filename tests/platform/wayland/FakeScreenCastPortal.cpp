@@ -6,14 +6,15 @@
 //   fake-screencast-portal --width W --height H --format BGRx|RGBx|xBGR|RGB|... [--crop X,Y,W,H] [--cancel]
 //
 // --crop: the pictures carry a crop region, as a compositor's do for a window inside a larger
-// buffer; --cancel: the user cancels the dialog; --vanish: the portal dies while its dialog is
-// open.
+// buffer; --cancel: the user cancels the dialog; --vanish: the portal leaves the bus while its
+// dialog is open; --hold: the dialog stays open until the test says "answer".
 //
 // Talks to the test on its standard streams, one line each:
 //   out "ready"                       the portal is on the bus and its stream waits for a reader
 //   out "selected types=T cursor_mode=C"   what SelectSources asked for (C is "none" when absent)
 //   out "closed"                      the recorder closed its session
 //   in  "show N"                      the screen shows test picture N from now on
+//   in  "answer"                      the (held) dialog is done
 
 #include "tests/platform/wayland/TestPictures.h"
 
@@ -43,6 +44,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,7 @@ struct Settings {
     std::string Format = "BGRx";
     bool Cancel = false;
     bool Vanish = false;
+    bool Hold = false;
     bool Crop = false;
     spa_region CropRegion{};
 };
@@ -351,6 +354,17 @@ public:
     uint AvailableCursorModes() const { return 1 | 2 | 4; }
     uint Version() const { return 4; }
 
+    // The user is done with the dialog.
+    void Release()
+    {
+        if (held_) {
+            held_();
+            held_ = nullptr;
+        } else {
+            ++earlyAnswers_;
+        }
+    }
+
 public slots:
     QDBusObjectPath CreateSession(const QVariantMap& options)
     {
@@ -382,7 +396,7 @@ public slots:
         stream.Node = screen_.Node();
         stream.Properties.insert("size", QVariant::fromValue(StreamSize{settings_.Width, settings_.Height}));
         stream.Properties.insert("source_type", 1u);
-        return Answer(options, 0, {{"streams", QVariant::fromValue(QList<CastStream>{stream})}});
+        return Answer(options, 0, {{"streams", QVariant::fromValue(QList<CastStream>{stream})}}, settings_.Hold);
     }
 
     QDBusUnixFileDescriptor OpenPipeWireRemote(const QDBusObjectPath&, const QVariantMap&)
@@ -406,20 +420,30 @@ private:
 
     // Answers a request the way the portal does: the request's path at once, its Response
     // signal when the (pretended) user has acted, after the reply.
-    QDBusObjectPath Answer(const QVariantMap& options, uint code, const QVariantMap& results)
+    QDBusObjectPath Answer(const QVariantMap& options, uint code, const QVariantMap& results, bool hold = false)
     {
         const QString request = "/org/freedesktop/portal/desktop/request/" + Sender() + "/" + options.value("handle_token").toString();
-        QTimer::singleShot(0, this, [request, code, results] {
+        const auto send = [request, code, results] {
             QDBusMessage response = QDBusMessage::createSignal(request, "org.freedesktop.portal.Request", "Response");
             response << code << results;
             QDBusConnection::sessionBus().send(response);
-        });
+        };
+        if (hold && earlyAnswers_ == 0) {
+            held_ = send;
+        } else {
+            earlyAnswers_ -= hold ? 1 : 0;
+            QTimer::singleShot(0, this, send);
+        }
         return QDBusObjectPath(request);
     }
 
     Settings settings_;
     Screen& screen_;
     PortalSession session_;
+    // The answer to a held request, until the test says "answer"; how many times it said so
+    // before the request came.
+    std::function<void()> held_;
+    int earlyAnswers_ = 0;
 };
 
 namespace {
@@ -447,6 +471,8 @@ Settings ReadSettings(int argc, char** argv)
             settings.Cancel = true;
         } else if (word == "--vanish") {
             settings.Vanish = true;
+        } else if (word == "--hold") {
+            settings.Hold = true;
         }
     }
     return settings;
@@ -473,7 +499,7 @@ int main(int argc, char** argv)
     }
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     std::string pending;
-    QObject::connect(&input, &QSocketNotifier::activated, [&screen, &pending] {
+    QObject::connect(&input, &QSocketNotifier::activated, [&screen, &portal, &pending] {
         char bytes[256];
         const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
         if (count <= 0) {
@@ -486,6 +512,8 @@ int main(int argc, char** argv)
             if (std::sscanf(pending.substr(0, end).c_str(), "show %d", &picture) == 1 && picture >= 0 &&
                 picture < kTestPictureCount) {
                 screen.Show(picture);
+            } else if (pending.compare(0, end, "answer") == 0) {
+                portal.Release();
             }
             pending.erase(0, end + 1);
         }

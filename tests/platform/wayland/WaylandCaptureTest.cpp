@@ -20,7 +20,9 @@
 #include <QTimer>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -293,25 +295,46 @@ TEST_F(WaylandCaptureTest, ThePortalEndingTheCastEndsTheRecordingWithTheReason)
 }
 
 // The editor opens a source from its window's thread, which keeps handling its events while the
-// desktop's dialog is open; a recording thread of its own has no events to handle.
+// desktop's dialog is open (here the dialog is done only when an event of that thread says so);
+// a recording thread of its own has no events to handle.
 TEST_F(WaylandCaptureTest, OpensFromAThreadWithAQtEventLoopAndFromOneWithout)
 {
-    StartPortal({"--format", "RGBx"});
+    StartPortal({"--format", "RGBx", "--hold"});
     {
         int argc = 1;
         char name[] = "wayland_capture_tests";
         char* argv[] = {name, nullptr};
         QCoreApplication application(argc, argv);
-        bool handled = false;
-        QTimer::singleShot(0, [&handled] { handled = true; });
+        QTimer::singleShot(0, [this] { portal_->WriteLine("answer"); });
+        // Should the events not be handled, the dialog is done anyway, later, and the test fails
+        // instead of waiting for ever.
+        std::mutex mutex;
+        std::condition_variable done;
+        bool opened = false;
+        bool rescued = false;
+        std::thread rescue([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!done.wait_for(lock, kArrivalWait, [&] { return opened; })) {
+                rescued = true;
+                portal_->WriteLine("answer");
+            }
+        });
         auto source = OpenScreenSource(TCaptureTarget::OfMonitor(0), TPointerDrawing::Left);
-        EXPECT_TRUE(handled);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            opened = true;
+        }
+        done.notify_all();
+        rescue.join();
+        EXPECT_FALSE(rescued);
         TScreenPicture picture;
         ASSERT_TRUE(source->Grab(picture));
         ExpectTestPicture(picture, 0, 0, 0, kScreenWidth, kScreenHeight);
     }
     std::unique_ptr<TScreenSource> opened;
-    std::thread([&opened] { opened = OpenScreenSource(TCaptureTarget::OfMonitor(0), TPointerDrawing::Left); }).join();
+    std::thread opening([&opened] { opened = OpenScreenSource(TCaptureTarget::OfMonitor(0), TPointerDrawing::Left); });
+    portal_->WriteLine("answer");
+    opening.join();
     TScreenPicture picture;
     ASSERT_TRUE(opened->Grab(picture));
     ExpectTestPicture(picture, 0, 0, 0, kScreenWidth, kScreenHeight);
