@@ -21,6 +21,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -239,6 +241,27 @@ TEST_F(WaylandCaptureTest, TheRecorderTakesThePicturesAndStopsCleanly)
             shown = 2;
         }
     }
+}
+
+// The command line has no Qt application: the portal's answers reach it all the same.
+TEST_F(WaylandCaptureTest, TheCommandLineRecordsARegionThroughThePortal)
+{
+    StartPortal({"--format", "BGRx"});
+    TempDir folder;
+    const std::string out = folder.File("recorded.gif");
+    const std::string command = std::string(std::getenv("FLIPVANE_CLI")) +
+                                " record --region 16,8,30,24 --duration 0.5 --no-pointer " + out + " 2>" +
+                                folder.File("errors.txt");
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(portal_->ReadLine(), "selected types=1 cursor_mode=1");
+    EXPECT_EQ(portal_->ReadLine(), "closed");
+    // The GIF's logical screen is the region's size (16-bit little-endian fields after "GIF89a").
+    std::ifstream gif(out, std::ios::binary);
+    unsigned char header[10] = {};
+    ASSERT_TRUE(gif.read(reinterpret_cast<char*>(header), sizeof header));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(header), 6), "GIF89a");
+    EXPECT_EQ(header[6] | header[7] << 8, 30);
+    EXPECT_EQ(header[8] | header[9] << 8, 24);
 }
 
 TEST_F(WaylandCaptureTest, ARegionBeyondTheSharedPictureIsRefusedWithTheReason)
