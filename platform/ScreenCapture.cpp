@@ -1,6 +1,7 @@
 #include "platform/ScreenCapture.h"
 
 #include "platform/Exceptions.h"
+#include "platform/PipeWireScreenSource.h"
 #include "platform/X11ScreenSource.h"
 
 #include <cstdlib>
@@ -51,11 +52,15 @@ bool IsWaylandSession()
 
 }  // namespace
 
+bool DesktopPicksScreenSource()
+{
+    return IsWaylandSession();
+}
+
 std::unique_ptr<TScreenSource> OpenScreenSource(const TCaptureTarget& target, TPointerDrawing pointer)
 {
     if (IsWaylandSession()) {
-        throw EPlatformError("Screen recording on Wayland needs xdg-desktop-portal and a backend for this desktop "
-                             "(GNOME, KDE or wlroots)");
+        return OpenPipeWireScreenSource(target, pointer);
     }
     if (!IsSet("DISPLAY")) {
         throw EPlatformError("There is no display to record: DISPLAY is not set");

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-// What to record: a rectangle of the screen, the area of a window or a whole monitor.
+// What to record: a rectangle of the screen, the area of a window or a whole monitor. On Wayland
+// the desktop's own dialog picks the window or monitor (Window and Monitor are not used there),
+// and a region is cut from the pictures of the monitor picked.
 struct TCaptureTarget {
     enum class TKind { Region, Window, Monitor };
     TKind Kind = TKind::Monitor;
@@ -52,6 +54,11 @@ public:
 
 // Whether to draw the pointer into the pictures.
 enum class TPointerDrawing { Drawn, Left };
+
+// Whether the desktop's own dialog picks what is recorded (a Wayland session): a window or monitor
+// chosen in this program means nothing there, and a region is best drawn on the first picture of
+// the monitor the user picked (CroppedScreenSource.h).
+bool DesktopPicksScreenSource();
 
 // Opens a source for the target on the display of this session. Throws EPlatformError with a
 // message a user can act on: no display, a target off the screen or not there, a display system

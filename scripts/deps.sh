@@ -12,6 +12,8 @@ BUILD_PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libgl-dev
   libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-damage0-dev libxcb-randr0-dev
+  # recording on Wayland: the desktop portal over D-Bus (in qt6-base-dev), the pictures through PipeWire
+  libpipewire-0.3-dev
 )
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -20,6 +22,8 @@ TEST_PACKAGES=(
   xvfb xauth chromium
   # the recording tests drive their own X server: the pointer, windows and the root's colour
   libxcb-xtest0-dev xdotool x11-xserver-utils
+  # the Wayland recording tests run their own session bus and PipeWire server
+  dbus-daemon pipewire-bin libpipewire-0.3-modules libspa-0.2-modules
   fonts-dejavu-core
   file
   desktop-file-utils appstream

@@ -134,12 +134,23 @@ TEST_F(ScreenRecordingTest, NoDisplayAndWaylandSessionsAreExplained)
     EXPECT_THROW(OpenScreenSource(TCaptureTarget::OfMonitor(0), TPointerDrawing::Left), EPlatformError);
     setenv("DISPLAY", ":9999", 1);
     EXPECT_THROW(OpenScreenSource(TCaptureTarget::OfMonitor(0), TPointerDrawing::Left), EPlatformError);
+    EXPECT_FALSE(DesktopPicksScreenSource());
     setenv("WAYLAND_DISPLAY", "wayland-0", 1);
+    EXPECT_TRUE(DesktopPicksScreenSource());
+    // A session bus where no portal can answer, whatever the machine running the test has.
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string savedBus = bus != nullptr ? bus : "";
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/flipvane-test-bus", 1);
     try {
         OpenScreenSource(TCaptureTarget::OfMonitor(0), TPointerDrawing::Left);
         ADD_FAILURE();
     } catch (const EPlatformError& e) {
         EXPECT_NE(e.Message().find("needs xdg-desktop-portal"), std::string::npos) << e.Message();
+    }
+    if (bus != nullptr) {
+        setenv("DBUS_SESSION_BUS_ADDRESS", savedBus.c_str(), 1);
+    } else {
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
     unsetenv("WAYLAND_DISPLAY");
 }
