@@ -1,0 +1,223 @@
+// flipvane-cli export as a user runs it: the file it writes read back by a decoder of its own
+// (Pillow over libwebp's animation decoder), screen by screen and time by time.
+
+#include "gif/GIFImage.h"
+#include "imaging/Animation.h"
+#include "imaging/ComposedScreens.h"
+#include "tests/cli/CliProcess.h"
+#include "tests/imaging/OptimizeFixtures.h"
+#include "tests/support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace optfix;
+
+// Prints "loop N", then one line per frame: its duration in milliseconds and its pixels as
+// RRGGBBAA words (every fully transparent pixel as 00000000, as its colour is nobody's business).
+const char* const kPillowScreens = R"(
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1])
+print("loop", im.info.get("loop", 1))
+for i in range(getattr(im, "n_frames", 1)):
+    im.seek(i)
+    rgba = im.convert("RGBA")
+    words = []
+    for r, g, b, a in rgba.getdata():
+        words.append("00000000" if a == 0 else "%02x%02x%02x%02x" % (r, g, b, a))
+    print(im.info["duration"], " ".join(words))
+)";
+
+std::string PythonWithPillow()
+{
+    // The system's interpreter, which has Debian's Pillow, before any other on the path.
+    for (const char* candidate : {"/usr/bin/python3", "python3"}) {
+        QProcess process;
+        process.start(candidate, {"-c", "import PIL.WebPImagePlugin"});
+        if (process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) {
+            return candidate;
+        }
+    }
+    return "";
+}
+
+std::string RunProgram(const std::string& program, const QStringList& args)
+{
+    QProcess process;
+    process.start(Q(program), args);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return process.readAllStandardOutput().toStdString();
+}
+
+std::string Word(uint32_t argb)
+{
+    if ((argb >> 24) == 0) {
+        return "00000000";
+    }
+    char text[9];
+    std::snprintf(text, sizeof text, "%06x%02x", argb & 0xFFFFFFu, argb >> 24);
+    return text;
+}
+
+// What the decoder should print: the screens the engine plays, each for its played delay.
+std::string ExpectedScreens(const TGIFImage& document, int playCount)
+{
+    const Animation animation = Animation::FromDocument(document);
+    ComposedScreens screens(animation);
+    std::ostringstream out;
+    out << "loop " << playCount << "\n";
+    for (int i = 0; i < screens.Count(); ++i) {
+        out << animation.Frames[static_cast<size_t>(i)]->PlayedDelay() * 10;
+        for (const uint32_t pixel : screens.At(i)) {
+            out << " " << Word(pixel);
+        }
+        out << "\n";
+    }
+    return out.str();
+}
+
+std::unique_ptr<TGIFImage> WithLoopCount(std::unique_ptr<TGIFImage> document, int count)
+{
+    document->SetLoopExtension(count);
+    return document;
+}
+
+struct ExportCase {
+    const char* Name;
+    std::function<std::unique_ptr<TGIFImage>()> Make;
+    int PlayCount;
+};
+
+const std::vector<ExportCase>& LosslessCases()
+{
+    static const std::vector<ExportCase> cases = {
+        // Delays 0 and 1 play as 10 hundredths; a transparent frame over a kept scene; a frame
+        // giving its area back to the background; no looping block: one pass.
+        {"transparency, disposal and the fastest delays",
+         [] {
+             return Document(4, 3, {Red, Green, Blue, White},
+                             {Frame(0, 0, 4, 3, "012301230123", 1, -1, 0), Frame(1, 1, 2, 2, "3030", 2, 3, 1),
+                              Frame(0, 0, 2, 1, "11", 1, -1, 5), Frame(2, 2, 2, 1, "22", 0, -1, 300)});
+         },
+         1},
+        // A first frame that leaves most of the screen transparent; loops for ever.
+        {"a partly transparent start, endless",
+         [] {
+             return WithLoopCount(Document(3, 2, {Black, Yellow},
+                                           {Frame(1, 0, 2, 2, "0101", 1, 0, 7), Frame(0, 1, 3, 1, "111", 1, -1, 2)}),
+                                  0);
+         },
+         0},
+        // Local tables on every frame, three passes.
+        {"local tables, three passes",
+         [] {
+             return WithLoopCount(Document(2, 2, {},
+                                           {Frame(0, 0, 2, 2, "0123", 1, -1, 4).Local({Red, Green, Blue, White}),
+                                            Frame(0, 0, 2, 2, "1010", 1, -1, 65535).Local({Black, Yellow})}),
+                                  3);
+         },
+         3},
+    };
+    return cases;
+}
+
+}  // namespace
+
+TEST(ExportCommand, LosslessWebPShowsTheScreensAtTheirTimesToAnotherDecoder)
+{
+    const std::string python = PythonWithPillow();
+    if (python.empty()) {
+        GTEST_SKIP() << "Python with Pillow's WebP support is not installed";
+    }
+    TempDir dir;
+    QFile script(Q(dir.File("screens.py")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(kPillowScreens);
+    script.close();
+    for (const ExportCase& c : LosslessCases()) {
+        SCOPED_TRACE(c.Name);
+        const std::unique_ptr<TGIFImage> document = c.Make();
+        document->SaveToFile(dir.File("in.gif"));
+        const CliRun run = RunCli({"export", Q(dir.File("in.gif")), Q(dir.File("out.webp"))});
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(run.Out.rfind("WebP lossless, ", 0), 0u) << run.Out;
+        TGIFImage reloaded;
+        reloaded.LoadFromFile(dir.File("in.gif"));
+        EXPECT_EQ(RunProgram(python, {Q(dir.File("screens.py")), Q(dir.File("out.webp"))}),
+                  ExpectedScreens(reloaded, c.PlayCount));
+    }
+}
+
+TEST(ExportCommand, LossyWebPKeepsEveryScreenAndItsTime)
+{
+    const std::string python = PythonWithPillow();
+    if (python.empty()) {
+        GTEST_SKIP() << "Python with Pillow's WebP support is not installed";
+    }
+    TempDir dir;
+    const std::unique_ptr<TGIFImage> document = LosslessCases().front().Make();
+    document->SaveToFile(dir.File("in.gif"));
+    const CliRun run = RunCli({"export", "--quality", "90", Q(dir.File("in.gif")), Q(dir.File("out.webp"))});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out.rfind("WebP, 4 screens, 3.25 seconds: ", 0), 0u) << run.Out;
+    const std::string durations = RunProgram(python, {"-c",
+                                               "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+                                               "for i in range(im.n_frames):\n    im.seek(i); im.load(); print(im.info['duration'])",
+                                               Q(dir.File("out.webp"))});
+    EXPECT_EQ(durations, "100\n100\n50\n3000\n");
+}
+
+TEST(ExportCommand, RefusesWhatItCannotDoWithAUsageMessage)
+{
+    TempDir dir;
+    Document(2, 1, {Red, Blue}, {Frame(0, 0, 2, 1, "01", 1, -1, 10)})->SaveToFile(dir.File("in.gif"));
+    const QString in = Q(dir.File("in.gif"));
+    const struct {
+        QStringList Args;
+        const char* Message;
+    } cases[] = {
+        {{in, Q(dir.File("out.txt"))}, "names no format by its extension"},
+        {{"--format", "tiff", in, Q(dir.File("out.webp"))}, "--format needs webp, apng, mp4 or webm"},
+        {{"--quality", "0", in, Q(dir.File("out.webp"))}, "--quality needs a number from 1 to 100"},
+        {{"--lossless", "--quality", "50", in, Q(dir.File("out.webp"))}, "exclude each other"},
+        {{"--lossless", in, Q(dir.File("out.mp4"))}, "MP4 cannot be lossless"},
+        {{"--background", "white", in, Q(dir.File("out.mp4"))}, "six hexadecimal digits"},
+        {{in, in}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args.join(' ').toStdString());
+        const CliRun run = RunCli(QStringList{"export"} + c.Args);
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
+    }
+}
+
+TEST(ExportCommand, AFailedExportLeavesAnExistingFileAsItWas)
+{
+    TempDir dir;
+    // A screen of 4000 × 4000 pixels takes 61 MiB to compose, more than the limit allows.
+    Document(4000, 4000, {Red, Blue}, {Frame(0, 0, 2, 1, "01", 1, -1, 10)})->SaveToFile(dir.File("in.gif"));
+    QFile existing(Q(dir.File("out.webp")));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("keep me");
+    existing.close();
+    const CliRun run = RunCli({"--memory-limit", "32", "export", Q(dir.File("in.gif")), Q(dir.File("out.webp"))});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Err.find("memory"), std::string::npos) << run.Err;
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll().toStdString(), "keep me");
+    existing.close();
+    EXPECT_EQ(QDir(Q(dir.Path())).entryList(QDir::Files).size(), 2) << "no temporary file is left behind";
+}
