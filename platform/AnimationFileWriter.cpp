@@ -1,5 +1,6 @@
 #include "platform/AnimationFileWriter.h"
 
+#include "platform/VideoAnimationWriter.h"
 #include "platform/WebPAnimationWriter.h"
 #include "platform/Exceptions.h"
 
@@ -9,6 +10,9 @@ std::unique_ptr<TAnimationFileWriter> MakeAnimationFileWriter(TAnimationFileForm
     switch (format) {
     case TAnimationFileFormat::WebP:
         return MakeWebPAnimationWriter(settings);
+    case TAnimationFileFormat::MP4:
+    case TAnimationFileFormat::WebM:
+        return MakeVideoAnimationWriter(format, settings);
     default:
         break;
     }

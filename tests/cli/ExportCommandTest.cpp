@@ -209,17 +209,20 @@ TEST(ExportCommand, AFailedExportLeavesAnExistingFileAsItWas)
     TempDir dir;
     // A screen of 4000 × 4000 pixels takes 61 MiB to compose, more than the limit allows.
     Document(4000, 4000, {Red, Blue}, {Frame(0, 0, 2, 1, "01", 1, -1, 10)})->SaveToFile(dir.File("in.gif"));
-    QFile existing(Q(dir.File("out.webp")));
-    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
-    existing.write("keep me");
-    existing.close();
-    const CliRun run = RunCli({"--memory-limit", "32", "export", Q(dir.File("in.gif")), Q(dir.File("out.webp"))});
-    EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_NE(run.Err.find("memory"), std::string::npos) << run.Err;
-    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
-    EXPECT_EQ(existing.readAll().toStdString(), "keep me");
-    existing.close();
-    EXPECT_EQ(QDir(Q(dir.Path())).entryList(QDir::Files).size(), 2) << "no temporary file is left behind";
+    for (const char* name : {"out.webp", "out.mp4"}) {
+        SCOPED_TRACE(name);
+        QFile existing(Q(dir.File(name)));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("keep me");
+        existing.close();
+        const CliRun run = RunCli({"--memory-limit", "32", "export", Q(dir.File("in.gif")), Q(dir.File(name))});
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_NE(run.Err.find("memory"), std::string::npos) << run.Err;
+        ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+        EXPECT_EQ(existing.readAll().toStdString(), "keep me");
+        existing.close();
+    }
+    EXPECT_EQ(QDir(Q(dir.Path())).entryList(QDir::Files).size(), 3) << "no temporary file is left behind";
 }
 
 TEST(ExportCommand, MakeReadsTheWebPBackAsTheSameScreensAndTimes)
@@ -248,5 +251,79 @@ TEST(ExportCommand, MakeReadsTheWebPBackAsTheSameScreensAndTimes)
             return shown;
         };
         EXPECT_TRUE(timeline(back) == timeline(original));
+    }
+}
+
+namespace {
+
+// Screens of 16 × 9 pixels (an odd height, padded to 10 in the video by repeating the last row) of large flat areas, which
+// any codec keeps close; a transparent frame shows the background through.
+std::unique_ptr<TGIFImage> VideoAnimation()
+{
+    const std::string stripes = Repeat("0000111122223333", 9);
+    const std::string block = Repeat("33333333", 4);
+    return Document(16, 9, {Red, Green, Blue, White},
+                    {Frame(0, 0, 16, 9, stripes, 1, -1, 0), Frame(4, 2, 8, 4, block, 2, -1, 7),
+                     Frame(0, 0, 16, 9, Repeat("0", 144), 1, 0, 33), Frame(8, 0, 8, 9, Repeat("2", 72), 1, -1, 250)});
+}
+
+// ffprobe's lines without the empty ones and the side data some frames add after a comma.
+std::string ProbeLines(const std::string& program, const QStringList& args)
+{
+    std::string lines;
+    for (const QString& line : Q(RunProgram(program, args)).split('\n', Qt::SkipEmptyParts)) {
+        lines += (line.endsWith(',') ? line.chopped(1) : line).toStdString() + "\n";
+    }
+    return lines;
+}
+
+uint32_t Over(uint32_t pixel, uint32_t background) { return (pixel >> 24) == 0 ? background : pixel & 0xFFFFFFu; }
+
+}  // namespace
+
+TEST(ExportCommand, VideosShowTheScreensAtTheirTimesOverTheBackground)
+{
+    if (QStandardPaths::findExecutable("ffmpeg").isEmpty() || QStandardPaths::findExecutable("ffprobe").isEmpty()) {
+        GTEST_SKIP() << "FFmpeg's programs are not installed";
+    }
+    TempDir dir;
+    VideoAnimation()->SaveToFile(dir.File("in.gif"));
+    TGIFImage document;
+    document.LoadFromFile(dir.File("in.gif"));
+    const Animation animation = Animation::FromDocument(document);
+    constexpr uint32_t kBackground = 0x00FF00;
+    for (const char* name : {"out.mp4", "out.webm"}) {
+        SCOPED_TRACE(name);
+        // A high quality, so that what is compared is the screens and not the codec's loss.
+        const CliRun run = RunCli({"export", "--background", "00ff00", "--quality", "90", Q(dir.File("in.gif")),
+                                   Q(dir.File(name))});
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        const std::string probe = ProbeLines("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries",
+                                                         "stream=width,height,pix_fmt:frame=pts_time", "-of", "csv=p=0",
+                                                         Q(dir.File(name))});
+        // The starts 0, 10, 17 and 50 hundredths; 16 × 10 pixels in 4:2:0.
+        EXPECT_EQ(probe, "0.000000\n0.100000\n0.170000\n0.500000\n16,10,yuv420p\n");
+        QProcess decode;
+        decode.start("ffmpeg", {"-v", "error", "-i", Q(dir.File(name)), "-f", "rawvideo", "-pix_fmt", "rgb24",
+                                "-fps_mode", "passthrough", "-"});
+        ASSERT_TRUE(decode.waitForFinished(60000));
+        const QByteArray rgb = decode.readAllStandardOutput();
+        ASSERT_EQ(rgb.size(), 4 * 16 * 10 * 3) << decode.readAllStandardError().toStdString();
+        ComposedScreens screens(animation);
+        for (int i = 0; i < screens.Count(); ++i) {
+            double error = 0;
+            for (int y = 0; y < 10; ++y) {
+                for (int x = 0; x < 16; ++x) {
+                    // The padding row repeats the last.
+                    const uint32_t expected = Over(screens.At(i)[static_cast<size_t>(std::min(y, 8) * 16 + x)], kBackground);
+                    const auto* got = reinterpret_cast<const uint8_t*>(rgb.data()) + ((i * 10 + y) * 16 + x) * 3;
+                    for (int c = 0; c < 3; ++c) {
+                        error += std::abs(static_cast<int>((expected >> (16 - 8 * c)) & 0xFF) - got[c]);
+                    }
+                }
+            }
+            // Flat areas come back within a few levels; colour edges blur over a pixel in 4:2:0.
+            EXPECT_LT(error / (16 * 10 * 3), 6.0) << "screen " << i;
+        }
     }
 }
