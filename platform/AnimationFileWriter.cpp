@@ -1,5 +1,6 @@
 #include "platform/AnimationFileWriter.h"
 
+#include "platform/ApngWriter.h"
 #include "platform/VideoAnimationWriter.h"
 #include "platform/WebPAnimationWriter.h"
 #include "platform/Exceptions.h"
@@ -10,11 +11,11 @@ std::unique_ptr<TAnimationFileWriter> MakeAnimationFileWriter(TAnimationFileForm
     switch (format) {
     case TAnimationFileFormat::WebP:
         return MakeWebPAnimationWriter(settings);
+    case TAnimationFileFormat::APNG:
+        return MakeApngWriter(settings);
     case TAnimationFileFormat::MP4:
     case TAnimationFileFormat::WebM:
         return MakeVideoAnimationWriter(format, settings);
-    default:
-        break;
     }
-    throw EInvalidGraphicOperation("This program cannot write that format yet");
+    throw EInvalidGraphicOperation("This program cannot write that format");
 }

@@ -36,7 +36,7 @@ for i in range(getattr(im, "n_frames", 1)):
     words = []
     for r, g, b, a in rgba.getdata():
         words.append("00000000" if a == 0 else "%02x%02x%02x%02x" % (r, g, b, a))
-    print(im.info["duration"], " ".join(words))
+    print(round(im.info["duration"]), " ".join(words))
 )";
 
 std::string PythonWithPillow()
@@ -71,19 +71,29 @@ std::string Word(uint32_t argb)
     return text;
 }
 
-// What the decoder should print: the screens the engine plays, each for its played delay.
+// What the decoder should print: the screens the engine plays, each for its played delay (a
+// screen that repeats the one before only lengthens it: both formats store it so).
 std::string ExpectedScreens(const TGIFImage& document, int playCount)
 {
     const Animation animation = Animation::FromDocument(document);
     ComposedScreens screens(animation);
+    std::vector<std::pair<int, std::string>> shown;
+    for (int i = 0; i < screens.Count(); ++i) {
+        std::string pixels;
+        for (const uint32_t pixel : screens.At(i)) {
+            pixels += " " + Word(pixel);
+        }
+        const int milliseconds = animation.Frames[static_cast<size_t>(i)]->PlayedDelay() * 10;
+        if (!shown.empty() && shown.back().second == pixels) {
+            shown.back().first += milliseconds;
+        } else {
+            shown.emplace_back(milliseconds, pixels);
+        }
+    }
     std::ostringstream out;
     out << "loop " << playCount << "\n";
-    for (int i = 0; i < screens.Count(); ++i) {
-        out << animation.Frames[static_cast<size_t>(i)]->PlayedDelay() * 10;
-        for (const uint32_t pixel : screens.At(i)) {
-            out << " " << Word(pixel);
-        }
-        out << "\n";
+    for (const auto& [milliseconds, pixels] : shown) {
+        out << milliseconds << pixels << "\n";
     }
     return out.str();
 }
@@ -98,6 +108,8 @@ struct ExportCase {
     const char* Name;
     std::function<std::unique_ptr<TGIFImage>()> Make;
     int PlayCount;
+    // Each screen shows at most 256 colours, so that it comes back as a GIF frame exactly.
+    bool ScreensFitATable = true;
 };
 
 const std::vector<ExportCase>& LosslessCases()
@@ -129,13 +141,34 @@ const std::vector<ExportCase>& LosslessCases()
                                   3);
          },
          3},
+        // 400 colours in all, more than a palette holds: APNG stores RGBA; the second frame
+        // changes every other pixel and leaves one transparent.
+        {"more colours than a palette",
+         [] {
+             std::vector<TColor> first, second;
+             for (int i = 0; i < 200; ++i) {
+                 first.push_back(RGBColor(i, 255 - i, 7));
+                 second.push_back(RGBColor(7, i, 255 - i));
+             }
+             auto document = Document(20, 20, {},
+                                      {Frame(0, 0, 20, 20, std::string(400, '0'), 1, -1, 10).Local(first),
+                                       Frame(0, 0, 20, 20, std::string(400, '0'), 1, 0, 10).Local(second)});
+             for (int f = 0; f < 2; ++f) {
+                 uint8_t* pixels = document->FrameList().FrameAt(f)->WritablePixelBuffer();
+                 for (int i = 0; i < 400; ++i) {
+                     pixels[i] = static_cast<uint8_t>(f == 0 ? i % 200 : (i % 2 == 0 ? 0 : (i * 7) % 200));
+                 }
+             }
+             return document;
+         },
+         1, false},
     };
     return cases;
 }
 
 }  // namespace
 
-TEST(ExportCommand, LosslessWebPShowsTheScreensAtTheirTimesToAnotherDecoder)
+TEST(ExportCommand, LosslessWebPAndApngShowTheScreensAtTheirTimesToAnotherDecoder)
 {
     const std::string python = PythonWithPillow();
     if (python.empty()) {
@@ -147,16 +180,17 @@ TEST(ExportCommand, LosslessWebPShowsTheScreensAtTheirTimesToAnotherDecoder)
     script.write(kPillowScreens);
     script.close();
     for (const ExportCase& c : LosslessCases()) {
-        SCOPED_TRACE(c.Name);
-        const std::unique_ptr<TGIFImage> document = c.Make();
-        document->SaveToFile(dir.File("in.gif"));
-        const CliRun run = RunCli({"export", Q(dir.File("in.gif")), Q(dir.File("out.webp"))});
-        ASSERT_EQ(run.ExitCode, 0) << run.Err;
-        EXPECT_EQ(run.Out.rfind("WebP lossless, ", 0), 0u) << run.Out;
-        TGIFImage reloaded;
-        reloaded.LoadFromFile(dir.File("in.gif"));
-        EXPECT_EQ(RunProgram(python, {Q(dir.File("screens.py")), Q(dir.File("out.webp"))}),
-                  ExpectedScreens(reloaded, c.PlayCount));
+        for (const auto& [name, format] : {std::pair{"out.webp", "WebP"}, std::pair{"out.png", "APNG"}}) {
+            SCOPED_TRACE(std::string(c.Name) + ", " + format);
+            c.Make()->SaveToFile(dir.File("in.gif"));
+            const CliRun run = RunCli({"export", Q(dir.File("in.gif")), Q(dir.File(name))});
+            ASSERT_EQ(run.ExitCode, 0) << run.Err;
+            EXPECT_EQ(run.Out.rfind(std::string(format) + " lossless, ", 0), 0u) << run.Out;
+            TGIFImage reloaded;
+            reloaded.LoadFromFile(dir.File("in.gif"));
+            EXPECT_EQ(RunProgram(python, {Q(dir.File("screens.py")), Q(dir.File(name))}),
+                      ExpectedScreens(reloaded, c.PlayCount));
+        }
     }
 }
 
@@ -229,6 +263,9 @@ TEST(ExportCommand, MakeReadsTheWebPBackAsTheSameScreensAndTimes)
 {
     TempDir dir;
     for (const ExportCase& c : LosslessCases()) {
+        if (!c.ScreensFitATable) {
+            continue;
+        }
         SCOPED_TRACE(c.Name);
         c.Make()->SaveToFile(dir.File("in.gif"));
         ASSERT_EQ(RunCli({"export", Q(dir.File("in.gif")), Q(dir.File("out.webp"))}).ExitCode, 0);
