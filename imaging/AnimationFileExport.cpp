@@ -5,6 +5,7 @@
 #include "gif/TGIFImageList.h"
 #include "gif/TGIFSubImage.h"
 #include "imaging/ComposedScreens.h"
+#include "platform/ArgbScaling.h"
 #include "platform/Exceptions.h"
 #include "platform/ReplaceFileContents.h"
 
@@ -90,18 +91,33 @@ std::vector<uint8_t> EncodeAnimationFile(const Animation& animation, const Anima
     if (screens.Count() == 0) {
         throw EInvalidGraphicOperation("The animation has no frame to show");
     }
+    const bool scaled = options.Width > 0 && options.Height > 0 &&
+                        (options.Width != animation.Width || options.Height != animation.Height);
     TAnimationFileSettings settings;
-    settings.Width = animation.Width;
-    settings.Height = animation.Height;
+    settings.Width = scaled ? options.Width : animation.Width;
+    settings.Height = scaled ? options.Height : animation.Height;
     settings.PlayCount = options.PlayCount;
     settings.Lossless = options.Lossless;
     settings.Quality = options.Quality;
     settings.Background = options.Background;
     const std::unique_ptr<TAnimationFileWriter> writer = MakeAnimationFileWriter(options.Format, settings);
+    // Hundredths between the screens kept; 0 keeps every one.
+    const double spacing = options.MostScreensPerSecond > 0 ? 100.0 / options.MostScreensPerSecond : 0;
     int64_t start = 0;
+    double nextKept = 0;
     for (int i = 0; i < screens.Count(); ++i) {
         feedback.Report(i, screens.Count());
-        writer->Add(screens.At(i).data(), start);
+        if (static_cast<double>(start) >= nextKept) {
+            nextKept = static_cast<double>(start) + spacing;
+            const ScreenPixels& screen = screens.At(i);
+            if (scaled) {
+                const std::vector<uint32_t> smaller =
+                    ScaleArgbSmoothly(screen, animation.Width, animation.Height, settings.Width, settings.Height);
+                writer->Add(smaller.data(), start);
+            } else {
+                writer->Add(screen.data(), start);
+            }
+        }
         start += animation.Frames[static_cast<size_t>(i)]->PlayedDelay();
     }
     std::vector<uint8_t> bytes = writer->Finish(start);

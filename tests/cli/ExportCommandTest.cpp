@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -361,6 +362,79 @@ TEST(ExportCommand, VideosShowTheScreensAtTheirTimesOverTheBackground)
             }
             // Flat areas come back within a few levels; colour edges blur over a pixel in 4:2:0.
             EXPECT_LT(error / (16 * 10 * 3), 6.0) << "screen " << i;
+        }
+    }
+}
+
+namespace {
+
+// 30 screens of 240 × 120 pixels at 25 a second, each of its own noise over 64 colours: no format
+// stores it in a few bytes, and lower qualities, rates and sizes all make it smaller.
+std::unique_ptr<TGIFImage> NoisyAnimation()
+{
+    std::vector<TColor> colours;
+    for (int i = 0; i < 64; ++i) {
+        colours.push_back(RGBColor(i * 4, 255 - i * 4, (i * 37) % 256));
+    }
+    std::vector<FrameRecipe> frames;
+    for (int f = 0; f < 30; ++f) {
+        frames.push_back(Frame(0, 0, 240, 120, std::string(240 * 120, '0'), 1, -1, 4));
+    }
+    auto document = Document(240, 120, colours, frames);
+    uint32_t seed = 7;
+    for (int f = 0; f < 30; ++f) {
+        uint8_t* pixels = document->FrameList().FrameAt(f)->WritablePixelBuffer();
+        for (int i = 0; i < 240 * 120; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            pixels[i] = static_cast<uint8_t>((seed >> 16) % 64);
+        }
+    }
+    return document;
+}
+
+}  // namespace
+
+TEST(ExportCommand, MaxSizeGivesUpQualityThenRateThenSizeAndFailsWithTheSmallest)
+{
+    TempDir dir;
+    NoisyAnimation()->SaveToFile(dir.File("in.gif"));
+    const QString in = Q(dir.File("in.gif"));
+    const QString out = Q(dir.File("out.webp"));
+    const struct {
+        const char* Limit;
+        uint64_t Bytes;
+        int ExitCode;
+        const char* FirstTry;
+        const char* Chosen;  // what the last line before the summary starts with
+    } cases[] = {
+        {"10M", 10000000, 0, "lossless, every frame, 240\u00d7120: ", "lossless, every frame"},
+        {"300K", 300000, 0, "lossless, every frame", "quality "},
+        {"100", 100, 1, "lossless, every frame", "quality 1, 5 frames a second, 180\u00d790: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Limit);
+        QFile existing(out);
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("keep me");
+        existing.close();
+        const CliRun run = RunCli({"export", "--max-size", c.Limit, in, out});
+        ASSERT_EQ(run.ExitCode, c.ExitCode) << run.Err;
+        const QStringList lines = Q(run.Out).split('\n', Qt::SkipEmptyParts);
+        ASSERT_GE(lines.size(), 1);
+        EXPECT_TRUE(lines.front().startsWith(c.FirstTry)) << run.Out;
+        if (c.ExitCode == 0) {
+            EXPECT_LE(QFileInfo(out).size(), static_cast<qint64>(c.Bytes));
+            ASSERT_GE(lines.size(), 2);
+            // The file written is the last try that fitted.
+            const QString summary = lines.back();
+            EXPECT_TRUE(summary.startsWith("WebP")) << run.Out;
+            EXPECT_NE(run.Out.find(c.Chosen), std::string::npos) << run.Out;
+        } else {
+            EXPECT_TRUE(lines.back().startsWith(c.Chosen)) << run.Out;
+            EXPECT_NE(run.Err.find("Cannot fit under 100 bytes: the smallest is "), std::string::npos) << run.Err;
+            ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+            EXPECT_EQ(existing.readAll().toStdString(), "keep me");
+            existing.close();
         }
     }
 }

@@ -3,6 +3,7 @@
 
 #include "imaging/Animation.h"
 #include "imaging/AnimationFileExport.h"
+#include "imaging/AnimationFileFit.h"
 #include "platform/Exceptions.h"
 #include "tools/cli/CliArguments.h"
 #include "tools/cli/CliCommand.h"
@@ -19,7 +20,7 @@ namespace {
 
 const char* const ExportUsage =
     "Usage: flipvane-cli export [--help] [--format FORMAT] [--lossless] [--quality Q]\n"
-    "                           [--background RRGGBB] IN OUT\n"
+    "                           [--background RRGGBB] [--max-size SIZE] IN OUT\n"
     "\n"
     "Loads the GIF file IN and writes it as the animation OUT in another format: the screens the\n"
     "GIF shows, composed frame over frame as it plays them, each for as long as it shows (a delay\n"
@@ -34,6 +35,13 @@ const char* const ExportUsage =
     "                     quality, default 75 when lossy; videos: default 55, H.264's CRF 23)\n"
     "  --background RRGGBB  videos have no transparency: the colour transparent pixels show\n"
     "                     (default FFFFFF, white)\n"
+    "  --max-size SIZE    OUT is at most SIZE bytes (8M, 500K, 1.5MB; K and M count 1000s):\n"
+    "                     the search gives up quality first (the highest that fits; lossless\n"
+    "                     WebP while it fits; with --quality no higher than Q), then frames a\n"
+    "                     second (25, 20, 15, 12, 10, 8, 6, 5), then size (3/4, 1/2, 3/8, 1/4,\n"
+    "                     no narrower than 160 pixels), printing each try; when nothing fits\n"
+    "                     it says the smallest it made, OUT is left untouched and the exit\n"
+    "                     status is 1\n"
     "\n"
     "WebP and APNG keep transparency, the loop count and every frame's time exactly. Videos show\n"
     "each screen at its time (MP4 and WebM count time in hundredths of a second and milliseconds,\n"
@@ -52,6 +60,7 @@ struct ExportSettings {
     bool LosslessAsked = false;
     std::optional<int> Quality;
     uint32_t Background = 0xFFFFFF;
+    uint64_t MaxSize = 0;  // 0: no limit
     std::string Input;
     std::string Output;
 };
@@ -84,6 +93,11 @@ int ApplyOption(const std::string& name, const std::string& value, ExportSetting
         settings.Quality = ParseCliNumber(value, 1, 100);
         if (!settings.Quality) {
             return CliUsageError("export", "--quality needs a number from 1 to 100, not '" + value + "'");
+        }
+    } else if (name == "--max-size") {
+        settings.MaxSize = ParseFileSize(value);
+        if (settings.MaxSize == 0) {
+            return CliUsageError("export", "--max-size needs a size such as 8M, 500K or 700000, not '" + value + "'");
         }
     } else if (name == "--background") {
         const std::optional<uint32_t> colour = ParseColour(value);
@@ -120,7 +134,7 @@ int ParseExport(const std::vector<std::string>& args, ExportSettings& settings)
             if (equals != std::string::npos) {
                 name = word.substr(0, equals);
                 value = word.substr(equals + 1);
-            } else if (name == "--format" || name == "--quality" || name == "--background") {
+            } else if (name == "--format" || name == "--quality" || name == "--background" || name == "--max-size") {
                 if (i + 1 >= args.size()) {
                     return CliUsageError("export", "option " + name + " needs a value");
                 }
@@ -174,19 +188,6 @@ AnimationFileOptions OptionsFor(const ExportSettings& settings, int playCount)
     return options;
 }
 
-std::string SizeText(size_t bytes)
-{
-    char text[32];
-    if (bytes < 1000) {
-        std::snprintf(text, sizeof text, "%zu bytes", bytes);
-    } else if (bytes < 1000 * 1000) {
-        std::snprintf(text, sizeof text, "%.1f KB", static_cast<double>(bytes) / 1e3);
-    } else {
-        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
-    }
-    return text;
-}
-
 int RunExport(const std::vector<std::string>& args)
 {
     ExportSettings settings;
@@ -208,15 +209,26 @@ int RunExport(const std::vector<std::string>& args)
     try {
         const AnimationFileOptions options = OptionsFor(settings, PlayCountOf(document.Image));
         const Animation animation = Animation::FromDocument(document.Image);
-        const std::vector<uint8_t> bytes = EncodeAnimationFile(animation, options);
+        std::FILE* report = CliReportStream(settings.Output);
+        std::vector<uint8_t> bytes;
+        bool lossless = options.Lossless;
+        if (settings.MaxSize > 0) {
+            AnimationFileFit fit = FitAnimationFile(animation, options, settings.MaxSize, settings.Quality.has_value(),
+                                                    [report](const AnimationFileAttempt& attempt) {
+                                                        std::fprintf(report, "%s\n", attempt.Text().c_str());
+                                                    });
+            bytes = std::move(fit.Bytes);
+            lossless = fit.Chosen.Lossless;
+        } else {
+            bytes = EncodeAnimationFile(animation, options);
+        }
         TMemoryStream contents;
         contents.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
         WriteCliOutput(settings.Output, contents);
         const int64_t time = animation.PlayingTime();
-        std::fprintf(CliReportStream(settings.Output), "%s%s, %d screens, %lld.%02lld seconds: %s\n",
-                     AnimationFileFormatName(options.Format), options.Lossless ? " lossless" : "",
-                     animation.PlayedFrameCount(), static_cast<long long>(time / 100),
-                     static_cast<long long>(time % 100), SizeText(bytes.size()).c_str());
+        std::fprintf(report, "%s%s, %d screens, %lld.%02lld seconds: %s\n", AnimationFileFormatName(options.Format),
+                     lossless ? " lossless" : "", animation.PlayedFrameCount(), static_cast<long long>(time / 100),
+                     static_cast<long long>(time % 100), FileSizeText(bytes.size()).c_str());
     } catch (const Exception& e) {
         std::fprintf(stderr, "flipvane-cli export: %s\n", e.Message().c_str());
         return 1;
