@@ -20,6 +20,10 @@ struct TAnimationFileSettings {
     int Quality = 75;
     // Videos have no transparency: what shows through transparent pixels (0xRRGGBB).
     uint32_t Background = 0xFFFFFF;
+    // Screens a second on average, as a fraction (0 / 0 when unknown): video encoders share their
+    // bits out by it, so a rate far from the screens' own makes each picture worse or larger.
+    int64_t ScreenCount = 0;
+    int64_t Hundredths = 0;
 };
 
 // Writes one animation file in memory, screen after screen, each with the time it starts. Times

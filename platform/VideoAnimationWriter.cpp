@@ -207,6 +207,12 @@ private:
         objects_.encoder->height = height_;
         objects_.encoder->pix_fmt = AV_PIX_FMT_YUV420P;
         objects_.encoder->time_base = kHundredths;
+        if (settings_.ScreenCount > 0 && settings_.Hundredths > 0) {
+            // The average rate, since the frames' own times vary: x264 and libvpx share the
+            // bits by it.
+            ff_->av_reduce(&objects_.encoder->framerate.num, &objects_.encoder->framerate.den,
+                           settings_.ScreenCount * 100, settings_.Hundredths, INT32_MAX);
+        }
         objects_.encoder->bit_rate = 0;  // constant quality: the rate factor decides
         // The container's index holds the codec's set-up (both MP4 and WebM want it there).
         objects_.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
