@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AnimatedPictureReader.h"
 #include "platform/MemoryClaim.h"
 
 #include <cstddef>
@@ -7,28 +8,21 @@
 #include <memory>
 
 // The screens of an animated WebP file (a still WebP is an animation of one screen), decoded by
-// libwebp's animation decoder, which composes each frame onto the canvas as players do.
-//
-// The file's bytes must outlive the reader. Whatever the file declares is checked before memory
-// is taken for it: the decoder's canvases are claimed from the memory budget (EOutOfMemory), and
-// a file that is no WebP, is cut short or holds a frame that cannot be decoded fails with
-// EInvalidGraphic saying so.
-class TWebPAnimationReader {
+// libwebp's animation decoder, which composes each frame onto the canvas as players do. The
+// decoder's canvases are claimed before they are made; a file that is no WebP, is cut short or
+// holds a frame that cannot be decoded fails with EInvalidGraphic saying so.
+class TWebPAnimationReader final : public TAnimatedPictureReader {
 public:
     TWebPAnimationReader(const uint8_t* data, size_t size);
-    ~TWebPAnimationReader();
+    ~TWebPAnimationReader() override;
     TWebPAnimationReader(const TWebPAnimationReader&) = delete;
     TWebPAnimationReader& operator=(const TWebPAnimationReader&) = delete;
 
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    int FrameCount() const { return frameCount_; }
-    // Passes the file asks for, 0 for ever.
-    int PlayCount() const { return playCount_; }
-
-    // The next screen: Width × Height 0xAARRGGBB words (alpha not premultiplied), valid until the
-    // next call, and the time it ends in milliseconds from the start. False after the last.
-    bool Next(const uint32_t*& screen, int64_t& endMilliseconds);
+    int Width() const override { return width_; }
+    int Height() const override { return height_; }
+    int FrameCount() const override { return frameCount_; }
+    int PlayCount() const override { return playCount_; }
+    bool Next(const uint32_t*& screen, int64_t& endMilliseconds) override;
 
     // True when the bytes start as a WebP file does.
     static bool HasSignature(const uint8_t* data, size_t size);

@@ -260,35 +260,37 @@ TEST(ExportCommand, AFailedExportLeavesAnExistingFileAsItWas)
     EXPECT_EQ(QDir(Q(dir.Path())).entryList(QDir::Files).size(), 3) << "no temporary file is left behind";
 }
 
-TEST(ExportCommand, MakeReadsTheWebPBackAsTheSameScreensAndTimes)
+TEST(ExportCommand, MakeReadsTheWebPAndApngBackAsTheSameScreensAndTimes)
 {
+    // make's optimisation may join or crop frames: the screens at each hundredth are compared.
+    const auto timeline = [](const TGIFImage& document) {
+        const Animation animation = Animation::FromDocument(document);
+        ComposedScreens screens(animation);
+        std::vector<ScreenPixels> shown;
+        for (int i = 0; i < screens.Count(); ++i) {
+            for (int t = 0; t < animation.Frames[static_cast<size_t>(i)]->PlayedDelay(); ++t) {
+                shown.push_back(screens.At(i));
+            }
+        }
+        return shown;
+    };
     TempDir dir;
     for (const ExportCase& c : LosslessCases()) {
         if (!c.ScreensFitATable) {
             continue;
         }
-        SCOPED_TRACE(c.Name);
-        c.Make()->SaveToFile(dir.File("in.gif"));
-        ASSERT_EQ(RunCli({"export", Q(dir.File("in.gif")), Q(dir.File("out.webp"))}).ExitCode, 0);
-        const CliRun made = RunCli({"make", "--loop", "2", Q(dir.File("back.gif")), Q(dir.File("out.webp"))});
-        ASSERT_EQ(made.ExitCode, 0) << made.Err;
-        TGIFImage original;
-        original.LoadFromFile(dir.File("in.gif"));
-        TGIFImage back;
-        back.LoadFromFile(dir.File("back.gif"));
-        // make's optimisation may join or crop frames: the screens at each hundredth are compared.
-        const auto timeline = [](const TGIFImage& document) {
-            const Animation animation = Animation::FromDocument(document);
-            ComposedScreens screens(animation);
-            std::vector<ScreenPixels> shown;
-            for (int i = 0; i < screens.Count(); ++i) {
-                for (int t = 0; t < animation.Frames[static_cast<size_t>(i)]->PlayedDelay(); ++t) {
-                    shown.push_back(screens.At(i));
-                }
-            }
-            return shown;
-        };
-        EXPECT_TRUE(timeline(back) == timeline(original));
+        for (const char* name : {"out.webp", "out.png"}) {
+            SCOPED_TRACE(std::string(c.Name) + ", " + name);
+            c.Make()->SaveToFile(dir.File("in.gif"));
+            ASSERT_EQ(RunCli({"export", Q(dir.File("in.gif")), Q(dir.File(name))}).ExitCode, 0);
+            const CliRun made = RunCli({"make", "--loop", "2", Q(dir.File("back.gif")), Q(dir.File(name))});
+            ASSERT_EQ(made.ExitCode, 0) << made.Err;
+            TGIFImage original;
+            original.LoadFromFile(dir.File("in.gif"));
+            TGIFImage back;
+            back.LoadFromFile(dir.File("back.gif"));
+            EXPECT_TRUE(timeline(back) == timeline(original));
+        }
     }
 }
 

@@ -16,7 +16,7 @@
 #include "imaging/FrameTiming.h"
 #include "imaging/TBestAnimationEncoder.h"
 #include "imaging/TVideoImport.h"
-#include "imaging/WebPAnimationImport.h"
+#include "imaging/AnimatedPictureImport.h"
 #include "platform/TBitmap.h"
 #include "platform/Exceptions.h"
 #include "platform/MemoryClaim.h"
@@ -70,10 +70,11 @@ const char* const MakeUsage =
     "  --loop N            number of loops, 0 = for ever (default 0)\n"
     "\n"
     "Pictures are read by their file extension: GIF, JPEG, BMP, PNG, ICO, SVG and the other\n"
-    "formats of the installed Qt image plug-ins. A WebP file gives every screen of its animation\n"
-    "as a frame, with its colours when they fit a table (else reduced as pictures are), starting\n"
-    "at its time rounded to the hundredth; a still WebP is one picture. Video files (AVI, MP4, MOV, WebM, MKV) give one\n"
-    "frame for each picture of their first video stream, each starting at its time in the video\n"
+    "formats of the installed Qt image plug-ins. An animated WebP or PNG file gives every screen\n"
+    "of its animation as a frame, with its colours when they fit a table (else reduced as\n"
+    "pictures are), starting at its time rounded to the hundredth; a still WebP is one picture.\n"
+    "Video files (AVI, MP4, MOV, WebM, MKV) give one frame for each picture of their first video\n"
+    "stream, each starting at its time in the video\n"
     "rounded to the hundredth, so that the animation plays as long as the video (pictures less\n"
     "than 2 hundredths apart, as at 60 a second, are merged with the frame before). With\n"
     "--reduction best, consecutive pictures and the pictures of a video are encoded together as\n"
@@ -293,14 +294,19 @@ std::unique_ptr<TGIFImage> LoadFrames(const std::string& fileName, const MakeSet
         RequireFrames(*document, "the GIF file has no frames");
         return document;
     }
-    if (HasWebPExtension(fileName)) {
+    if (IsAnimatedPictureFile(fileName)) {
         TMemoryStream contents;
         ReadCliInput(fileName, contents);
         // The frames that do not fit a table are reduced as a picture would be.
         document->SetReductionMethod(settings.Reduction);
         document->SetDitherMethod(settings.Dither);
-        ReadWebPAnimation(contents.Bytes().data(), contents.Bytes().size(), *document);
-        RequireFrames(*document, "the WebP file has no frames");
+        const std::vector<uint8_t>& bytes = contents.Bytes();
+        if (HasWebPExtension(fileName)) {
+            ReadWebPAnimation(bytes.data(), bytes.size(), *document);
+        } else {
+            ReadApngAnimation(bytes.data(), bytes.size(), *document);
+        }
+        RequireFrames(*document, "the file has no frames");
         // A still picture takes --delay like any other; an animation keeps its own times.
         converted = document->FrameList().ItemCount() == 1;
         return document;
@@ -352,10 +358,10 @@ void AppendFrames(TGIFImage& animation, TGIFImage& source, bool converted, int d
 }
 
 // Pictures on their own, which take the --delay or --fps timing: not GIF files, whose frames,
-// videos and WebP files, whose pictures bring times of their own.
+// videos, WebP files and animated PNGs, whose pictures bring times of their own.
 bool IsPlainPicture(const std::string& fileName)
 {
-    return TPicture::ExtensionOf(fileName) != "gif" && !HasVideoExtension(fileName) && !HasWebPExtension(fileName);
+    return TPicture::ExtensionOf(fileName) != "gif" && !HasVideoExtension(fileName) && !IsAnimatedPictureFile(fileName);
 }
 
 // The delay of each plain picture, in the order of the command line; 0 for a picture left out

@@ -1,20 +1,25 @@
-// Animated WebP files read as frames: what the export writes comes back as the same screens for
+// Animated WebP and PNG files read as frames: what the export writes comes back as the same screens for
 // the same times; times in milliseconds become hundredths without drifting; damaged and hostile
 // files fail with a clear error and nothing else.
 
 #include "imaging/Animation.h"
 #include "imaging/AnimationFileExport.h"
 #include "imaging/ComposedScreens.h"
-#include "imaging/WebPAnimationImport.h"
+#include "imaging/AnimatedPictureImport.h"
 #include "platform/Exceptions.h"
+#include "platform/Stream.h"
+#include "tests/platform/VideoTestTools.h"
+#include "tests/support/TempDir.h"
 #include "tests/imaging/OptimizeFixtures.h"
 #include "tests/support/ScopedMemoryBudget.h"
 
 #include <webp/encode.h>
 #include <webp/mux.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -194,4 +199,120 @@ TEST(WebPImport, ScreensOfMoreColoursThanATableAreReduced)
     ASSERT_EQ(read.FrameList().ItemCount(), 1);
     EXPECT_EQ(read.Width(), 300);
     EXPECT_LE(read.FrameList().FrameAt(0)->ActiveTable().EntryCount(), 256);
+}
+
+namespace {
+
+std::vector<uint8_t> ApngOf(const TGIFImage& document)
+{
+    AnimationFileOptions options;
+    options.Format = TAnimationFileFormat::APNG;
+    options.PlayCount = PlayCountOf(document);
+    return EncodeAnimationFile(Animation::FromDocument(document), options);
+}
+
+// The bytes with a chunk's CRC made right again after a change inside it (so that what is
+// tested is the change, not the CRC).
+void FixCrc(std::vector<uint8_t>& bytes, size_t chunkAt)
+{
+    const uint32_t length = (uint32_t{bytes[chunkAt]} << 24) | (uint32_t{bytes[chunkAt + 1]} << 16) |
+                            (uint32_t{bytes[chunkAt + 2]} << 8) | bytes[chunkAt + 3];
+    const uLong crc = crc32(0, bytes.data() + chunkAt + 4, length + 4);
+    for (int i = 0; i < 4; ++i) {
+        bytes[chunkAt + 8 + length + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    }
+}
+
+size_t ChunkAt(const std::vector<uint8_t>& bytes, const char* type, int which = 0)
+{
+    for (size_t at = 8; at + 8 <= bytes.size();) {
+        const uint32_t length = (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) |
+                                (uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+        if (std::memcmp(bytes.data() + at + 4, type, 4) == 0 && which-- == 0) {
+            return at;
+        }
+        at += 12 + length;
+    }
+    ADD_FAILURE() << "no " << type << " chunk";
+    return 0;
+}
+
+}  // namespace
+
+TEST(ApngImport, WhatTheExportWritesComesBackAsTheSameScreensTimesAndLoops)
+{
+    const auto original = TransparentAnimation();
+    const std::vector<uint8_t> apng = ApngOf(*original);
+    ASSERT_TRUE(IsAnimatedPng(apng.data(), apng.size()));
+    TGIFImage read;
+    ReadApngAnimation(apng.data(), apng.size(), read);
+    EXPECT_EQ(Screens(read), Screens(*original));
+    EXPECT_EQ(Delays(read), (std::vector<int>{10, 7, 5, 300}));
+    EXPECT_EQ(PlayCountOf(read), 4);
+}
+
+TEST(ApngImport, FFmpegsApngOfAGifComesBackAsTheGifsScreens)
+{
+    if (!ProgramAvailable("ffmpeg")) {
+        GTEST_SKIP() << "the ffmpeg program is not installed";
+    }
+    TempDir dir;
+    const auto original = TransparentAnimation();
+    original->SaveToFile(dir.File("in.gif"));
+    ASSERT_EQ(RunProgram({"ffmpeg", "-v", "error", "-i", dir.File("in.gif"), "-plays", "4", "-f", "apng",
+                          dir.File("out.png")}),
+              0);
+    const std::vector<uint8_t> bytes = ReadFileBytes(dir.File("out.png"));
+    TGIFImage read;
+    ReadApngAnimation(bytes.data(), bytes.size(), read);
+    TGIFImage reloaded;
+    reloaded.LoadFromFile(dir.File("in.gif"));
+    // FFmpeg's muxer keeps the screens; it times them in its own way.
+    EXPECT_EQ(Screens(read), Screens(reloaded));
+}
+
+TEST(ApngImport, DamagedAndHostileFilesFailWithAClearError)
+{
+    const std::vector<uint8_t> good = ApngOf(*TransparentAnimation());
+    const auto changed = [&good](const char* chunk, size_t offset, std::vector<uint8_t> value, int which = 0) {
+        std::vector<uint8_t> bytes = good;
+        const size_t at = ChunkAt(bytes, chunk, which);
+        std::copy(value.begin(), value.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at + 8 + offset));
+        FixCrc(bytes, at);
+        return bytes;
+    };
+    const auto cut = [&good](size_t size) { return std::vector<uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)); };
+    std::vector<uint8_t> badCrc = good;
+    badCrc[ChunkAt(good, "IHDR") + 10] ^= 1;
+    const struct {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+        const char* Message;
+    } cases[] = {
+        {"empty", {}, "no PNG file"},
+        {"the signature alone", cut(8), "cut short"},
+        {"cut inside the header", cut(20), "cut short"},
+        {"cut inside the first frame", cut(ChunkAt(good, "IDAT") + 20), "cut short"},
+        {"cut one byte short", cut(good.size() - 1), "cut short"},
+        {"a damaged header", badCrc, "CRC"},
+        {"a canvas of 65535 × 65535 pixels", changed("IHDR", 0, {0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF}), "needs"},
+        {"a canvas beyond 65536 pixels", changed("IHDR", 0, {0, 2, 0, 0}), "size is"},
+        {"a frame outside the canvas", changed("fcTL", 12, {0, 0, 1, 0}, 1), "outside the canvas"},
+        {"more frames declared than held", changed("acTL", 0, {0, 0, 0, 9}), "declares 9 frames and holds 4"},
+        {"frames out of order", changed("fcTL", 0, {0, 0, 0, 7}, 1), "out of order"},
+        {"interlaced", changed("IHDR", 12, {1}), "interlaced"},
+        {"an unknown blend", changed("fcTL", 25, {7}), "unknown"},
+    };
+    const ScopedMemoryBudget budget(64 * MemoryBudget::kMegabyte);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGIFImage read;
+        try {
+            ReadApngAnimation(c.Bytes.data(), c.Bytes.size(), read);
+            ADD_FAILURE() << "read " << read.FrameList().ItemCount() << " frames";
+        } catch (const Exception& e) {
+            EXPECT_NE(e.Message().find(c.Message), std::string::npos) << e.Message();
+        }
+        EXPECT_EQ(read.FrameList().ItemCount(), 0);
+    }
 }

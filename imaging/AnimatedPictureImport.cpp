@@ -1,13 +1,15 @@
-#include "imaging/WebPAnimationImport.h"
+#include "imaging/AnimatedPictureImport.h"
 
 #include "imaging/Animation.h"
 #include "imaging/FrameFacts.h"
 #include "imaging/FrameTiming.h"
 #include "imaging/PlaybackScene.h"
+#include "platform/ApngReader.h"
 #include "platform/ArgbPicture.h"
 #include "platform/Exceptions.h"
 #include "platform/MemoryClaim.h"
 #include "platform/Stream.h"
+#include "platform/TPicture.h"
 #include "platform/WebPAnimationReader.h"
 
 #include <algorithm>
@@ -86,7 +88,7 @@ FramePtr ReducedFrame(const uint32_t* screen, int width, int height, const TGIFI
     converted.AddFrameFrom(picture.get());
     const Animation animation = Animation::FromDocument(converted);
     if (animation.Frames.empty()) {
-        throw EInvalidGraphic("The WebP file cannot be read: a frame could not be converted");
+        throw EInvalidGraphic("The animated picture cannot be read: a frame could not be converted");
     }
     return animation.Frames.front();
 }
@@ -126,18 +128,17 @@ private:
     FramePtr pending_;
 };
 
-void ReadInto(const uint8_t* data, size_t size, TGIFImage& document)
+void ReadInto(TAnimatedPictureReader& reader, TGIFImage& document)
 {
-    TWebPAnimationReader reader(data, size);
     const int width = reader.Width();
     const int height = reader.Height();
     if (width > LongestStoredDelay || height > LongestStoredDelay) {
-        throw EInvalidGraphic("The WebP file cannot be read as frames: its canvas is larger than 65535 pixels");
+        throw EInvalidGraphic("The animated picture cannot be read as frames: its canvas is larger than 65535 pixels");
     }
     // Every frame's pixels, held by the animation made here and by the document it becomes.
     MemoryClaim framesClaim(2 * static_cast<uint64_t>(reader.FrameCount()) * static_cast<uint64_t>(width) *
                                 static_cast<uint64_t>(height),
-                            "Reading " + std::to_string(reader.FrameCount()) + " WebP frames of " +
+                            "Reading " + std::to_string(reader.FrameCount()) + " frames of " +
                                 std::to_string(width) + " x " + std::to_string(height) + " pixels");
     Animation animation;
     animation.Width = width;
@@ -177,31 +178,110 @@ void ReadInto(const uint8_t* data, size_t size, TGIFImage& document)
 
 }  // namespace
 
-bool HasWebPExtension(const std::string& fileName)
+namespace {
+
+std::string LowerExtension(const std::string& fileName)
 {
     const size_t dot = fileName.find_last_of("./");
     if (dot == std::string::npos || fileName[dot] != '.') {
-        return false;
+        return "";
     }
     std::string extension = fileName.substr(dot + 1);
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == "webp";
+    return extension;
 }
 
-void ReadWebPAnimation(const uint8_t* data, size_t size, TGIFImage& document)
+// Reads with the reader made of the bytes; the document is left empty on failure.
+template <typename Reader>
+void ReadWith(const uint8_t* data, size_t size, TGIFImage& document)
 {
     try {
-        ReadInto(data, size, document);
+        Reader reader(data, size);
+        ReadInto(reader, document);
     } catch (...) {
         document.ClearDocument();
         throw;
     }
 }
 
-void TWebPAnimationImage::LoadFromStream(TStream& stream)
+std::vector<uint8_t> WholeStream(TStream& stream)
 {
     TMemoryStream contents;
     contents.CopyFrom(stream, 0);
-    ReadWebPAnimation(contents.Bytes().data(), contents.Bytes().size(), *this);
+    return contents.Bytes();
+}
+
+}  // namespace
+
+bool HasWebPExtension(const std::string& fileName) { return LowerExtension(fileName) == "webp"; }
+
+bool HasPngExtension(const std::string& fileName)
+{
+    const std::string extension = LowerExtension(fileName);
+    return extension == "png" || extension == "apng";
+}
+
+bool IsAnimatedPng(const uint8_t* data, size_t size) { return TApngReader::IsAnimated(data, size); }
+
+bool IsAnimatedPngFile(const std::string& fileName)
+{
+    if (!HasPngExtension(fileName)) {
+        return false;
+    }
+    // The chunks before the image data are small: the first kilobytes tell.
+    constexpr int64_t kLookedAt = 64 * 1024;
+    try {
+        TFileStream file(fileName, TFileMode::fmOpenRead);
+        std::vector<uint8_t> head(static_cast<size_t>(std::min<int64_t>(file.Size(), kLookedAt)));
+        file.ReadBuffer(head.data(), static_cast<int64_t>(head.size()));
+        return IsAnimatedPng(head.data(), head.size());
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+bool IsAnimatedPictureFile(const std::string& fileName)
+{
+    return HasWebPExtension(fileName) || IsAnimatedPngFile(fileName);
+}
+
+std::unique_ptr<TGIFImage> AnimatedPictureDocumentFor(const std::string& fileName)
+{
+    if (HasWebPExtension(fileName)) {
+        return std::make_unique<TWebPAnimationImage>();
+    }
+    return std::make_unique<TApngAnimationImage>();
+}
+
+void ReadAnimatedPicture(TAnimatedPictureReader& reader, TGIFImage& document)
+{
+    try {
+        ReadInto(reader, document);
+    } catch (...) {
+        document.ClearDocument();
+        throw;
+    }
+}
+
+void ReadWebPAnimation(const uint8_t* data, size_t size, TGIFImage& document)
+{
+    ReadWith<TWebPAnimationReader>(data, size, document);
+}
+
+void ReadApngAnimation(const uint8_t* data, size_t size, TGIFImage& document)
+{
+    ReadWith<TApngReader>(data, size, document);
+}
+
+void TWebPAnimationImage::LoadFromStream(TStream& stream)
+{
+    const std::vector<uint8_t> bytes = WholeStream(stream);
+    ReadWebPAnimation(bytes.data(), bytes.size(), *this);
+}
+
+void TApngAnimationImage::LoadFromStream(TStream& stream)
+{
+    const std::vector<uint8_t> bytes = WholeStream(stream);
+    ReadApngAnimation(bytes.data(), bytes.size(), *this);
 }
