@@ -280,13 +280,25 @@ private:
 
     void WriteFrame(std::vector<uint8_t>& out, const TPendingFrame& frame, bool first, bool paletted, uint32_t& sequence)
     {
-        std::vector<uint8_t> data = Compress(frame.Source, frame.Area.Width, paletted);
+        // Each way of storing the frame, the smallest kept: the rectangle as it is or drawn over
+        // the screen, and (RGBA only) its rows predicted or not. Pictures of few colours, as
+        // GIFs are, often deflate best unpredicted; photographs predicted.
+        std::vector<uint8_t> data;
         uint8_t blend = kBlendSource;
-        if (!frame.Over.empty()) {
-            std::vector<uint8_t> over = Compress(frame.Over, frame.Area.Width, paletted);
-            if (over.size() < data.size()) {
-                data = std::move(over);
-                blend = kBlendOver;
+        for (const uint8_t candidateBlend : {kBlendSource, kBlendOver}) {
+            const std::vector<uint32_t>& pixels = candidateBlend == kBlendOver ? frame.Over : frame.Source;
+            if (pixels.empty()) {
+                continue;
+            }
+            for (const bool predicted : {false, true}) {
+                if (predicted && paletted) {
+                    continue;
+                }
+                std::vector<uint8_t> candidate = Compress(pixels, frame.Area.Width, paletted, predicted);
+                if (data.empty() || candidate.size() < data.size()) {
+                    data = std::move(candidate);
+                    blend = candidateBlend;
+                }
             }
         }
         std::vector<uint8_t> control;
@@ -312,7 +324,8 @@ private:
     }
 
     // The rows of pixels, each behind its filter byte, deflated.
-    std::vector<uint8_t> Compress(const std::vector<uint32_t>& pixels, int width, bool paletted) const
+    // predicted: each row behind the PNG filter that seems to suit it best; otherwise as it is.
+    std::vector<uint8_t> Compress(const std::vector<uint32_t>& pixels, int width, bool paletted, bool predicted) const
     {
         const size_t rowBytes = static_cast<size_t>(width) * (paletted ? 1 : 4);
         const size_t rows = pixels.size() / static_cast<size_t>(width);
@@ -336,10 +349,9 @@ private:
         for (size_t y = 0; y < rows; ++y) {
             const uint8_t* row = raw.data() + y * rowBytes;
             const uint8_t* above = y > 0 ? row - rowBytes : nullptr;
-            // Paletted rows hold indices, which prediction does not suit.
             uint8_t bestFilter = kFilterNone;
             std::copy(row, row + rowBytes, best.begin());
-            if (!paletted) {
+            if (predicted) {
                 uint64_t bestCost = Cost(best.data(), rowBytes);
                 for (int filter = 1; filter < kFilterCount; ++filter) {
                     FilterRow(filter, row, above, rowBytes, 4, candidate.data());
