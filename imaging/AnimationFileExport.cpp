@@ -7,7 +7,6 @@
 #include "imaging/ComposedScreens.h"
 #include "platform/ArgbScaling.h"
 #include "platform/Exceptions.h"
-#include "platform/ReplaceFileContents.h"
 
 #include <algorithm>
 #include <cctype>
@@ -131,11 +130,4 @@ std::vector<uint8_t> EncodeAnimationFile(const Animation& animation, const Anima
     std::vector<uint8_t> bytes = writer->Finish(start);
     feedback.Report(screens.Count(), screens.Count());
     return bytes;
-}
-
-void ExportAnimationFile(const Animation& animation, const AnimationFileOptions& options, const std::string& fileName,
-                         const OperationFeedback& feedback)
-{
-    const std::vector<uint8_t> bytes = EncodeAnimationFile(animation, options, feedback);
-    ReplaceFileContents(fileName, bytes.data(), bytes.size());
 }

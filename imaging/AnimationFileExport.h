@@ -48,8 +48,3 @@ struct AnimationFileOptions {
 // raises EAbort. Fails when the animation has no frame to play.
 std::vector<uint8_t> EncodeAnimationFile(const Animation& animation, const AnimationFileOptions& options,
                                          const OperationFeedback& feedback = {});
-
-// EncodeAnimationFile written to fileName, which either holds the whole new file afterwards or
-// stays as it was (a failure or a cancel leaves no file behind).
-void ExportAnimationFile(const Animation& animation, const AnimationFileOptions& options, const std::string& fileName,
-                         const OperationFeedback& feedback = {});

@@ -22,6 +22,7 @@ constexpr int kLargestSide = 16384;
 constexpr int kHighestH264Crf = 51;
 constexpr int kHighestVp9Crf = 63;
 constexpr int kHighestQuality = 100;
+constexpr int kLowestCrf = 1;
 
 struct TCodecChoice {
     const char* Encoder;
@@ -216,8 +217,10 @@ private:
         objects_.encoder->bit_rate = 0;  // constant quality: the rate factor decides
         // The container's index holds the codec's set-up (both MP4 and WebM want it there).
         objects_.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        const int crf = static_cast<int>(std::lround(static_cast<double>(choice_.HighestCrf) *
-                                                     (kHighestQuality - settings_.Quality) / kHighestQuality));
+        // A rate factor of 0 is lossless, which H.264 stores in a profile few players play.
+        const int crf = std::max(kLowestCrf, static_cast<int>(std::lround(static_cast<double>(choice_.HighestCrf) *
+                                                                          (kHighestQuality - settings_.Quality) /
+                                                                          kHighestQuality)));
         AVDictionary* options = nullptr;
         ff_->av_dict_set(&options, "crf", std::to_string(crf).c_str(), 0);
         if (std::strcmp(choice_.Encoder, "libvpx-vp9") == 0) {
