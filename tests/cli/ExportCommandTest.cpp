@@ -440,3 +440,41 @@ TEST(ExportCommand, MaxSizeGivesUpQualityThenRateThenSizeAndFailsWithTheSmallest
         }
     }
 }
+
+TEST(MakeCommand, MaxSizeKeepsTheAnimationAsMadeWhenItFitsAndElseSearchesOrFails)
+{
+    TempDir dir;
+    NoisyAnimation()->SaveToFile(dir.File("in.gif"));
+    const QString out = Q(dir.File("out.gif"));
+    const struct {
+        const char* Limit;
+        int ExitCode;
+        const char* LastTry;
+    } cases[] = {
+        {"10M", 0, "quality 100, every frame, 240\u00d7120: "},
+        {"100", 1, "quality 1, 5 frames a second, 180\u00d790: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Limit);
+        QFile existing(out);
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("GIF89a, keep me");
+        existing.close();
+        const CliRun run = RunCli({"make", "--max-size", c.Limit, out, Q(dir.File("in.gif"))});
+        ASSERT_EQ(run.ExitCode, c.ExitCode) << run.Err;
+        const QStringList lines = Q(run.Out).split('\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.back().startsWith(c.LastTry)) << run.Out;
+        ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+        const QByteArray written = existing.readAll();
+        existing.close();
+        if (c.ExitCode == 0) {
+            EXPECT_EQ(lines.size(), 1) << run.Out;
+            EXPECT_LE(written.size(), 10000000);
+            EXPECT_TRUE(written.startsWith("GIF89a") && written.size() > 1000);
+        } else {
+            EXPECT_NE(run.Err.find("Cannot fit under 100 bytes: the smallest is "), std::string::npos) << run.Err;
+            EXPECT_EQ(written, QByteArray("GIF89a, keep me"));
+        }
+    }
+}

@@ -14,6 +14,7 @@
 #include "imaging/BestEncoderMemory.h"
 #include "imaging/BestQualityReduction.h"
 #include "imaging/FrameTiming.h"
+#include "imaging/GifSizeFit.h"
 #include "imaging/TBestAnimationEncoder.h"
 #include "imaging/TVideoImport.h"
 #include "imaging/AnimatedPictureImport.h"
@@ -44,7 +45,7 @@ namespace {
 
 const char* const MakeUsage =
     "Usage: flipvane-cli make [--help] [--reduction METHOD] [--dither METHOD] [--quality Q] [--delay CS]\n"
-    "                         [--fps F] [--loop N] OUT PICTURE...\n"
+    "                         [--fps F] [--loop N] [--max-size SIZE] OUT PICTURE...\n"
     "\n"
     "Builds the GIF animation OUT from the pictures, in order, as the editor's \"Add frames\" does:\n"
     "each picture becomes one frame (a GIF file gives all its frames), reduced to at most 256\n"
@@ -68,6 +69,13 @@ const char* const MakeUsage =
     "                      delays below 2 hundredths as 10: a picture due sooner than that after\n"
     "                      the frame before is left out and its time given to that frame\n"
     "  --loop N            number of loops, 0 = for ever (default 0)\n"
+    "  --max-size SIZE     OUT is at most SIZE bytes (8M, 500K; K and M count 1000s): the\n"
+    "                      animation as made when it fits, else the search gives up quality\n"
+    "                      first (lossy LZW, the highest that fits), then frames a second\n"
+    "                      (every 2nd, 3rd, ... frame, down to 5 a second), then size (3/4\n"
+    "                      to 1/4, no narrower than 160 pixels), printing each try; when\n"
+    "                      nothing fits it names the smallest, OUT is left untouched and the\n"
+    "                      exit status is 1. Videos are then read whole, not streamed\n"
     "\n"
     "Pictures are read by their file extension: GIF, JPEG, BMP, PNG, ICO, SVG and the other\n"
     "formats of the installed Qt image plug-ins. An animated WebP or PNG file gives every screen\n"
@@ -98,6 +106,7 @@ struct MakeSettings {
     int Delay = 10;
     std::optional<CliFrameRate> Rate;  // --fps: replaces Delay for pictures
     int Loop = 0;
+    uint64_t MaxSize = 0;  // 0: no limit
     std::string Output;
     std::vector<std::string> Pictures;
 };
@@ -169,7 +178,7 @@ int ParseMake(const std::vector<std::string>& args, MakeSettings& settings)
             name = word.substr(0, equals);
             value = word.substr(equals + 1);
         } else if (name == "--reduction" || name == "--dither" || name == "--quality" || name == "--delay" || name == "--loop" ||
-                   name == "--fps") {
+                   name == "--fps" || name == "--max-size") {
             if (i + 1 >= args.size()) {
                 return CliUsageError("make", "option " + name + " needs a value");
             }
@@ -179,6 +188,11 @@ int ParseMake(const std::vector<std::string>& args, MakeSettings& settings)
                 ApplyReductionOption("make", name, value, {settings.Reduction, settings.Dither, settings.Quality})) {
             if (*status != 0) {
                 return *status;
+            }
+        } else if (name == "--max-size") {
+            settings.MaxSize = ParseFileSize(value);
+            if (settings.MaxSize == 0) {
+                return CliUsageError("make", "--max-size needs a size such as 8M, 500K or 700000, not '" + value + "'");
             }
         } else if (name == "--fps") {
             settings.Rate = ParseCliFrameRate(value, kSlowestRate, kFastestRate);
@@ -405,7 +419,8 @@ int RunMake(const std::vector<std::string>& args)
 
     const bool best = settings.Reduction == rmBest;
     // Videos alone are written as they are made: their length does not count against the memory.
-    if (best && std::all_of(settings.Pictures.begin(), settings.Pictures.end(), HasVideoExtension) &&
+    // A size limit works on the whole animation, which streaming never holds.
+    if (best && settings.MaxSize == 0 && std::all_of(settings.Pictures.begin(), settings.Pictures.end(), HasVideoExtension) &&
         CanStreamVideos(settings.Pictures)) {
         return MakeStreamedFromVideos(
             StreamedVideoMake{settings.Output, settings.Pictures, settings.Quality, settings.Delay, settings.Loop});
@@ -519,7 +534,15 @@ int RunMake(const std::vector<std::string>& args)
                                                               everyColourKept && encoder.KeptEveryColour()));
         }
         TMemoryStream encoded;
-        animation.SaveToStream(encoded);
+        if (settings.MaxSize > 0) {
+            std::FILE* report = CliReportStream(settings.Output);
+            const AnimationFileFit fit = FitGif(animation, settings.MaxSize, [report](const AnimationFileAttempt& attempt) {
+                std::fprintf(report, "%s\n", attempt.Text().c_str());
+            });
+            encoded.WriteBuffer(fit.Bytes.data(), static_cast<int64_t>(fit.Bytes.size()));
+        } else {
+            animation.SaveToStream(encoded);
+        }
         WriteCliOutput(settings.Output, encoded);
     } catch (const Exception& e) {
         std::fprintf(stderr, "flipvane-cli make: %s\n", e.Message().c_str());
