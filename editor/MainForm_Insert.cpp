@@ -12,6 +12,7 @@
 #include "gif/TGIFSubImage.h"
 #include "imaging/FrameFacts.h"
 #include "imaging/ReductionSettings.h"
+#include "imaging/AnimatedPictureImport.h"
 #include "platform/Exceptions.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
@@ -105,7 +106,9 @@ std::string PictureOpenFilter()
 // with EAbort before anything of the file went into the animation.
 std::unique_ptr<TGraphic> LoadPicture(QWidget* owner, const std::string& fileName)
 {
-    std::unique_ptr<TGraphic> picture = TPicture::CreateForFileName(fileName);
+    // Qt's picture classes read only the first screen of an animated WebP or PNG.
+    std::unique_ptr<TGraphic> picture = IsAnimatedPictureFile(fileName) ? AnimatedPictureDocumentFor(fileName)
+                                                                        : TPicture::CreateForFileName(fileName);
     if (!picture && TPicture::ExtensionOf(fileName) == "gif") {
         picture = std::make_unique<TGIFImage>();
     }
@@ -188,7 +191,8 @@ bool TMainForm::ReplaceWithFileFrames(const std::string& fileName)
     }
     // A GIF brings its loop count and comment; the frames drop their comments as they come in.
     const auto* gif = dynamic_cast<const TGIFImage*>(picture.get());
-    const bool isGif = gif != nullptr;
+    // An animated WebP or PNG brings its frames, but Save must not write a GIF over that file.
+    const bool isGif = gif != nullptr && !IsAnimatedPictureFile(fileName);
     const int fileFrames = isGif ? gif->FrameList().ItemCount() : 0;
     const TAnimationSettings settings = isGif ? AnimationSettingsOf(*gif) : TAnimationSettings{};
     ClearDocument();
@@ -225,7 +229,7 @@ std::unique_ptr<TGraphic> TMainForm::LoadPictureOrSay(const std::string& fileNam
     }
     if (!picture) {
         CannotLoad(fileName);
-    } else if (dynamic_cast<TGIFImage*>(picture.get()) != nullptr) {
+    } else if (dynamic_cast<TGIFImage*>(picture.get()) != nullptr && !IsAnimatedPictureFile(fileName)) {
         SayIfIncomplete(fileName);
     }
     return picture;

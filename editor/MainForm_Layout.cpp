@@ -7,9 +7,11 @@
 #include "editor/ListBgColor.h"
 #include "editor/TFlipvaneApplication.h"
 #include "editor/TPaintBox.h"
+#include "gif/TGIFImage.h"
 #include "platform/ui/TImage.h"
 #include "platform/ui/TShape.h"
 #include "platform/ui/WidgetColors.h"
+#include "tools/AnimationExportMenu.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -210,6 +212,13 @@ void TMainForm::CreateMenus()
     file->addSeparator();
     file->addActions({AviImportMenu, AviExportMenu, ExportFramesMenu});
     file->insertAction(AviExportMenu, RecordScreenMenu);
+    // WebP, APNG and videos are written from a copy that carries the window's loop count.
+    AddAnimationExportMenu(this, file, [this] {
+        auto copy = std::make_unique<TGIFImage>();
+        copy->Assign(Document.get());
+        AddLoopExtension(*copy);
+        return copy;
+    });
     file->addSeparator();
     file->addAction(PreferencesMenu);
     file->addSeparator();

@@ -1,6 +1,6 @@
 #pragma once
 
-// FFmpeg's libraries, loaded the first time a video file is opened rather than when the program
+// FFmpeg's libraries, loaded the first time a video file is opened or written rather than when the program
 // starts. Linked the ordinary way, FFmpeg and the hundred-odd codec libraries it depends on are
 // mapped and relocated on every start: tens of milliseconds for each run of the command-line tool
 // and the editor, most of whose runs never touch a video.
@@ -12,6 +12,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/mem.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -23,6 +25,12 @@ extern "C" {
     X(avutil, av_frame_alloc)                   \
     X(avutil, av_frame_clone)                   \
     X(avutil, av_frame_free)                    \
+    X(avutil, av_frame_get_buffer)              \
+    X(avutil, av_frame_make_writable)           \
+    X(avutil, av_free)                          \
+    X(avutil, av_malloc)                        \
+    X(avutil, av_opt_set)                       \
+    X(avutil, av_strerror)                      \
     X(avutil, av_freep)                         \
     X(avutil, av_image_alloc)                   \
     X(avutil, av_image_check_size2)             \
@@ -35,12 +43,25 @@ extern "C" {
     X(avcodec, av_packet_unref)                 \
     X(avcodec, avcodec_alloc_context3)          \
     X(avcodec, avcodec_find_decoder)            \
+    X(avcodec, avcodec_find_encoder_by_name)    \
+    X(avcodec, avcodec_parameters_from_context) \
+    X(avcodec, avcodec_receive_packet)          \
+    X(avcodec, avcodec_send_frame)              \
+    X(avcodec, av_packet_rescale_ts)            \
     X(avcodec, avcodec_free_context)            \
     X(avcodec, avcodec_open2)                   \
     X(avcodec, avcodec_parameters_to_context)   \
     X(avcodec, avcodec_receive_frame)           \
     X(avcodec, avcodec_send_packet)             \
+    X(avformat, av_interleaved_write_frame)     \
     X(avformat, av_read_frame)                  \
+    X(avformat, av_write_trailer)               \
+    X(avformat, avformat_alloc_output_context2) \
+    X(avformat, avformat_free_context)          \
+    X(avformat, avformat_new_stream)            \
+    X(avformat, avformat_write_header)          \
+    X(avformat, avio_alloc_context)             \
+    X(avformat, avio_context_free)              \
     X(avformat, avformat_close_input)           \
     X(avformat, avformat_find_stream_info)      \
     X(avformat, avformat_open_input)            \

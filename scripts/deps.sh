@@ -10,6 +10,7 @@ BUILD_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-image-formats-plugins qt6-qpa-plugins
   libjpeg62-turbo-dev libimagequant-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  libwebp-dev zlib1g-dev
   libgl-dev
   libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-damage0-dev libxcb-randr0-dev
   # recording on Wayland: the desktop portal over D-Bus (in qt6-base-dev), the pictures through PipeWire
@@ -18,6 +19,8 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgif-dev ffmpeg imagemagick gifsicle python3-pil
+  # anim_dump and dwebp decode the WebP exports independently of the program
+  webp
   clang libclang-rt-14-dev
   xvfb xauth chromium
   # the recording tests drive their own X server: the pointer, windows and the root's colour

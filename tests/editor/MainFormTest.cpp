@@ -122,7 +122,7 @@ private slots:
         QTest::addColumn<QStringList>("items");
         QTest::newRow("File") << "FileMenu"
                               << QStringList{"New GIF\tCtrl+N", "Open\tCtrl+O", "Recent files", "Save\tCtrl+S", "Save as . . .\tCtrl+Shift+S",
-                                             "-", "Import video . . .", "Record screen . . .\tCtrl+R", "Export AVI . . .", "Export frames . . .",
+                                             "-", "Import video . . .", "Record screen . . .\tCtrl+R", "Export AVI . . .", "Export frames . . .", "Export",
                                              "-", "Preferences . . .", "-", "Exit\tCtrl+Q"};
         QTest::newRow("Animation") << "AnimationMenu"
                                    << QStringList{"Play", "Stop", "-", "Optimize", "-", "Resize . . .", "Crop . . .",

@@ -11,6 +11,7 @@
 #include "tools/ProgressFormUnit.h"
 #include "tools/TOperationProgress.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
@@ -25,7 +26,7 @@ using namespace fixtures;
 
 namespace {
 
-enum class TCommand { Save, Optimize, ExportAvi, ExportFrames, Open, Reverse };
+enum class TCommand { Save, Optimize, ExportAvi, ExportWebP, ExportFrames, Open, Reverse };
 
 QByteArray FileBytes(const QString& name)
 {
@@ -127,6 +128,10 @@ private:
             dialogs.AnswerFile({Path("out.avi").toStdString()});
             RunGuarded([&] { form.AviExportMenuClick(); });
             break;
+        case TCommand::ExportWebP:
+            dialogs.AnswerFile({Path("out.webp").toStdString()});
+            form.findChild<QAction*>("ExportWebPMenu")->trigger();
+            break;
         case TCommand::ExportFrames:
             form.SelectAllMenuClick();
             dialogs.AnswerFile({Path("frame.png").toStdString()});
@@ -166,6 +171,7 @@ private slots:
         QTest::newRow("Save") << TCommand::Save << "Saving..." << "anim.gif";
         QTest::newRow("Optimize") << TCommand::Optimize << "Optimizing..." << "";
         QTest::newRow("Export AVI") << TCommand::ExportAvi << "Exporting AVI..." << "out.avi";
+        QTest::newRow("Export WebP") << TCommand::ExportWebP << "Exporting WebP..." << "out.webp";
         QTest::newRow("Export frames") << TCommand::ExportFrames << "Exporting frames..." << "frame.png";
         QTest::newRow("Open") << TCommand::Open << "Loading..." << "other.gif";
     }
@@ -206,6 +212,7 @@ private slots:
         QTest::newRow("Save") << TCommand::Save;
         QTest::newRow("Optimize") << TCommand::Optimize;
         QTest::newRow("Export AVI") << TCommand::ExportAvi;
+        QTest::newRow("Export WebP") << TCommand::ExportWebP;
         QTest::newRow("Export frames") << TCommand::ExportFrames;
         QTest::newRow("Open") << TCommand::Open;
     }
@@ -235,6 +242,7 @@ private slots:
         QCOMPARE(form->PanelCount(), 3);
         QCOMPARE(form->DocumentModified, modified);
         QVERIFY(!QFile::exists(Path("out.avi")));
+        QVERIFY(!QFile::exists(Path("out.webp")));
         QVERIFY(!QFile::exists(Path("frame0.png")));
         // Cancel is no failure: no message follows it.
         QCOMPARE(dialogs.messages.size(), size_t(0));

@@ -22,6 +22,7 @@ CliCommand ResaveCommand();
 CliCommand MakeCommand();
 CliCommand OptimizeCommand();
 CliCommand ExportAviCommand();
+CliCommand ExportCommand();
 CliCommand FramesCommand();
 CliCommand EditCommand();
 CliCommand RecordCommand();

@@ -8,6 +8,7 @@ const std::vector<CliCommand>& CliCommands()
         ResaveCommand(),
         MakeCommand(),
         OptimizeCommand(),
+        ExportCommand(),
         ExportAviCommand(),
         FramesCommand(),
         EditCommand(),

@@ -14,8 +14,10 @@
 #include "imaging/BestEncoderMemory.h"
 #include "imaging/BestQualityReduction.h"
 #include "imaging/FrameTiming.h"
+#include "imaging/GifSizeFit.h"
 #include "imaging/TBestAnimationEncoder.h"
 #include "imaging/TVideoImport.h"
+#include "imaging/AnimatedPictureImport.h"
 #include "platform/TBitmap.h"
 #include "platform/Exceptions.h"
 #include "platform/MemoryClaim.h"
@@ -43,7 +45,7 @@ namespace {
 
 const char* const MakeUsage =
     "Usage: flipvane-cli make [--help] [--reduction METHOD] [--dither METHOD] [--quality Q] [--delay CS]\n"
-    "                         [--fps F] [--loop N] OUT PICTURE...\n"
+    "                         [--fps F] [--loop N] [--max-size SIZE] OUT PICTURE...\n"
     "\n"
     "Builds the GIF animation OUT from the pictures, in order, as the editor's \"Add frames\" does:\n"
     "each picture becomes one frame (a GIF file gives all its frames), reduced to at most 256\n"
@@ -67,10 +69,20 @@ const char* const MakeUsage =
     "                      delays below 2 hundredths as 10: a picture due sooner than that after\n"
     "                      the frame before is left out and its time given to that frame\n"
     "  --loop N            number of loops, 0 = for ever (default 0)\n"
+    "  --max-size SIZE     OUT is at most SIZE bytes (8M, 500K; K and M count 1000s): the\n"
+    "                      animation as made when it fits, else the search gives up quality\n"
+    "                      first (lossy LZW, the highest that fits), then frames a second\n"
+    "                      (every 2nd, 3rd, ... frame, down to 5 a second), then size (3/4\n"
+    "                      to 1/4, no narrower than 160 pixels), printing each try; when\n"
+    "                      nothing fits it names the smallest, OUT is left untouched and the\n"
+    "                      exit status is 1. Videos are then read whole, not streamed\n"
     "\n"
     "Pictures are read by their file extension: GIF, JPEG, BMP, PNG, ICO, SVG and the other\n"
-    "formats of the installed Qt image plug-ins. Video files (AVI, MP4, MOV, WebM, MKV) give one\n"
-    "frame for each picture of their first video stream, each starting at its time in the video\n"
+    "formats of the installed Qt image plug-ins. An animated WebP or PNG file gives every screen\n"
+    "of its animation as a frame, with its colours when they fit a table (else reduced as\n"
+    "pictures are), starting at its time rounded to the hundredth; a still WebP is one picture.\n"
+    "Video files (AVI, MP4, MOV, WebM, MKV) give one frame for each picture of their first video\n"
+    "stream, each starting at its time in the video\n"
     "rounded to the hundredth, so that the animation plays as long as the video (pictures less\n"
     "than 2 hundredths apart, as at 60 a second, are merged with the frame before). With\n"
     "--reduction best, consecutive pictures and the pictures of a video are encoded together as\n"
@@ -94,6 +106,7 @@ struct MakeSettings {
     int Delay = 10;
     std::optional<CliFrameRate> Rate;  // --fps: replaces Delay for pictures
     int Loop = 0;
+    uint64_t MaxSize = 0;  // 0: no limit
     std::string Output;
     std::vector<std::string> Pictures;
 };
@@ -165,7 +178,7 @@ int ParseMake(const std::vector<std::string>& args, MakeSettings& settings)
             name = word.substr(0, equals);
             value = word.substr(equals + 1);
         } else if (name == "--reduction" || name == "--dither" || name == "--quality" || name == "--delay" || name == "--loop" ||
-                   name == "--fps") {
+                   name == "--fps" || name == "--max-size") {
             if (i + 1 >= args.size()) {
                 return CliUsageError("make", "option " + name + " needs a value");
             }
@@ -175,6 +188,11 @@ int ParseMake(const std::vector<std::string>& args, MakeSettings& settings)
                 ApplyReductionOption("make", name, value, {settings.Reduction, settings.Dither, settings.Quality})) {
             if (*status != 0) {
                 return *status;
+            }
+        } else if (name == "--max-size") {
+            settings.MaxSize = ParseFileSize(value);
+            if (settings.MaxSize == 0) {
+                return CliUsageError("make", "--max-size needs a size such as 8M, 500K or 700000, not '" + value + "'");
             }
         } else if (name == "--fps") {
             settings.Rate = ParseCliFrameRate(value, kSlowestRate, kFastestRate);
@@ -290,6 +308,23 @@ std::unique_ptr<TGIFImage> LoadFrames(const std::string& fileName, const MakeSet
         RequireFrames(*document, "the GIF file has no frames");
         return document;
     }
+    if (IsAnimatedPictureFile(fileName)) {
+        TMemoryStream contents;
+        ReadCliInput(fileName, contents);
+        // The frames that do not fit a table are reduced as a picture would be.
+        document->SetReductionMethod(settings.Reduction);
+        document->SetDitherMethod(settings.Dither);
+        const std::vector<uint8_t>& bytes = contents.Bytes();
+        if (HasWebPExtension(fileName)) {
+            ReadWebPAnimation(bytes.data(), bytes.size(), *document);
+        } else {
+            ReadApngAnimation(bytes.data(), bytes.size(), *document);
+        }
+        RequireFrames(*document, "the file has no frames");
+        // A still picture takes --delay like any other; an animation keeps its own times.
+        converted = document->FrameList().ItemCount() == 1;
+        return document;
+    }
     converted = true;
     TPicture picture;
     picture.LoadFromFile(fileName);
@@ -336,11 +371,11 @@ void AppendFrames(TGIFImage& animation, TGIFImage& source, bool converted, int d
     }
 }
 
-// Pictures on their own, which take the --delay or --fps timing: not GIF files, whose frames and
-// videos, whose pictures bring times of their own.
+// Pictures on their own, which take the --delay or --fps timing: not GIF files, whose frames,
+// videos, WebP files and animated PNGs, whose pictures bring times of their own.
 bool IsPlainPicture(const std::string& fileName)
 {
-    return TPicture::ExtensionOf(fileName) != "gif" && !HasVideoExtension(fileName);
+    return TPicture::ExtensionOf(fileName) != "gif" && !HasVideoExtension(fileName) && !IsAnimatedPictureFile(fileName);
 }
 
 // The delay of each plain picture, in the order of the command line; 0 for a picture left out
@@ -384,7 +419,8 @@ int RunMake(const std::vector<std::string>& args)
 
     const bool best = settings.Reduction == rmBest;
     // Videos alone are written as they are made: their length does not count against the memory.
-    if (best && std::all_of(settings.Pictures.begin(), settings.Pictures.end(), HasVideoExtension) &&
+    // A size limit works on the whole animation, which streaming never holds.
+    if (best && settings.MaxSize == 0 && std::all_of(settings.Pictures.begin(), settings.Pictures.end(), HasVideoExtension) &&
         CanStreamVideos(settings.Pictures)) {
         return MakeStreamedFromVideos(
             StreamedVideoMake{settings.Output, settings.Pictures, settings.Quality, settings.Delay, settings.Loop});
@@ -498,7 +534,15 @@ int RunMake(const std::vector<std::string>& args)
                                                               everyColourKept && encoder.KeptEveryColour()));
         }
         TMemoryStream encoded;
-        animation.SaveToStream(encoded);
+        if (settings.MaxSize > 0) {
+            std::FILE* report = CliReportStream(settings.Output);
+            const AnimationFileFit fit = FitGif(animation, settings.MaxSize, [report](const AnimationFileAttempt& attempt) {
+                std::fprintf(report, "%s\n", attempt.Text().c_str());
+            });
+            encoded.WriteBuffer(fit.Bytes.data(), static_cast<int64_t>(fit.Bytes.size()));
+        } else {
+            animation.SaveToStream(encoded);
+        }
         WriteCliOutput(settings.Output, encoded);
     } catch (const Exception& e) {
         std::fprintf(stderr, "flipvane-cli make: %s\n", e.Message().c_str());

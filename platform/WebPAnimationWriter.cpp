@@ -1,0 +1,118 @@
+#include "platform/WebPAnimationWriter.h"
+
+#include "platform/Exceptions.h"
+#include "platform/MemoryClaim.h"
+
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+#include <climits>
+#include <string>
+
+namespace {
+
+constexpr int kMillisecondsPerHundredth = 10;
+// The largest canvas side and frame duration a WebP file can state.
+constexpr int kLargestSide = WEBP_MAX_DIMENSION;
+// The encoder keeps the screen before, the one being added, candidate rectangles of each kind and
+// the encoded frames in flight: about this many screens at once.
+constexpr uint64_t kEncoderScreens = 8;
+// Lossless effort: libwebp's own default, which img2webp uses too.
+constexpr float kLosslessEffort = 75;
+constexpr int kMethod = 4;
+
+class TWebPAnimationWriter final : public TAnimationFileWriter {
+public:
+    explicit TWebPAnimationWriter(const TAnimationFileSettings& settings) : settings_(settings)
+    {
+        if (settings.Width <= 0 || settings.Height <= 0 || settings.Width > kLargestSide ||
+            settings.Height > kLargestSide) {
+            throw EInvalidGraphicOperation("A WebP animation holds at most " + std::to_string(kLargestSide) + " x " +
+                                           std::to_string(kLargestSide) + " pixels, not " +
+                                           std::to_string(settings.Width) + " x " + std::to_string(settings.Height));
+        }
+        claim_ = MemoryClaim(kEncoderScreens * static_cast<uint64_t>(settings.Width) *
+                                 static_cast<uint64_t>(settings.Height) * sizeof(uint32_t),
+                             "Encoding a WebP animation of " + std::to_string(settings.Width) + " x " +
+                                 std::to_string(settings.Height) + " pixels");
+        WebPAnimEncoderOptions options;
+        if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&config_)) {
+            throw EPlatformError("The WebP library does not match the version the program was built with");
+        }
+        // A GIF's count and WebP's both count passes, 0 for ever.
+        options.anim_params.loop_count = settings.PlayCount;
+        options.anim_params.bgcolor = 0;
+        // Key frames only cost bytes here: players of a whole file do not seek.
+        options.minimize_size = 1;
+        config_.lossless = settings.Lossless ? 1 : 0;
+        config_.quality = settings.Lossless ? kLosslessEffort : static_cast<float>(settings.Quality);
+        config_.method = kMethod;
+        encoder_ = WebPAnimEncoderNew(settings.Width, settings.Height, &options);
+        if (encoder_ == nullptr) {
+            throw EOutOfMemory("The WebP encoder could not be made");
+        }
+    }
+    ~TWebPAnimationWriter() override { WebPAnimEncoderDelete(encoder_); }
+    TWebPAnimationWriter(const TWebPAnimationWriter&) = delete;
+    TWebPAnimationWriter& operator=(const TWebPAnimationWriter&) = delete;
+
+    void Add(const uint32_t* screen, int64_t start) override
+    {
+        WebPPicture picture;
+        if (!WebPPictureInit(&picture)) {
+            throw EPlatformError("The WebP library does not match the version the program was built with");
+        }
+        picture.use_argb = 1;
+        picture.width = settings_.Width;
+        picture.height = settings_.Height;
+        // The encoder copies the pixels before it works on them; it never writes through this.
+        picture.argb = const_cast<uint32_t*>(screen);
+        picture.argb_stride = settings_.Width;
+        if (!WebPAnimEncoderAdd(encoder_, &picture, Milliseconds(start), &config_)) {
+            Fail();
+        }
+    }
+
+    std::vector<uint8_t> Finish(int64_t end) override
+    {
+        if (!WebPAnimEncoderAdd(encoder_, nullptr, Milliseconds(end), nullptr)) {
+            Fail();
+        }
+        WebPData data;
+        WebPDataInit(&data);
+        if (!WebPAnimEncoderAssemble(encoder_, &data)) {
+            Fail();
+        }
+        std::vector<uint8_t> bytes(data.bytes, data.bytes + data.size);
+        WebPDataClear(&data);
+        return bytes;
+    }
+
+private:
+    static int Milliseconds(int64_t hundredths)
+    {
+        if (hundredths > INT_MAX / kMillisecondsPerHundredth) {
+            throw EInvalidGraphicOperation("A WebP animation cannot last longer than " +
+                                           std::to_string(INT_MAX / 1000 / 3600) + " hours");
+        }
+        return static_cast<int>(hundredths) * kMillisecondsPerHundredth;
+    }
+
+    [[noreturn]] void Fail() const
+    {
+        const char* reason = WebPAnimEncoderGetError(encoder_);
+        throw EWriteError(std::string("The WebP encoder failed: ") + (reason != nullptr ? reason : "no reason given"));
+    }
+
+    TAnimationFileSettings settings_;
+    MemoryClaim claim_;
+    WebPConfig config_{};
+    WebPAnimEncoder* encoder_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<TAnimationFileWriter> MakeWebPAnimationWriter(const TAnimationFileSettings& settings)
+{
+    return std::make_unique<TWebPAnimationWriter>(settings);
+}

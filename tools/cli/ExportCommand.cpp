@@ -1,0 +1,244 @@
+// flipvane-cli export IN OUT: a GIF as an animated WebP, an APNG or a video, showing the screens
+// the GIF plays at the times it plays them.
+
+#include "imaging/Animation.h"
+#include "imaging/AnimationFileExport.h"
+#include "imaging/AnimationFileFit.h"
+#include "platform/Exceptions.h"
+#include "tools/cli/CliArguments.h"
+#include "tools/cli/CliCommand.h"
+#include "tools/cli/CliDocument.h"
+#include "tools/cli/CliFiles.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const ExportUsage =
+    "Usage: flipvane-cli export [--help] [--format FORMAT] [--lossless] [--quality Q]\n"
+    "                           [--background RRGGBB] [--max-size SIZE] IN OUT\n"
+    "\n"
+    "Loads the GIF file IN and writes it as the animation OUT in another format: the screens the\n"
+    "GIF shows, composed frame over frame as it plays them, each for as long as it shows (a delay\n"
+    "of 0 or 1 hundredth plays as 10, as in browsers and the editor), with its loop count.\n"
+    "\n"
+    "  --format FORMAT    webp (animated WebP), apng (animated PNG), mp4 (H.264 video) or webm\n"
+    "                     (VP9 video); by default the one OUT's extension names (.webp, .png or\n"
+    "                     .apng, .mp4, .webm)\n"
+    "  --lossless         every pixel exactly as the GIF shows it (the default for WebP and APNG;\n"
+    "                     videos cannot be lossless)\n"
+    "  --quality Q        1 to 100: lossy, the higher the closer and the larger (WebP: libwebp's\n"
+    "                     quality, default 75 when lossy; videos: default 55, H.264's CRF 23)\n"
+    "  --background RRGGBB  videos have no transparency: the colour transparent pixels show\n"
+    "                     (default FFFFFF, white)\n"
+    "  --max-size SIZE    OUT is at most SIZE bytes (8M, 500K, 1.5MB; K and M count 1000s):\n"
+    "                     the search gives up quality first (the highest that fits; lossless\n"
+    "                     WebP while it fits; with --quality no higher than Q), then frames a\n"
+    "                     second (25, 20, 15, 12, 10, 8, 6, 5), then size (3/4, 1/2, 3/8, 1/4,\n"
+    "                     no narrower than 160 pixels), printing each try; when nothing fits\n"
+    "                     it says the smallest it made, OUT is left untouched and the exit\n"
+    "                     status is 1\n"
+    "\n"
+    "WebP and APNG keep transparency, the loop count and every frame's time exactly. Videos show\n"
+    "each screen at its time (MP4 and WebM count time in hundredths of a second and milliseconds,\n"
+    "so frames of any length keep their time), padded by a row or column of the background to\n"
+    "even sizes for the players that need them, and play once (videos do not loop by themselves).\n"
+    "Prints the format, the number of screens, the playing time and the size of OUT (on standard\n"
+    "error when OUT is -, standard output). IN - reads standard input. Reader warnings are\n"
+    "printed on standard error. On an error the message is printed on standard error, OUT is left\n"
+    "untouched and the exit status is 1.\n";
+
+constexpr int kDefaultLossyWebPQuality = 75;
+constexpr int kDefaultVideoQuality = 55;
+
+struct ExportSettings {
+    std::optional<TAnimationFileFormat> Format;
+    bool LosslessAsked = false;
+    std::optional<int> Quality;
+    uint32_t Background = 0xFFFFFF;
+    uint64_t MaxSize = 0;  // 0: no limit
+    std::string Input;
+    std::string Output;
+};
+
+bool IsVideo(TAnimationFileFormat format)
+{
+    return format == TAnimationFileFormat::MP4 || format == TAnimationFileFormat::WebM;
+}
+
+std::optional<uint32_t> ParseColour(std::string text)
+{
+    if (!text.empty() && text[0] == '#') {
+        text.erase(0, 1);
+    }
+    if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 16));
+}
+
+// Applies one option with its value: 0, or 2 after a usage message.
+int ApplyOption(const std::string& name, const std::string& value, ExportSettings& settings)
+{
+    if (name == "--format") {
+        settings.Format = AnimationFileFormatNamed(value);
+        if (!settings.Format) {
+            return CliUsageError("export", "--format needs webp, apng, mp4 or webm, not '" + value + "'");
+        }
+    } else if (name == "--quality") {
+        settings.Quality = ParseCliNumber(value, 1, 100);
+        if (!settings.Quality) {
+            return CliUsageError("export", "--quality needs a number from 1 to 100, not '" + value + "'");
+        }
+    } else if (name == "--max-size") {
+        settings.MaxSize = ParseFileSize(value);
+        if (settings.MaxSize == 0) {
+            return CliUsageError("export", "--max-size needs a size such as 8M, 500K or 700000, not '" + value + "'");
+        }
+    } else if (name == "--background") {
+        const std::optional<uint32_t> colour = ParseColour(value);
+        if (!colour) {
+            return CliUsageError("export", "--background needs a colour as six hexadecimal digits RRGGBB, not '" +
+                                               value + "'");
+        }
+        settings.Background = *colour;
+    } else {
+        return CliUsageError("export", "unknown option '" + name + "'");
+    }
+    return 0;
+}
+
+// Returns 0 when the command line is usable, 2 after a usage message, -1 for --help.
+int ParseExport(const std::vector<std::string>& args, ExportSettings& settings)
+{
+    std::vector<std::string> positional;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (optionsEnded || word.empty() || word[0] != '-' || word == "-") {
+            positional.push_back(word);
+        } else if (word == "--") {
+            optionsEnded = true;
+        } else if (word == "--help" || word == "-h") {
+            return -1;
+        } else if (word == "--lossless") {
+            settings.LosslessAsked = true;
+        } else {
+            std::string name = word;
+            std::string value;
+            const size_t equals = word.find('=');
+            if (equals != std::string::npos) {
+                name = word.substr(0, equals);
+                value = word.substr(equals + 1);
+            } else if (name == "--format" || name == "--quality" || name == "--background" || name == "--max-size") {
+                if (i + 1 >= args.size()) {
+                    return CliUsageError("export", "option " + name + " needs a value");
+                }
+                value = args[++i];
+            }
+            if (const int status = ApplyOption(name, value, settings); status != 0) {
+                return status;
+            }
+        }
+    }
+    if (positional.size() != 2) {
+        return CliUsageError("export", "expected 2 file arguments, got " + std::to_string(positional.size()));
+    }
+    settings.Input = positional[0];
+    settings.Output = positional[1];
+    if (!settings.Format) {
+        settings.Format = AnimationFileFormatOf(settings.Output);
+        if (!settings.Format) {
+            return CliUsageError("export", "the output '" + settings.Output +
+                                               "' names no format by its extension (.webp, .png, .apng, .mp4, "
+                                               ".webm): give --format");
+        }
+    }
+    if (settings.LosslessAsked && settings.Quality) {
+        return CliUsageError("export", "--lossless and --quality exclude each other");
+    }
+    if (settings.LosslessAsked && IsVideo(*settings.Format)) {
+        return CliUsageError("export", std::string(AnimationFileFormatName(*settings.Format)) + " cannot be lossless");
+    }
+    if (settings.Quality && *settings.Format == TAnimationFileFormat::APNG) {
+        return CliUsageError("export", "APNG is always lossless: --quality does not apply");
+    }
+    return 0;
+}
+
+AnimationFileOptions OptionsFor(const ExportSettings& settings, int playCount)
+{
+    AnimationFileOptions options;
+    options.Format = *settings.Format;
+    options.PlayCount = playCount;
+    options.Background = settings.Background;
+    if (IsVideo(options.Format)) {
+        options.Lossless = false;
+        options.Quality = settings.Quality.value_or(kDefaultVideoQuality);
+    } else {
+        // A GIF has at most 256 colours a frame, which lossless formats hold in fewer bytes than
+        // lossy ones hold an approximation.
+        options.Lossless = !settings.Quality;
+        options.Quality = settings.Quality.value_or(kDefaultLossyWebPQuality);
+    }
+    return options;
+}
+
+int RunExport(const std::vector<std::string>& args)
+{
+    ExportSettings settings;
+    const int parsed = ParseExport(args, settings);
+    if (parsed == -1) {
+        std::fputs(ExportUsage, stdout);
+        return 0;
+    }
+    if (parsed != 0) {
+        return parsed;
+    }
+    if (const int refused = RefuseOutputThatIsTheInput("export", settings.Input, settings.Output); refused != 0) {
+        return refused;
+    }
+    CliDocument document;
+    if (!document.LoadFramesForCommand("export", settings.Input)) {
+        return 1;
+    }
+    try {
+        const AnimationFileOptions options = OptionsFor(settings, PlayCountOf(document.Image));
+        const Animation animation = Animation::FromDocument(document.Image);
+        std::FILE* report = CliReportStream(settings.Output);
+        std::vector<uint8_t> bytes;
+        bool lossless = options.Lossless;
+        if (settings.MaxSize > 0) {
+            AnimationFileFit fit = FitAnimationFile(animation, options, settings.MaxSize, settings.Quality.has_value(),
+                                                    [report](const AnimationFileAttempt& attempt) {
+                                                        std::fprintf(report, "%s\n", attempt.Text().c_str());
+                                                    });
+            bytes = std::move(fit.Bytes);
+            lossless = fit.Chosen.Lossless;
+        } else {
+            bytes = EncodeAnimationFile(animation, options);
+        }
+        TMemoryStream contents;
+        contents.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        WriteCliOutput(settings.Output, contents);
+        const int64_t time = animation.PlayingTime();
+        std::fprintf(report, "%s%s, %d screens, %lld.%02lld seconds: %s\n", AnimationFileFormatName(options.Format),
+                     lossless ? " lossless" : "", animation.PlayedFrameCount(), static_cast<long long>(time / 100),
+                     static_cast<long long>(time % 100), FileSizeText(bytes.size()).c_str());
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "flipvane-cli export: %s\n", e.Message().c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+CliCommand ExportCommand()
+{
+    return CliCommand{"export", "write a GIF as animated WebP, APNG, MP4 or WebM", ExportUsage, &RunExport};
+}
