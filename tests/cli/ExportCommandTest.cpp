@@ -441,6 +441,48 @@ TEST(ExportCommand, MaxSizeGivesUpQualityThenRateThenSizeAndFailsWithTheSmallest
     }
 }
 
+TEST(OptimizeCommand, MaxSizeKeepsTheOptimisedFileWhenItFitsAndElseSearchesOrFails)
+{
+    TempDir dir;
+    NoisyAnimation()->SaveToFile(dir.File("in.gif"));
+    const QString in = Q(dir.File("in.gif"));
+    const QString out = Q(dir.File("out.gif"));
+    const qint64 inputSize = QFileInfo(in).size();
+    const QByteArray kept("GIF89a, keep me");
+    const struct {
+        QString Limit;
+        int ExitCode;
+        bool Searched;
+    } cases[] = {
+        {"10M", 0, false},
+        {QString::number(inputSize / 2), 0, true},
+        {"100", 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Limit.toStdString());
+        QFile existing(out);
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write(kept);
+        existing.close();
+        const CliRun run = RunCli({"optimize", "--max-size", c.Limit, in, out});
+        ASSERT_EQ(run.ExitCode, c.ExitCode) << run.Err;
+        // Each try of the search is told as make and export tell theirs.
+        EXPECT_EQ(run.Out.find("frames a second") != std::string::npos || run.Out.find("every frame") != std::string::npos,
+                  c.Searched) << run.Out;
+        ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+        const QByteArray written = existing.readAll();
+        existing.close();
+        if (c.ExitCode == 0) {
+            EXPECT_LE(written.size(), c.Limit == "10M" ? 10000000 : c.Limit.toLongLong());
+            EXPECT_TRUE(written.startsWith("GIF89a") && written.size() > 100);
+        } else {
+            EXPECT_NE(run.Err.find("Cannot fit under 100 bytes"), std::string::npos) << run.Err;
+            EXPECT_EQ(written, kept);
+        }
+    }
+    EXPECT_EQ(RunCli({"optimize", "--max-size", "lots", in, out}).ExitCode, 2);
+}
+
 TEST(MakeCommand, MaxSizeKeepsTheAnimationAsMadeWhenItFitsAndElseSearchesOrFails)
 {
     TempDir dir;

@@ -1,6 +1,7 @@
 // flipvane-cli optimize IN OUT: shrink a GIF as the editor's Optimize command does.
 
 #include "gif/GIFImage.h"
+#include "imaging/GifSizeFit.h"
 #include "imaging/LossyCompression.h"
 #include "imaging/OptimizeIfSmaller.h"
 #include "imaging/QualityTolerance.h"
@@ -11,6 +12,7 @@
 #include "tools/cli/CliDocument.h"
 #include "tools/cli/CliFiles.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -18,7 +20,8 @@
 namespace {
 
 const char* const OptimizeUsage =
-    "Usage: flipvane-cli optimize [--help] [--no-color-map] [--no-crop] [--no-merge] [--quality Q] IN OUT\n"
+    "Usage: flipvane-cli optimize [--help] [--no-color-map] [--no-crop] [--no-merge] [--quality Q]\n"
+    "                             [--max-size SIZE] IN OUT\n"
     "\n"
     "Loads the GIF file IN, optimises it and saves it as OUT. The animation plays as before: the\n"
     "same screens for the same time. Every colour table is sorted by use and loses the colours no\n"
@@ -35,47 +38,87 @@ const char* const OptimizeUsage =
     "  --quality Q     1 to 100 (default 100: lossless). Below 100 the LZW coder may use a\n"
     "                  colour close to a pixel's own where that makes the file smaller; the\n"
     "                  lower Q, the further (transparent pixels stay exact)\n"
+    "  --max-size SIZE OUT is at most SIZE bytes (8M, 500K; K and M count 1000s): when the\n"
+    "                  optimised file is larger, lossy coding, fewer frames a second and then a\n"
+    "                  smaller size are tried, each try printed; when nothing fits, the smallest\n"
+    "                  file made is named, OUT is left untouched and the exit status is 1\n"
     "Prints the sizes of IN and OUT in bytes (on standard error when OUT is -, standard output);\n"
     "when optimising does not make the file smaller, OUT is a copy of IN. IN - reads standard\n"
     "input. Reader warnings are printed on standard error. On an error the message is printed on\n"
     "standard error, OUT is left untouched and the exit status is 1.\n";
 
-// Takes "--quality Q" or "--quality=Q" out of the arguments. nullopt after a usage message.
-std::optional<int> TakeQuality(std::vector<std::string>& args)
+// Takes "NAME VALUE" or "NAME=VALUE" out of the arguments (the last one given counts); false after
+// a usage message when the value is missing.
+bool TakeOptionValue(std::vector<std::string>& args, const std::string& name, std::optional<std::string>& value)
 {
-    int quality = TQualityTolerance::LosslessQuality;
     size_t i = 0;
     while (i < args.size() && args[i] != "--") {
-        std::string value;
-        if (args[i] == "--quality") {
+        if (args[i] == name) {
             if (i + 1 >= args.size()) {
-                CliUsageError("optimize", "option --quality needs a value");
-                return std::nullopt;
+                CliUsageError("optimize", "option " + name + " needs a value");
+                return false;
             }
             value = args[i + 1];
             args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-        } else if (args[i].rfind("--quality=", 0) == 0) {
-            value = args[i].substr(10);
+        } else if (args[i].rfind(name + "=", 0) == 0) {
+            value = args[i].substr(name.size() + 1);
             args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             ++i;
-            continue;
         }
-        const std::optional<int> number = ParseCliNumber(value, 1, TQualityTolerance::LosslessQuality);
+    }
+    return true;
+}
+
+struct OptimizeLimits {
+    int Quality = TQualityTolerance::LosslessQuality;
+    uint64_t MaxSize = 0;  // 0: no limit
+};
+
+// Takes --quality and --max-size out of the arguments; nullopt after a usage message.
+std::optional<OptimizeLimits> TakeLimits(std::vector<std::string>& args)
+{
+    std::optional<std::string> quality;
+    std::optional<std::string> maxSize;
+    if (!TakeOptionValue(args, "--quality", quality) || !TakeOptionValue(args, "--max-size", maxSize)) {
+        return std::nullopt;
+    }
+    OptimizeLimits limits;
+    if (quality) {
+        const std::optional<int> number = ParseCliNumber(*quality, 1, TQualityTolerance::LosslessQuality);
         if (!number) {
-            CliUsageError("optimize", "--quality needs a number from 1 to 100, not '" + value + "'");
+            CliUsageError("optimize", "--quality needs a number from 1 to 100, not '" + *quality + "'");
             return std::nullopt;
         }
-        quality = *number;
+        limits.Quality = *number;
     }
-    return quality;
+    if (maxSize) {
+        limits.MaxSize = ParseFileSize(*maxSize);
+        if (limits.MaxSize == 0) {
+            CliUsageError("optimize", "--max-size needs a size such as 8M, 500K or 700000, not '" + *maxSize + "'");
+            return std::nullopt;
+        }
+    }
+    return limits;
+}
+
+// The optimised file when it is at most `limit` bytes, else the best the size search finds (lossy
+// coding, fewer frames a second, a smaller size; each try told on `report`).
+std::vector<uint8_t> FittedBytes(const TGIFImage& image, const TMemoryStream& optimized, uint64_t limit, std::FILE* report)
+{
+    if (optimized.Bytes().size() <= limit) {
+        return optimized.Bytes();
+    }
+    return FitGif(image, limit, [report](const AnimationFileAttempt& attempt) {
+               std::fprintf(report, "%s\n", attempt.Text().c_str());
+           }).Bytes;
 }
 
 int RunOptimize(const std::vector<std::string>& commandLine)
 {
     std::vector<std::string> args = commandLine;
-    const std::optional<int> quality = TakeQuality(args);
-    if (!quality) {
+    const std::optional<OptimizeLimits> limits = TakeLimits(args);
+    if (!limits) {
         return 2;
     }
     const CliArguments arguments = CliArguments::Parse(args);
@@ -106,13 +149,20 @@ int RunOptimize(const std::vector<std::string>& commandLine)
             options = static_cast<TOptimizeFlags>(options | ofMergeUnchanged);
         }
         image.OptimizeFrames(options);
-        CompressLossy(image, *quality);
+        CompressLossy(image, limits->Quality);
         TMemoryStream encoded;
         image.SaveToStream(encoded);
-        const TOptimizeResult result{document.FileSize, encoded.Size()};
+        TOptimizeResult result{document.FileSize, encoded.Size()};
+        std::FILE* report = CliReportStream(arguments.Positional[1]);
+        if (limits->MaxSize > 0 && static_cast<uint64_t>(std::min(result.SizeBefore, result.SizeOptimized)) > limits->MaxSize) {
+            const std::vector<uint8_t> fitted = FittedBytes(image, encoded, limits->MaxSize, report);
+            encoded.Clear();
+            encoded.WriteBuffer(fitted.data(), static_cast<int64_t>(fitted.size()));
+            result.SizeOptimized = encoded.Size();
+        }
         // Nothing gained: OUT gets the file as the user has it, never a larger one.
         WriteCliOutput(arguments.Positional[1], result.Reduced() ? encoded : document.Contents);
-        std::fprintf(CliReportStream(arguments.Positional[1]), "%s\n", OptimizeReport(result).c_str());
+        std::fprintf(report, "%s\n", OptimizeReport(result).c_str());
     } catch (const Exception& e) {
         std::fprintf(stderr, "flipvane-cli optimize: %s\n", e.Message().c_str());
         return 1;
