@@ -483,6 +483,26 @@ TEST(OptimizeCommand, MaxSizeKeepsTheOptimisedFileWhenItFitsAndElseSearchesOrFai
     EXPECT_EQ(RunCli({"optimize", "--max-size", "lots", in, out}).ExitCode, 2);
 }
 
+TEST(EditCommand, MaxSizeMakesTheEditedAnimationFitOrFails)
+{
+    TempDir dir;
+    NoisyAnimation()->SaveToFile(dir.File("in.gif"));
+    const QString in = Q(dir.File("in.gif"));
+    const QString out = Q(dir.File("out.gif"));
+    const qint64 half = QFileInfo(in).size() / 2;
+    const CliRun fitted = RunCli({"edit", "--max-size", QString::number(half), in, out, "--reverse"});
+    ASSERT_EQ(fitted.ExitCode, 0) << fitted.Err;
+    EXPECT_LE(QFileInfo(out).size(), half);
+    EXPECT_NE(fitted.Out.find("quality "), std::string::npos) << fitted.Out;
+    // A limit alone is a job of its own.
+    EXPECT_EQ(RunCli({"edit", "--max-size", QString::number(half), in, out}).ExitCode, 0);
+    const CliRun failed = RunCli({"edit", "--max-size", "100", in, Q(dir.File("none.gif")), "--reverse"});
+    EXPECT_EQ(failed.ExitCode, 1);
+    EXPECT_NE(failed.Err.find("Cannot fit under 100 bytes"), std::string::npos) << failed.Err;
+    EXPECT_FALSE(QFileInfo::exists(Q(dir.File("none.gif"))));
+    EXPECT_EQ(RunCli({"edit", "--max-size", "0", in, out, "--reverse"}).ExitCode, 2);
+}
+
 TEST(MakeCommand, MaxSizeKeepsTheAnimationAsMadeWhenItFitsAndElseSearchesOrFails)
 {
     TempDir dir;

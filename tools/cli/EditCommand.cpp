@@ -3,6 +3,7 @@
 
 #include "gif/GIFImage.h"
 #include "imaging/AnimationOperations.h"
+#include "imaging/GifSizeFit.h"
 #include "platform/Exceptions.h"
 #include "platform/MemoryClaim.h"
 #include "platform/Stream.h"
@@ -22,7 +23,7 @@
 namespace {
 
 const char* const EditUsage =
-    "Usage: flipvane-cli edit [--help] IN OUT OPERATION...\n"
+    "Usage: flipvane-cli edit [--help] [--max-size SIZE] IN OUT OPERATION...\n"
     "\n"
     "Loads the GIF file IN, applies the operations in the order given and saves the result as OUT.\n"
     "IN - reads standard input, OUT - writes standard output.\n"
@@ -44,6 +45,10 @@ const char* const EditUsage =
     "                       long as the frames it stands for\n"
     "  --drop-duplicates    merge consecutive frames that show the same picture\n"
     "  --frames FIRST-LAST  keep frames FIRST to LAST, counted from 0\n"
+    "  --max-size SIZE      OUT is at most SIZE bytes (8M, 500K; K and M count 1000s): when the\n"
+    "                       result is larger, lossy coding, fewer frames a second and then a\n"
+    "                       smaller size are tried, each try printed; when nothing fits, the\n"
+    "                       smallest file made is named, OUT is left untouched, exit status 1\n"
     "\n"
     "Apart from --resize and the timing operations, what plays stays exact: the same pictures,\n"
     "pixel for pixel, for the same time in all. Frames that depend on the ones before them are\n"
@@ -215,6 +220,7 @@ std::optional<Operation> OperationWithoutValue(const std::string& option)
 struct EditCommandLine {
     std::vector<std::string> Files;
     std::vector<Operation> Operations;
+    uint64_t MaxSize = 0;  // 0: no limit
 };
 
 // Returns 0 when the command line is usable, 2 after a usage message, -1 for --help.
@@ -229,6 +235,11 @@ int ParseEdit(const std::vector<std::string>& args, EditCommandLine& line)
             optionsEnded = true;
         } else if (word == "--help" || word == "-h") {
             return -1;
+        } else if (word == "--max-size") {
+            line.MaxSize = i + 1 < args.size() ? ParseFileSize(args[++i]) : 0;
+            if (line.MaxSize == 0) {
+                return CliUsageError("edit", "--max-size needs a size such as 8M, 500K or 700000");
+            }
         } else if (const ValueOption* option = FindValueOption(word)) {
             if (i + 1 >= args.size()) {
                 return CliUsageError("edit", "option " + word + " needs a value");
@@ -251,7 +262,8 @@ int ParseEdit(const std::vector<std::string>& args, EditCommandLine& line)
     if (const int refused = RefuseOutputThatIsTheInput("edit", line.Files[0], line.Files[1]); refused != 0) {
         return refused;
     }
-    if (line.Operations.empty()) {
+    // A size limit alone is a job of its own: the animation as it is, made to fit.
+    if (line.Operations.empty() && line.MaxSize == 0) {
         return CliUsageError("edit", "no operation given");
     }
     return 0;
@@ -288,9 +300,17 @@ int RunEdit(const std::vector<std::string>& args)
         animation.CopyToDocument(document.Image);
         TMemoryStream encoded;
         document.Image.SaveToStream(encoded);
+        std::FILE* report = CliReportStream(line.Files[1]);
+        if (line.MaxSize > 0 && encoded.Bytes().size() > line.MaxSize) {
+            const AnimationFileFit fit = FitGif(document.Image, line.MaxSize, [report](const AnimationFileAttempt& attempt) {
+                std::fprintf(report, "%s\n", attempt.Text().c_str());
+            });
+            encoded.Clear();
+            encoded.WriteBuffer(fit.Bytes.data(), static_cast<int64_t>(fit.Bytes.size()));
+        }
         WriteCliOutput(line.Files[1], encoded);
         const int64_t hundredths = animation.PlayingTime();
-        std::fprintf(CliReportStream(line.Files[1]), "%dx%d, %d frames, %" PRId64 ".%02d s\n", animation.Width,
+        std::fprintf(report, "%dx%d, %d frames, %" PRId64 ".%02d s\n", animation.Width,
                      animation.Height, animation.PlayedFrameCount(), hundredths / 100, static_cast<int>(hundredths % 100));
     } catch (const Exception& e) {
         std::fprintf(stderr, "flipvane-cli edit: %s\n", e.Message().c_str());
