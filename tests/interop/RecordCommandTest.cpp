@@ -188,6 +188,33 @@ TEST_F(RecordCommandTest, ADiskWithoutRoomForAMinuteIsRefusedBeforeRecording)
     umount(disk.c_str());
 }
 
+TEST_F(RecordCommandTest, ASizeLimitIsMetOrTheRecordingFailsWithoutOutput)
+{
+    // Noise that no palette or coder shrinks much.
+    screen_.Noise(0, 0, 100, 60, 7);
+    const struct {
+        const char* Limit;
+        int ExitCode;
+    } cases[] = {{"10M", 0}, {"1K", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Limit);
+        const std::string out = folder_.File(std::string("limited-") + c.Limit + ".gif");
+        QProcess process;
+        Start(process, {"record", "--region", "0,0,100,60", "--duration", "0.5", "--max-size", c.Limit, Q(out)});
+        ASSERT_TRUE(process.waitForFinished(120000));
+        const std::string errors = process.readAllStandardError().toStdString();
+        ASSERT_EQ(process.exitCode(), c.ExitCode) << errors;
+        if (c.ExitCode == 0) {
+            const PeerImage image = GiflibDecode(ReadFile(out));
+            EXPECT_EQ(image.Error, "");
+            EXPECT_EQ(image.Width, 100);
+        } else {
+            EXPECT_NE(errors.find("Cannot fit under 1.0 KB"), std::string::npos) << errors;
+            EXPECT_FALSE(std::filesystem::exists(out));
+        }
+    }
+}
+
 TEST_F(RecordCommandTest, WrongCommandLinesAreUsageErrorsAndAMissingDisplayAFailure)
 {
     const std::string out = folder_.File("never.gif");

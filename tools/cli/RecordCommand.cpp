@@ -3,6 +3,8 @@
 // animation as the editor's recorder does and writes it.
 
 #include "gif/GIFImage.h"
+#include "imaging/BestAnimationOptimization.h"
+#include "imaging/GifSizeFit.h"
 #include "imaging/RecordedAnimation.h"
 #include "platform/Exceptions.h"
 #include "platform/MemoryBudget.h"
@@ -33,7 +35,7 @@ namespace {
 const char* const RecordUsage =
     "Usage: flipvane-cli record [--help] [--region X,Y,W,H | --window ID | --monitor N] [--fps F]\n"
     "                           [--duration S] [--no-pointer] [--reduction METHOD] [--dither METHOD]\n"
-    "                           [--quality Q] OUT.gif\n"
+    "                           [--quality Q] [--max-size SIZE] OUT.gif\n"
     "\n"
     "Records the screen into the GIF animation OUT: until S seconds have passed, or until the\n"
     "program is interrupted (Ctrl+C, SIGINT or SIGTERM), which ends the recording and keeps it.\n"
@@ -50,6 +52,9 @@ const char* const RecordUsage =
     "  --reduction METHOD  best (default), octree, octree-system, websafe, gray, as for make\n"
     "  --dither METHOD     floyd-steinberg (default), stucki, nearest: for the other reductions\n"
     "  --quality Q         for --reduction best: 1 to 100 (default 90)\n"
+    "  --max-size SIZE     OUT is at most SIZE bytes (8M, 500K; K and M count 1000s), searched as\n"
+    "                      make does: lossy coding, fewer frames a second, a smaller size; the\n"
+    "                      whole animation is then made in memory before it is written\n"
     "\n"
     "While recording, the pictures are kept compressed in memory and, past a share of the memory\n"
     "budget (--memory-limit), in a spool file under the cache folder ($XDG_CACHE_HOME/flipvane),\n"
@@ -72,6 +77,7 @@ struct RecordSettings {
     std::optional<double> Duration;
     bool Pointer = true;
     TRecordingReduction Reduction;
+    uint64_t MaxSize = 0;  // 0: no limit
     std::string Output;
 };
 
@@ -155,6 +161,11 @@ int ApplyOption(const std::string& name, const std::string& value, RecordSetting
             return CliUsageError("record", "--fps needs a number from 1 to 50, not '" + value + "'");
         }
         settings.Rate = *rate;
+    } else if (name == "--max-size") {
+        settings.MaxSize = ParseFileSize(value);
+        if (settings.MaxSize == 0) {
+            return CliUsageError("record", "--max-size needs a size such as 8M, 500K or 700000, not '" + value + "'");
+        }
     } else if (name == "--duration") {
         settings.Duration = ParseSeconds(value);
         if (!settings.Duration) {
@@ -304,17 +315,35 @@ void WriteStreamedAnimation(const TRecordingSpool& spool, int64_t length, const 
     output.Commit();
 }
 
+// The whole animation at once: for the other reductions, and for a size limit, whose search works
+// on the whole animation (which must then fit in the memory budget).
+void WriteWholeAnimation(const TRecordingSpool& spool, int64_t length, const RecordSettings& settings)
+{
+    bool everyColourKept = false;
+    std::unique_ptr<TGIFImage> animation = MakeRecordedAnimation(spool, length, settings.Reduction, everyColourKept);
+    if (settings.Reduction.Reduction == rmBest) {
+        OptimizeBestAnimation(*animation, FinishingQuality(settings.Reduction.Quality, false, everyColourKept));
+    }
+    TMemoryStream encoded;
+    animation->SaveToStream(encoded);
+    if (settings.MaxSize > 0 && encoded.Bytes().size() > settings.MaxSize) {
+        std::FILE* report = CliReportStream(settings.Output);
+        const AnimationFileFit fit = FitGif(*animation, settings.MaxSize, [report](const AnimationFileAttempt& attempt) {
+            std::fprintf(report, "%s\n", attempt.Text().c_str());
+        });
+        encoded.Clear();
+        encoded.WriteBuffer(fit.Bytes.data(), static_cast<int64_t>(fit.Bytes.size()));
+    }
+    WriteCliOutput(settings.Output, encoded);
+}
+
 void WriteAnimation(const TRecordingSpool& spool, int64_t length, const RecordSettings& settings)
 {
-    if (settings.Reduction.Reduction == rmBest) {
+    if (settings.Reduction.Reduction == rmBest && settings.MaxSize == 0) {
         WriteStreamedAnimation(spool, length, settings);
         return;
     }
-    bool everyColourKept = false;
-    std::unique_ptr<TGIFImage> animation = MakeRecordedAnimation(spool, length, settings.Reduction, everyColourKept);
-    TMemoryStream encoded;
-    animation->SaveToStream(encoded);
-    WriteCliOutput(settings.Output, encoded);
+    WriteWholeAnimation(spool, length, settings);
 }
 
 int RunRecord(const std::vector<std::string>& args)
