@@ -6,6 +6,7 @@
 #include "editor/TCommandLine.h"
 #include "editor/TFlipvaneApplication.h"
 #include "gif/GIFRegistration.h"
+#include "platform/RecordingSpool.h"
 #include "platform/ui/Resources.h"
 #include "tools/AboutFormUnit.h"
 #include "tools/HelpLauncher.h"
@@ -103,6 +104,8 @@ int RunFlipvane(int argc, char** argv)
         return 2;
     }
     TFlipvaneApplication::setApplicationName("Flipvane");
+    // What a crashed recording left in the cache folder goes now, not only at the next recording.
+    TRecordingSpool::RemoveStaleFiles();
     InitEditorResources();
     TFlipvaneApplication::setWindowIcon(QIcon(":/flipvane.svg"));
     // GIF files and the "GIF Image" clipboard format open as TGIFImage from here on.

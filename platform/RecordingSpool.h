@@ -28,6 +28,11 @@ public:
     // part-way.
     static uint64_t MinuteBytes(int width, int height, int rate);
 
+    // Removes the spool files that programs which have ended left in the folder (a crash, a kill);
+    // those of recordings still going on stay. Called when a spool opens, and by the editor at
+    // its start, so that a crashed recording never keeps its disk space for long.
+    static void RemoveStaleFiles(const std::string& folder = DefaultFolder());
+
     // folder: where the spool file goes, made when needed ("" for DefaultFolder()).
     explicit TRecordingSpool(std::string folder = "", uint64_t memoryBudget = kDefaultMemoryBudget);
     ~TRecordingSpool();
@@ -91,7 +96,6 @@ private:
     void OpenFile();
     void WriteAll(const uint8_t* bytes, size_t size);
     void ReadRecord(const TRecord& record, std::vector<uint8_t>& bytes) const;
-    static void RemoveStaleFiles(const std::string& folder);
 
     mutable std::mutex mutex_;
     std::string folder_;

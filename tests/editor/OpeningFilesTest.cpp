@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QImage>
 #include <QMenu>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include <memory>
 
@@ -154,6 +157,30 @@ private slots:
         QVERIFY(program.waitForFinished(60000));
         QCOMPARE(program.exitCode(), 0);
         QCOMPARE(program.readAllStandardOutput(), QByteArray("flipvane " FLIPVANE_VERSION "\n"));
+    }
+
+    // A recording's spool file that a crashed program left behind goes when the editor starts,
+    // not only when the next recording opens one.
+    void aSpoolFileLeftByACrashGoesAtTheStart()
+    {
+        const QString recordings = QPath("cache") + "/flipvane/recordings";
+        QVERIFY(QDir().mkpath(recordings));
+        // No process has this number (above the kernel's largest).
+        const QString stale = recordings + "/recording-99999999-1.spool";
+        QFile file(stale);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("left behind");
+        file.close();
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CACHE_HOME", QPath("cache"));
+        environment.insert("FLIPVANE_CONFIG_DIR", QPath("config"));
+        program.setProcessEnvironment(environment);
+        program.start(FLIPVANE_EDITOR_PATH, QStringList{"-platform", "offscreen"});
+        QVERIFY(program.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(stale), 60000);
+        program.kill();
+        program.waitForFinished();
     }
 
     // ---- Recent files ----
