@@ -42,8 +42,8 @@ TVideoImportForm::TVideoImportForm(TVideoImport& video, QWidget* parent)
     EndEdit = AddSecondsRow("EndEdit", "End", seconds);
     const int rate = VideoRate(video);
     RateEdit = AddCheckedNumberRow(RateCheck, "RateCheck", QStringLiteral("Frame rate (the video's: %1)").arg(rate),
-                                   "RateEdit", kFastestRate, rate, " frames a second at most");
-    RateCheck->setText("Reduce to");
+                                   "RateEdit", kFastestRate, rate, " frames a second");
+    RateCheck->setText("At most");
     WidthEdit = AddCheckedNumberRow(ScaleCheck, "ScaleCheck", QStringLiteral("Size (the video's: %1)").arg(SizeText(video.Width(), video.Height())),
                                     "WidthEdit", video.Width(), video.Width(), " pixels wide");
     ScaleCheck->setText("Scale to");
