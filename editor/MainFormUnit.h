@@ -471,8 +471,9 @@ public:
     // per frame, none selected.
     void ShowOptimizedFrames(std::unique_ptr<TGIFImage> optimized);
     void AviImportMenuClick();
-    // Appends the frames of a video file to the animation.
-    void AviImport(const std::string& fileName);
+    // Appends the frames of a video file to the animation, as the import dialog chooses; false
+    // when it was cancelled.
+    bool AviImport(const std::string& fileName);
     // What the import commands of tools/ see of the window.
     QWidget* ImportWindow() override;
     void AppendImportedFrames(TGIFImage& frames, const std::string& sourceLabel) override;

@@ -152,8 +152,9 @@ void TMainForm::InsertFiles(const std::vector<std::string>& fileNames)
 void TMainForm::InsertFile(const std::string& fileName)
 {
     if (IsVideoFileName(fileName)) {
-        AviImport(fileName);
-        DocumentChanged();
+        if (AviImport(fileName)) {
+            DocumentChanged();
+        }
         return;
     }
     if (std::unique_ptr<TGraphic> picture = LoadPictureOrSay(fileName)) {
@@ -175,7 +176,10 @@ bool TMainForm::ReplaceWithFile(const std::string& fileName)
 bool TMainForm::ReplaceWithFileFrames(const std::string& fileName)
 {
     if (IsVideoFileName(fileName)) {
-        ImportVideo(*this, fileName, [this] { ClearDocument(); });
+        // The import dialog's Cancel leaves the animation as it was.
+        if (!ImportVideo(*this, fileName, [this] { ClearDocument(); })) {
+            return false;
+        }
         DocumentChanged();
         return true;
     }

@@ -79,9 +79,9 @@ void TMainForm::AviImportMenuClick()
     RunAviImportMenu(*this);
 }
 
-void TMainForm::AviImport(const std::string& fileName)
+bool TMainForm::AviImport(const std::string& fileName)
 {
-    ImportVideo(*this, fileName);
+    return ImportVideo(*this, fileName);
 }
 
 QWidget* TMainForm::ImportWindow()

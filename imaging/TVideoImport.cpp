@@ -60,6 +60,33 @@ void TVideoImport::UseBestQuality(int quality) { bestQuality_ = TQualityToleranc
 int TVideoImport::Width() const { return video_->stream.Width(); }
 int TVideoImport::Height() const { return video_->stream.Height(); }
 
+int64_t TVideoImport::DurationHundredths() const { return video_->frames.EndHundredths(); }
+
+void TVideoImport::SetOptions(const TVideoImportOptions& options) { options_ = options; }
+
+int TVideoImport::FrameWidth() const { return options_.ScaledWidth > 0 ? options_.ScaledWidth : Width(); }
+int TVideoImport::FrameHeight() const { return options_.ScaledHeight(Width(), Height()); }
+
+int TVideoImport::EstimatedFrameCount() const
+{
+    constexpr int64_t kHundredthsPerSecond = 100;
+    const int64_t duration = DurationHundredths();
+    const int64_t from = options_.From(duration);
+    const int64_t to = options_.To(duration);
+    int64_t count = FrameCount();
+    using Wide = __int128;  // a damaged file can declare any duration
+    if ((from > 0 || to < duration) && duration > 0) {
+        // The pictures of the stretch, rounded up, and the one on show at its start.
+        const auto inStretch = static_cast<int64_t>((Wide{count} * (to - from) + duration - 1) / duration + 1);
+        count = std::min(count, inStretch);
+    }
+    if (options_.MaxPicturesPerSecond > 0) {
+        // One picture in each 1/N second the stretch touches.
+        count = std::min<int64_t>(count, static_cast<int64_t>(Wide{to - from} * options_.MaxPicturesPerSecond / kHundredthsPerSecond + 1));
+    }
+    return static_cast<int>(count);
+}
+
 namespace {
 
 // A frame's pixels (a byte each) are held by the document the import makes, by the animation they
@@ -74,35 +101,38 @@ constexpr uint64_t kDecodedBytesPerPixel = 4;
 
 uint64_t TVideoImport::EstimatedBytes() const
 {
-    const uint64_t pixels = static_cast<uint64_t>(Width()) * static_cast<uint64_t>(Height());
-    const uint64_t frames = static_cast<uint64_t>(FrameCount()) * pixels * kFrameCopiesHeld;
-    const uint64_t decoding = kPicturesInDecoding * kDecodedBytesPerPixel * pixels;
+    const uint64_t pixels = static_cast<uint64_t>(FrameWidth()) * static_cast<uint64_t>(FrameHeight());
+    const uint64_t frames = static_cast<uint64_t>(EstimatedFrameCount()) * pixels * kFrameCopiesHeld;
+    // The decoder's picture is at the stream's size, the others at the frames'.
+    const uint64_t streamPixels = static_cast<uint64_t>(Width()) * static_cast<uint64_t>(Height());
+    const uint64_t decoding = kPicturesInDecoding * kDecodedBytesPerPixel * std::max(pixels, streamPixels);
     if (bestQuality_ == 0) {
         return frames + decoding;
     }
-    const uint64_t video = 3 * static_cast<uint64_t>(FrameCount()) * pixels;
+    const uint64_t video = 3 * static_cast<uint64_t>(EstimatedFrameCount()) * pixels;
     const size_t sceneCap = static_cast<size_t>(std::min<uint64_t>(BestEncoderMemory::SceneCap(), video));
     return frames + decoding + BestEncoderMemory::HeldBytes(sceneCap, 3 * pixels);
 }
 
 uint64_t TVideoImport::StreamedBytes(size_t partBytes) const
 {
-    const uint64_t pixels = static_cast<uint64_t>(Width()) * static_cast<uint64_t>(Height());
-    const uint64_t video = static_cast<uint64_t>(FrameCount()) * pixels;
+    const uint64_t pixels = static_cast<uint64_t>(FrameWidth()) * static_cast<uint64_t>(FrameHeight());
+    const uint64_t streamPixels = static_cast<uint64_t>(Width()) * static_cast<uint64_t>(Height());
+    const uint64_t video = static_cast<uint64_t>(EstimatedFrameCount()) * pixels;
     // A part is handed over once its pictures reach partBytes (a picture's frame more at most), and
     // neither it nor the encoder's scenes hold more than the whole video.
     const uint64_t part = std::min<uint64_t>(partBytes, video) + pixels;
     const size_t sceneCap = static_cast<size_t>(std::min<uint64_t>(BestEncoderMemory::SceneCap(), 3 * video));
     // The part made last waits, once, for the next to be made.
-    return (kFrameCopiesHeld + 1) * part + kPicturesInDecoding * kDecodedBytesPerPixel * pixels +
+    return (kFrameCopiesHeld + 1) * part + kPicturesInDecoding * kDecodedBytesPerPixel * std::max(pixels, streamPixels) +
            BestEncoderMemory::HeldBytes(sceneCap, 3 * pixels);
 }
 
 void TVideoImport::CheckMemory() const
 {
-    MemoryBudget::Require(EstimatedBytes(), "Importing " + std::to_string(FrameCount()) + " frames of " +
-                                                std::to_string(video_->stream.Width()) + " x " +
-                                                std::to_string(video_->stream.Height()) + " pixels");
+    MemoryBudget::Require(EstimatedBytes(), "Importing " + std::to_string(EstimatedFrameCount()) + " frames of " +
+                                                std::to_string(FrameWidth()) + " x " + std::to_string(FrameHeight()) +
+                                                " pixels");
 }
 
 std::unique_ptr<TGIFImage> TVideoImport::ReadFrames(const TVideoImportStep& step)
@@ -125,14 +155,33 @@ std::unique_ptr<TGIFImage> TVideoImport::ReadFrames(const TVideoImportStep& step
 
 void TVideoImport::ShowFrames(const TVideoImportStep& step, const TFrameShow& show)
 {
+    if (options_.ScaledWidth > 0) {
+        video_->frames.ScaleTo(FrameWidth(), FrameHeight());
+    }
+    TVideoPicturePicker picker(options_, DurationHundredths());
     // A frame's delay is known once the next frame's picture has come: the picture of the frame
-    // on show is held until then.
-    TFrameTimer timer(video_->frames.EndHundredths());
+    // on show is held until then. Before the stretch starts, the picture held is the one that
+    // will be on show when it does (waiting), and it opens the stretch once a later one comes.
+    TFrameTimer timer(picker.Length());
     TPackedDib held;
     bool holding = false;
+    bool waiting = false;
     const auto showHeld = [&]() {
         for (const uint16_t delay : timer.EndedFrame()) {
             show(held, delay);
+        }
+    };
+    const auto hold = [&](const TTimedPicture& picture) {
+        // A palette video's colours are those of its stream format; the decoded picture is the
+        // reader's until the next one, so the colours go into a copy.
+        held = *picture.Picture;
+        held.OverlayColorTable(video_->format);
+    };
+    const auto openStretch = [&]() {
+        if (waiting) {
+            timer.Arrive(0);
+            holding = true;
+            waiting = false;
         }
     };
     const int count = FrameCount();
@@ -141,23 +190,39 @@ void TVideoImport::ShowFrames(const TVideoImportStep& step, const TFrameShow& sh
     while (video_->frames.NextPicture(picture)) {
         // A variable rate can give a few more pictures than the positions counted.
         if (step && !step(std::min(index, count - 1), count)) {
-            timer.End(picture.StartHundredths);
-            showHeld();
+            // The frames made so far stay, the last one ending where this picture starts; a stop
+            // before the stretch makes none.
+            if (picker.Reached(picture.StartHundredths)) {
+                openStretch();
+            }
+            if (holding) {
+                timer.End(picker.SinceStart(picture.StartHundredths));
+                showHeld();
+            }
             return;
         }
         ++index;
-        if (timer.Arrive(picture.StartHundredths)) {
+        const TVideoPicturePicker::TChoice choice = picker.Arrive(picture.StartHundredths);
+        if (choice == TVideoPicturePicker::TChoice::Wait) {
+            hold(picture);
+            waiting = true;
+            continue;
+        }
+        openStretch();
+        if (choice == TVideoPicturePicker::TChoice::Stop) {
+            break;
+        }
+        if (choice == TVideoPicturePicker::TChoice::Take && timer.Arrive(picker.TakenStart())) {
             if (holding) {
                 showHeld();
             }
-            // A palette video's colours are those of its stream format; the decoded picture is
-            // the reader's until the next one, so the colours go into a copy.
-            held = *picture.Picture;
-            held.OverlayColorTable(video_->format);
+            hold(picture);
             holding = true;
         }
     }
-    timer.End(video_->frames.EndHundredths());
+    // A video that ends before the stretch does shows its last picture there.
+    openStretch();
+    timer.End(picker.Length());
     showHeld();
 }
 
@@ -180,8 +245,8 @@ void TVideoImport::AppendFrame(TGIFImage& document, const TPackedDib& picture, u
 
 void TVideoImport::StreamBestFrames(size_t partBytes, const TTakePart& takePart, const TVideoImportStep& step)
 {
-    MemoryBudget::Require(StreamedBytes(partBytes), "Importing frames of " + std::to_string(Width()) + " x " +
-                                                       std::to_string(Height()) + " pixels");
+    MemoryBudget::Require(StreamedBytes(partBytes), "Importing frames of " + std::to_string(FrameWidth()) + " x " +
+                                                       std::to_string(FrameHeight()) + " pixels");
     TBestAnimationEncoder encoder(bestQuality_ > 0 ? bestQuality_ : TQualityTolerance::DefaultQuality,
                                   BestEncoderMemory::SceneCap());
     uint64_t gathered = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "imaging/VideoImportOptions.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,8 +43,23 @@ public:
     // The size of the stream's pictures.
     int Width() const;
     int Height() const;
+    // How long the video plays, in hundredths of a second.
+    int64_t DurationHundredths() const;
 
-    // The memory the import takes until its frames have joined an animation: each frame's pixels,
+    // From now on ReadFrames and StreamBestFrames take only the stretch, rate and size the
+    // options ask for (TVideoImportOptions); the defaults take the whole video as it is.
+    void SetOptions(const TVideoImportOptions& options);
+    const TVideoImportOptions& Options() const { return options_; }
+    // The size of the frames the options make.
+    int FrameWidth() const;
+    int FrameHeight() const;
+    // How many frames the options make at most: the pictures of the stretch (in proportion to
+    // the whole video's), with the one on show at its start, at most the rate cap's; every
+    // picture without options.
+    int EstimatedFrameCount() const;
+
+    // The memory the import takes until its frames have joined an animation (EstimatedFrameCount
+    // frames of FrameWidth x FrameHeight, and the stream's pictures as decoded): each frame's pixels,
     // held by the document ReadFrames makes and again by the animation they join (whose
     // optimisation and saving copy them once more), and the pictures the decoding and the
     // reduction work on beside them (with the "Best quality" reduction, the encoder's scenes). A
@@ -52,12 +69,12 @@ public:
     // the memory budget (MemoryBudget). ReadFrames checks it before it decodes anything.
     void CheckMemory() const;
 
-    // Decodes every picture of the stream in order into a new document of as many frames, each
-    // reduced to the 216-colour cube with Floyd-Steinberg dithering unless it is a palette
+    // Decodes the pictures of the stream in order (every one, or those the options pick, scaled
+    // as they ask) into a new document of as many frames, each reduced to the 216-colour cube with Floyd-Steinberg dithering unless it is a palette
     // picture, which keeps its colours. Each picture starts at its time in the video rounded to
-    // the hundredth and shows until the next one starts (TFrameTimer: pictures less than 2
-    // hundredths after the frame before are merged into it), so the frames last as long as the
-    // video, evenly paced or not. Every frame carries a graphic control extension with its
+    // the hundredth (counted from the stretch's start) and shows until the next one starts
+    // (TFrameTimer: pictures less than 2 hundredths after the frame before are merged into it),
+    // so the frames last as long as the video or the stretch taken, evenly paced or not. Every frame carries a graphic control extension with its
     // delay; the first also carries a looping extension that loops for ever. A picture
     // that cannot be decoded fails with "Failed to decompress AVI frame", and an import that
     // would need more memory than the budget allows fails before the first picture (CheckMemory).
@@ -87,6 +104,7 @@ private:
     std::unique_ptr<TGIFImage> ReadBestFrames(const TVideoImportStep& step);
 
     std::unique_ptr<TOpenVideo> video_;
+    TVideoImportOptions options_;
     int bestQuality_ = 0;  // 0: the classic fixed reduction
     bool everyColourKept_ = false;
 };

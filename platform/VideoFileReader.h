@@ -118,6 +118,9 @@ public:
     bool NextPicture(TTimedPicture& picture);
     // When the stream ends (the position after its last), in hundredths from its start.
     int64_t EndHundredths() const;
+    // From now on NextPicture gives its pictures scaled to width x height (both at least 1), all
+    // as 24 bits per pixel: a scaled palette picture blends its colours.
+    void ScaleTo(int width, int height);
 
 private:
     friend class TAviStream;

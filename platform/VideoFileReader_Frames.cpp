@@ -56,13 +56,16 @@ struct TDecoderState {
     int64_t lastRequest = kNoPosition;
     TPackedDib dib;            // current, converted
     bool dibValid = false;
+    int outputWidth = 0;       // the size NextPicture converts to: the stream's unless scaled
+    int outputHeight = 0;
 
     void Start(TAviError streamFailure, TAviError decoderFailure);
     bool DecodeNext(TPicture& picture);
     int64_t PositionOf(const AVFrame& frame);
     int64_t HundredthsOf(const AVFrame& frame, int64_t position) const;
     int64_t HundredthsOfPosition(int64_t position) const;
-    void Convert(const AVFrame& frame);
+    // Converts to dib at width x height (a palette picture of that size keeps its colours).
+    void Convert(const AVFrame& frame, int width, int height);
     const TPackedDib& GetFrame(int64_t position);
     bool NextPicture(TTimedPicture& picture);
 };
@@ -228,10 +231,8 @@ bool TDecoderState::DecodeNext(TPicture& picture)
     return false;
 }
 
-void TDecoderState::Convert(const AVFrame& frame)
+void TDecoderState::Convert(const AVFrame& frame, int width, int height)
 {
-    const int width = stream->width;
-    const int height = stream->height;
     if (frame.width <= 0 || frame.height <= 0 || frame.format < 0) {
         throw EAviError(TAviError::aeDecompressFrame);
     }
@@ -250,7 +251,7 @@ void TDecoderState::Convert(const AVFrame& frame)
         dib = std::move(palette);
         return;
     }
-    // Everything else becomes 24-bit at the stream's size (a stream may change size midway).
+    // Everything else becomes 24-bit at the size asked (a stream may change size midway).
     scaler.reset(FFmpeg().sws_getCachedContext(scaler.release(), frame.width, frame.height, format, width, height,
                                       AV_PIX_FMT_BGR24, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
                                       nullptr, nullptr, nullptr));
@@ -337,7 +338,7 @@ const TPackedDib& TDecoderState::GetFrame(int64_t position)
         throw EAviError(TAviError::aeDecompressFrame);
     }
     if (!dibValid) {
-        Convert(*current.frame);
+        Convert(*current.frame, stream->width, stream->height);
         dibValid = true;
     }
     return dib;
@@ -370,7 +371,7 @@ bool TDecoderState::NextPicture(TTimedPicture& picture)
     lastHundredths = current.hundredths;
     ++delivered;
     lastRequest = kNoPosition;
-    Convert(*current.frame);
+    Convert(*current.frame, outputWidth, outputHeight);
     dibValid = false;  // GetFrame converts again for the position it is asked
     picture.Picture = &dib;
     picture.StartHundredths = current.hundredths;
@@ -391,6 +392,8 @@ TAviFrameGetter TAviStream::GetFrameOpen() const
     }
     const TFileState& file = *state_->file;
     state->truncated = file.isAvi && file.hasAviHeaders && static_cast<uint64_t>(file.aviHeaders.riffSize) + 8 > file.fileSize;
+    state->outputWidth = state_->width;
+    state->outputHeight = state_->height;
     state->Start(TAviError::aeStartStream, TAviError::aeStartDecompression);
     return TAviFrameGetter(std::move(state));
 }
@@ -403,6 +406,12 @@ TAviFrameGetter& TAviFrameGetter::operator=(TAviFrameGetter&&) noexcept = defaul
 const TPackedDib& TAviFrameGetter::GetFrame(int64_t position) { return state_->GetFrame(position); }
 
 bool TAviFrameGetter::NextPicture(TTimedPicture& picture) { return state_->NextPicture(picture); }
+
+void TAviFrameGetter::ScaleTo(int width, int height)
+{
+    state_->outputWidth = std::max(width, 1);
+    state_->outputHeight = std::max(height, 1);
+}
 
 int64_t TAviFrameGetter::EndHundredths() const
 {

@@ -5,12 +5,14 @@
 #include "platform/ui/Dialogs.h"
 #include "tools/ProgressFormUnit.h"
 #include "tools/TFrameImportHost.h"
+#include "tools/VideoImportFormUnit.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -39,20 +41,30 @@ void RunAviImportMenu(TFrameImportHost& host)
     if (!chosen.Accepted || chosen.Files.empty()) {
         return;
     }
-    ImportVideo(host, chosen.Files.front());
-    host.ImportedFramesChanged();
+    if (ImportVideo(host, chosen.Files.front())) {
+        host.ImportedFramesChanged();
+    }
 }
 
-void ImportVideo(TFrameImportHost& host, const std::string& fileName, const std::function<void()>& beforeInsert)
+bool ImportVideo(TFrameImportHost& host, const std::string& fileName, const std::function<void()>& beforeInsert)
 {
     // Declared in this order so that they go in the reverse one: the decoded frames, then the
-    // video file with its decoder, then the cursor.
-    const TBusyCursor busy;
+    // video file with its decoder, then the cursor (off while the user chooses what to take).
+    std::optional<TBusyCursor> busy(std::in_place);
     TVideoImport video(fileName);
     // With the classic settings the import keeps its fixed colour cube.
     if (host.BestVideoQuality() > 0) {
         video.UseBestQuality(host.BestVideoQuality());
     }
+    busy.reset();
+    {
+        TVideoImportForm dialog(video, host.ImportWindow());
+        if (dialog.exec() != QDialog::Accepted) {
+            return false;
+        }
+        video.SetOptions(dialog.Options());
+    }
+    busy.emplace();
     // Refused before the progress window shows: the animation is not touched.
     video.CheckMemory();
     const QPointer<QWidget> window(host.ImportWindow());
@@ -74,10 +86,11 @@ void ImportVideo(TFrameImportHost& host, const std::string& fileName, const std:
         });
     }
     if (window.isNull()) {
-        return;
+        return false;
     }
     if (beforeInsert) {
         beforeInsert();
     }
     host.AppendImportedFrames(*frames, fileName);
+    return true;
 }

@@ -1,6 +1,8 @@
 // "Import video . . ." and videos among the files of "Add frames": videos made by the ffmpeg
 // program land in the strip with the progress window, whose Cancel keeps what went in, under
-// the busy cursor; failures reach the error box and leave the animation as it was.
+// the busy cursor; failures reach the error box and leave the animation as it was. Before each
+// import a dialog chooses the stretch, rate and size: its choices are what goes in, and its
+// Cancel imports nothing.
 
 #include "tests/editor/EditorFixtures.h"
 #include "tests/support/ui/TestConfigDir.h"
@@ -10,19 +12,26 @@
 #include "tests/platform/VideoTestTools.h"
 #include "tests/support/ScopedMemoryBudget.h"
 #include "tools/ProgressFormUnit.h"
+#include "tools/VideoImportFormUnit.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QImage>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
+#include <QMimeData>
+#include <QSpinBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <numeric>
 
 using namespace fixtures;
 
@@ -50,6 +59,33 @@ int LoopExtensionsOf(TGIFSubImage* frame)
     return found;
 }
 
+// Answers every video import dialog that opens while it lives: fills it and presses OK (or
+// Cancel), noting what its estimate said.
+class VideoDialogAnswers : public QObject {
+public:
+    VideoDialogAnswers() { qApp->installEventFilter(this); }
+    ~VideoDialogAnswers() override { qApp->removeEventFilter(this); }
+
+    std::function<void(TVideoImportForm&)> fill;
+    bool ok = true;
+    QStringList previews;  // the estimate each dialog showed when answered
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<TVideoImportForm*>(watched);
+        if (dialog != nullptr && event->type() == QEvent::Show) {
+            QTimer::singleShot(0, dialog, [this, dialog] {
+                if (fill) {
+                    fill(*dialog);
+                }
+                previews << dialog->PreviewLabel->text();
+                (ok ? dialog->OkButton : dialog->CancelButton)->click();
+            });
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 class AviImportTest : public QObject {
@@ -57,6 +93,7 @@ class AviImportTest : public QObject {
 
 private:
     std::unique_ptr<TestConfigDir> dir;
+    std::unique_ptr<VideoDialogAnswers> answers;
 
     std::string Path(const char* name) const { return dir->filePath(name).toStdString(); }
 
@@ -109,10 +146,12 @@ private slots:
         dir = std::make_unique<TestConfigDir>();
         QVERIFY(dir->isValid());
         ListBgColor = 0xFF8080;
+        answers = std::make_unique<VideoDialogAnswers>();
     }
 
     void cleanup()
     {
+        answers.reset();
         dir.reset();
     }
 
@@ -254,6 +293,116 @@ private slots:
         QVERIFY(!progress.isVisible());
         QVERIFY(form.DocumentModified);
         QCOMPARE(form.StatusPanels[1]->text(), QString("Frames: %1").arg(frames));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
+    // ---- The import dialog ----
+
+    // Two seconds of 25 pictures a second, 16 x 8: what the dialog is set to is what goes in, and
+    // its estimate follows the fields.
+    void theDialogsChoicesReachTheImport_data()
+    {
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("end");
+        QTest::addColumn<int>("rate");   // 0: the video's
+        QTest::addColumn<int>("width");  // 0: the video's
+        QTest::addColumn<QString>("estimate");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<int>("playingTime");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("as it is") << 0.0 << 2.0 << 0 << 0 << "Frames: about 50 of 16 × 8" << 50 << 200 << QSize(16, 8);
+        QTest::newRow("a stretch") << 0.4 << 1.18 << 0 << 0 << "Frames: about 21 of 16 × 8" << 20 << 78 << QSize(16, 8);
+        QTest::newRow("at most 10 a second") << 0.0 << 2.0 << 10 << 0 << "Frames: about 21 of 16 × 8" << 20 << 200 << QSize(16, 8);
+        QTest::newRow("scaled") << 0.0 << 2.0 << 0 << 6 << "Frames: about 50 of 6 × 3" << 50 << 200 << QSize(6, 3);
+    }
+
+    void theDialogsChoicesReachTheImport()
+    {
+        QFETCH(double, start);
+        QFETCH(double, end);
+        QFETCH(int, rate);
+        QFETCH(int, width);
+        QFETCH(QString, estimate);
+        QFETCH(int, frames);
+        QFETCH(int, playingTime);
+        QFETCH(QSize, size);
+        ScriptedDialogs dialogs;
+        TMainForm form;
+        const std::string video = MakeVideo("two-seconds.avi", 16, 8, "25", 50);
+        QVERIFY(!video.empty());
+        QString opened;
+        answers->fill = [&](TVideoImportForm& dialog) {
+            // It opens on the whole video as it is, the start ready to type over.
+            opened = QStringLiteral("%1-%2 %3 %4 %5")
+                         .arg(dialog.StartEdit->value())
+                         .arg(dialog.EndEdit->value())
+                         .arg(dialog.RateCheck->isChecked())
+                         .arg(dialog.ScaleCheck->isChecked())
+                         .arg(dialog.focusWidget() == dialog.StartEdit);
+            dialog.StartEdit->setValue(start);
+            dialog.EndEdit->setValue(end);
+            dialog.RateCheck->setChecked(rate > 0);
+            dialog.RateEdit->setValue(std::max(rate, 1));
+            dialog.ScaleCheck->setChecked(width > 0);
+            dialog.WidthEdit->setValue(width > 0 ? width : 16);
+        };
+
+        Import(form, dialogs, video);
+
+        QCOMPARE(opened, QString("0-2 0 0 1"));
+        QCOMPARE(answers->previews.size(), 1);
+        QVERIFY2(answers->previews[0].startsWith(estimate + ", memory: about "), qPrintable(answers->previews[0]));
+        QCOMPARE(dialogs.unexpected, 0);
+        QCOMPARE(form.PanelCount(), frames);
+        const std::vector<int> delays = DocumentDelays(form);
+        QCOMPARE(std::accumulate(delays.begin(), delays.end(), 0), playingTime);
+        QCOMPARE(QSize(form.AnimationWidth, form.AnimationHeight), size);
+    }
+
+    // Cancel in the dialog, however the video came: nothing goes in, nothing is decoded, and the
+    // animation stays unmodified.
+    void cancellingTheDialogImportsNothing_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Import video") << "menu";
+        QTest::newRow("Add frames") << "add";
+        QTest::newRow("dropped") << "drop";
+    }
+
+    void cancellingTheDialogImportsNothing()
+    {
+        QFETCH(QString, way);
+        ScriptedDialogs dialogs;
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        AddPicture(form, dialogs);
+        form.DocumentModified = false;
+        ShowCounter shows(&ProgressWindow(&form));
+        const std::string video = MakeVideo("cancelled.avi", 8, 8, "10", 4);
+        QVERIFY(!video.empty());
+        answers->ok = false;
+
+        if (way == "menu") {
+            Import(form, dialogs, video);
+        } else if (way == "add") {
+            dialogs.AnswerFile({video});
+            form.AddAction->trigger();
+        } else {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(QString::fromStdString(video))});
+            QDragEnterEvent enter(form.rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&form, &enter);
+            QDropEvent drop(form.rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&form, &drop);
+        }
+
+        QCOMPARE(answers->previews.size(), 1);
+        QCOMPARE(form.PanelCount(), 1);
+        QVERIFY(!form.DocumentModified);
+        QCOMPARE(shows.shown, 0);
+        QVERIFY(dialogs.messages.empty());
+        QCOMPARE(dialogs.unexpected, 0);
         QVERIFY(QApplication::overrideCursor() == nullptr);
     }
 

@@ -407,6 +407,86 @@ TEST(VideoImport, AStreamOfLengthZeroGivesNoFrames)
     EXPECT_EQ(steps, 0);
 }
 
+// ---- Options: the stretch, the rate cap and the size ----
+
+struct OptionsCase {
+    std::string name;
+    TVideoImportOptions options;
+    int width;
+    int height;
+    std::vector<int> delays;  // of the frames made
+    int firstPicture;         // the picture the first frame shows
+};
+
+std::ostream& operator<<(std::ostream& out, const OptionsCase& c) { return out << c.name; }
+
+TVideoImportOptions Stretch(int64_t start, int64_t end, int rate = 0, int width = 0)
+{
+    TVideoImportOptions options;
+    options.StartHundredths = start;
+    options.EndHundredths = end;
+    options.MaxPicturesPerSecond = rate;
+    options.ScaledWidth = width;
+    return options;
+}
+
+std::vector<int> Repeated(int count, int delay) { return std::vector<int>(static_cast<size_t>(count), delay); }
+
+class VideoOptions : public testing::TestWithParam<std::tuple<OptionsCase, bool>> {};
+
+// Two seconds of 25 pictures a second, 16 x 8, each picture 4 hundredths: the frames made show
+// the pictures of the stretch at the size asked, and a rate cap keeps the first picture of each
+// 1/N second while the frames still last as long as the stretch; the estimate never falls short.
+TEST_P(VideoOptions, TakeTheStretchRateAndSizeAsked)
+{
+    REQUIRE_FFMPEG();
+    const auto& [c, best] = GetParam();
+    const std::string path = VideoFolder::Get().Make("options.avi", 16, 8, "25", FirstColors(50), kRawBgr);
+    ASSERT_FALSE(path.empty());
+    TVideoImport video(path);
+    if (best) {
+        video.UseBestQuality(90);
+    }
+    video.SetOptions(c.options);
+    const int estimated = video.EstimatedFrameCount();
+
+    const std::unique_ptr<TGIFImage> document = video.ReadFrames();
+
+    std::vector<int> delays;
+    for (int i = 0; i < document->FrameList().ItemCount(); ++i) {
+        delays.push_back(DelayOf(*document->FrameList().FrameAt(i)));
+    }
+    EXPECT_EQ(delays, c.delays);
+    EXPECT_GE(estimated, static_cast<int>(c.delays.size()));
+    ASSERT_FALSE(delays.empty());
+    TGIFSubImage& first = *document->FrameList().FrameAt(0);
+    EXPECT_EQ(first.FrameWidth(), c.width);
+    EXPECT_EQ(first.FrameHeight(), c.height);
+    EXPECT_EQ(video.FrameWidth(), c.width);
+    EXPECT_EQ(video.FrameHeight(), c.height);
+    const TestColor expected = TestColors()[static_cast<size_t>(c.firstPicture) % TestColors().size()];
+    EXPECT_LE(Distance(MeanColor(first), expected), 8) << "expected " << Describe(expected) << ", mean " << Describe(MeanColor(first));
+    EXPECT_EQ(LoopExtensions(first), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VideoOptions,
+    testing::Combine(
+        testing::Values(
+            OptionsCase{"Defaults", TVideoImportOptions{}, 16, 8, Repeated(50, 4), 0},
+            // Pictures 10 to 29; the end cuts the last one short.
+            OptionsCase{"Stretch", Stretch(40, 118), 16, 8, [] { auto d = Repeated(20, 4); d.back() = 2; return d; }(), 10},
+            // The picture on show at 0.5 s (it started at 0.48) opens the stretch.
+            OptionsCase{"StretchInsideAPicture", Stretch(50, 70), 16, 8, {2, 4, 4, 4, 4, 2}, 12},
+            OptionsCase{"RateCap", Stretch(0, TVideoImportOptions::kToTheEnd, 10), 16, 8,
+                        [] { std::vector<int> d; for (int i = 0; i < 10; ++i) { d.push_back(12); d.push_back(8); } return d; }(), 0},
+            OptionsCase{"ScaledToAWidth", Stretch(0, TVideoImportOptions::kToTheEnd, 0, 6), 6, 3, Repeated(50, 4), 0},
+            OptionsCase{"AllTogether", Stretch(50, 150, 5, 4), 4, 2, {22, 20, 20, 20, 18}, 12}),
+        testing::Bool()),
+    [](const testing::TestParamInfo<std::tuple<OptionsCase, bool>>& info) {
+        return std::get<0>(info.param).name + (std::get<1>(info.param) ? "Best" : "Classic");
+    });
+
 // ---- Progress ----
 
 TEST(VideoImport, EachPictureIsAnnouncedAndStoppingKeepsTheFramesMade)
