@@ -3,7 +3,6 @@
 
 #include "gif/GIFImage.h"
 #include "imaging/AnimationOperations.h"
-#include "imaging/GifSizeFit.h"
 #include "platform/Exceptions.h"
 #include "platform/MemoryClaim.h"
 #include "platform/Stream.h"
@@ -11,6 +10,7 @@
 #include "tools/cli/CliCommand.h"
 #include "tools/cli/CliDocument.h"
 #include "tools/cli/CliFiles.h"
+#include "tools/cli/CliSizeLimit.h"
 
 #include <cinttypes>
 #include <cmath>
@@ -236,9 +236,11 @@ int ParseEdit(const std::vector<std::string>& args, EditCommandLine& line)
         } else if (word == "--help" || word == "-h") {
             return -1;
         } else if (word == "--max-size") {
-            line.MaxSize = i + 1 < args.size() ? ParseFileSize(args[++i]) : 0;
-            if (line.MaxSize == 0) {
-                return CliUsageError("edit", "--max-size needs a size such as 8M, 500K or 700000");
+            if (i + 1 >= args.size()) {
+                return CliUsageError("edit", "option --max-size needs a value");
+            }
+            if (const int status = ParseSizeLimitOption("edit", args[++i], line.MaxSize); status != 0) {
+                return status;
             }
         } else if (const ValueOption* option = FindValueOption(word)) {
             if (i + 1 >= args.size()) {
@@ -301,12 +303,8 @@ int RunEdit(const std::vector<std::string>& args)
         TMemoryStream encoded;
         document.Image.SaveToStream(encoded);
         std::FILE* report = CliReportStream(line.Files[1]);
-        if (line.MaxSize > 0 && encoded.Bytes().size() > line.MaxSize) {
-            const AnimationFileFit fit = FitGif(document.Image, line.MaxSize, [report](const AnimationFileAttempt& attempt) {
-                std::fprintf(report, "%s\n", attempt.Text().c_str());
-            });
-            encoded.Clear();
-            encoded.WriteBuffer(fit.Bytes.data(), static_cast<int64_t>(fit.Bytes.size()));
+        if (line.MaxSize > 0) {
+            FitEncodedGif(document.Image, line.MaxSize, encoded, report);
         }
         WriteCliOutput(line.Files[1], encoded);
         const int64_t hundredths = animation.PlayingTime();

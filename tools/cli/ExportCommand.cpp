@@ -9,6 +9,7 @@
 #include "tools/cli/CliCommand.h"
 #include "tools/cli/CliDocument.h"
 #include "tools/cli/CliFiles.h"
+#include "tools/cli/CliSizeLimit.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -95,10 +96,7 @@ int ApplyOption(const std::string& name, const std::string& value, ExportSetting
             return CliUsageError("export", "--quality needs a number from 1 to 100, not '" + value + "'");
         }
     } else if (name == "--max-size") {
-        settings.MaxSize = ParseFileSize(value);
-        if (settings.MaxSize == 0) {
-            return CliUsageError("export", "--max-size needs a size such as 8M, 500K or 700000, not '" + value + "'");
-        }
+        return ParseSizeLimitOption("export", value, settings.MaxSize);
     } else if (name == "--background") {
         const std::optional<uint32_t> colour = ParseColour(value);
         if (!colour) {
@@ -214,9 +212,7 @@ int RunExport(const std::vector<std::string>& args)
         bool lossless = options.Lossless;
         if (settings.MaxSize > 0) {
             AnimationFileFit fit = FitAnimationFile(animation, options, settings.MaxSize, settings.Quality.has_value(),
-                                                    [report](const AnimationFileAttempt& attempt) {
-                                                        std::fprintf(report, "%s\n", attempt.Text().c_str());
-                                                    });
+                                                    PrintAttempts(report));
             bytes = std::move(fit.Bytes);
             lossless = fit.Chosen.Lossless;
         } else {

@@ -27,6 +27,7 @@
 #include "tools/cli/CliArguments.h"
 #include "tools/cli/CliCommand.h"
 #include "tools/cli/CliFiles.h"
+#include "tools/cli/CliSizeLimit.h"
 #include "tools/cli/ReductionOptions.h"
 #include "tools/cli/EncoderPictureReader.h"
 #include "tools/cli/StreamedVideoMake.h"
@@ -190,9 +191,8 @@ int ParseMake(const std::vector<std::string>& args, MakeSettings& settings)
                 return *status;
             }
         } else if (name == "--max-size") {
-            settings.MaxSize = ParseFileSize(value);
-            if (settings.MaxSize == 0) {
-                return CliUsageError("make", "--max-size needs a size such as 8M, 500K or 700000, not '" + value + "'");
+            if (const int status = ParseSizeLimitOption("make", value, settings.MaxSize); status != 0) {
+                return status;
             }
         } else if (name == "--fps") {
             settings.Rate = ParseCliFrameRate(value, kSlowestRate, kFastestRate);
@@ -536,9 +536,7 @@ int RunMake(const std::vector<std::string>& args)
         TMemoryStream encoded;
         if (settings.MaxSize > 0) {
             std::FILE* report = CliReportStream(settings.Output);
-            const AnimationFileFit fit = FitGif(animation, settings.MaxSize, [report](const AnimationFileAttempt& attempt) {
-                std::fprintf(report, "%s\n", attempt.Text().c_str());
-            });
+            const AnimationFileFit fit = FitGif(animation, settings.MaxSize, PrintAttempts(report));
             encoded.WriteBuffer(fit.Bytes.data(), static_cast<int64_t>(fit.Bytes.size()));
         } else {
             animation.SaveToStream(encoded);

@@ -1,7 +1,6 @@
 // flipvane-cli optimize IN OUT: shrink a GIF as the editor's Optimize command does.
 
 #include "gif/GIFImage.h"
-#include "imaging/GifSizeFit.h"
 #include "imaging/LossyCompression.h"
 #include "imaging/OptimizeIfSmaller.h"
 #include "imaging/QualityTolerance.h"
@@ -11,6 +10,7 @@
 #include "tools/cli/CliCommand.h"
 #include "tools/cli/CliDocument.h"
 #include "tools/cli/CliFiles.h"
+#include "tools/cli/CliSizeLimit.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -92,26 +92,10 @@ std::optional<OptimizeLimits> TakeLimits(std::vector<std::string>& args)
         }
         limits.Quality = *number;
     }
-    if (maxSize) {
-        limits.MaxSize = ParseFileSize(*maxSize);
-        if (limits.MaxSize == 0) {
-            CliUsageError("optimize", "--max-size needs a size such as 8M, 500K or 700000, not '" + *maxSize + "'");
-            return std::nullopt;
-        }
+    if (maxSize && ParseSizeLimitOption("optimize", *maxSize, limits.MaxSize) != 0) {
+        return std::nullopt;
     }
     return limits;
-}
-
-// The optimised file when it is at most `limit` bytes, else the best the size search finds (lossy
-// coding, fewer frames a second, a smaller size; each try told on `report`).
-std::vector<uint8_t> FittedBytes(const TGIFImage& image, const TMemoryStream& optimized, uint64_t limit, std::FILE* report)
-{
-    if (optimized.Bytes().size() <= limit) {
-        return optimized.Bytes();
-    }
-    return FitGif(image, limit, [report](const AnimationFileAttempt& attempt) {
-               std::fprintf(report, "%s\n", attempt.Text().c_str());
-           }).Bytes;
 }
 
 int RunOptimize(const std::vector<std::string>& commandLine)
@@ -155,9 +139,7 @@ int RunOptimize(const std::vector<std::string>& commandLine)
         TOptimizeResult result{document.FileSize, encoded.Size()};
         std::FILE* report = CliReportStream(arguments.Positional[1]);
         if (limits->MaxSize > 0 && static_cast<uint64_t>(std::min(result.SizeBefore, result.SizeOptimized)) > limits->MaxSize) {
-            const std::vector<uint8_t> fitted = FittedBytes(image, encoded, limits->MaxSize, report);
-            encoded.Clear();
-            encoded.WriteBuffer(fitted.data(), static_cast<int64_t>(fitted.size()));
+            FitEncodedGif(image, limits->MaxSize, encoded, report);
             result.SizeOptimized = encoded.Size();
         }
         // Nothing gained: OUT gets the file as the user has it, never a larger one.

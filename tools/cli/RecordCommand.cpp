@@ -4,7 +4,6 @@
 
 #include "gif/GIFImage.h"
 #include "imaging/BestAnimationOptimization.h"
-#include "imaging/GifSizeFit.h"
 #include "imaging/RecordedAnimation.h"
 #include "platform/Exceptions.h"
 #include "platform/MemoryBudget.h"
@@ -16,6 +15,7 @@
 #include "tools/cli/CliArguments.h"
 #include "tools/cli/CliCommand.h"
 #include "tools/cli/CliFiles.h"
+#include "tools/cli/CliSizeLimit.h"
 #include "tools/cli/ReductionOptions.h"
 #include "tools/cli/StreamedGifWriter.h"
 
@@ -162,10 +162,7 @@ int ApplyOption(const std::string& name, const std::string& value, RecordSetting
         }
         settings.Rate = *rate;
     } else if (name == "--max-size") {
-        settings.MaxSize = ParseFileSize(value);
-        if (settings.MaxSize == 0) {
-            return CliUsageError("record", "--max-size needs a size such as 8M, 500K or 700000, not '" + value + "'");
-        }
+        return ParseSizeLimitOption("record", value, settings.MaxSize);
     } else if (name == "--duration") {
         settings.Duration = ParseSeconds(value);
         if (!settings.Duration) {
@@ -326,13 +323,8 @@ void WriteWholeAnimation(const TRecordingSpool& spool, int64_t length, const Rec
     }
     TMemoryStream encoded;
     animation->SaveToStream(encoded);
-    if (settings.MaxSize > 0 && encoded.Bytes().size() > settings.MaxSize) {
-        std::FILE* report = CliReportStream(settings.Output);
-        const AnimationFileFit fit = FitGif(*animation, settings.MaxSize, [report](const AnimationFileAttempt& attempt) {
-            std::fprintf(report, "%s\n", attempt.Text().c_str());
-        });
-        encoded.Clear();
-        encoded.WriteBuffer(fit.Bytes.data(), static_cast<int64_t>(fit.Bytes.size()));
+    if (settings.MaxSize > 0) {
+        FitEncodedGif(*animation, settings.MaxSize, encoded, CliReportStream(settings.Output));
     }
     WriteCliOutput(settings.Output, encoded);
 }
