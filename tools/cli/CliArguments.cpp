@@ -27,6 +27,42 @@ bool CliArguments::Has(const std::string& option) const
 
 bool CliArguments::WantsHelp() const { return Has("--help") || Has("-h"); }
 
+int WalkCliOptions(const std::string& command, const std::vector<std::string>& args,
+                   const std::vector<std::string>& valued, const std::function<int(const CliOption&)>& onOption,
+                   std::vector<std::string>& positional)
+{
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (optionsEnded || word.empty() || word[0] != '-' || word == "-") {
+            positional.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (word == "--help" || word == "-h") {
+            return -1;
+        }
+        CliOption option{word, {}};
+        const size_t equals = word.find('=');
+        if (equals != std::string::npos) {
+            option.Name = word.substr(0, equals);
+            option.Value = word.substr(equals + 1);
+        } else if (std::find(valued.begin(), valued.end(), word) != valued.end()) {
+            if (i + 1 >= args.size()) {
+                return CliUsageError(command, "option " + word + " needs a value");
+            }
+            option.Value = args[++i];
+        }
+        if (const int status = onOption(option); status != 0) {
+            return status;
+        }
+    }
+    return 0;
+}
+
 int CliUsageError(const std::string& command, const std::string& message)
 {
     std::fprintf(stderr, "flipvane-cli %s: %s\nTry 'flipvane-cli %s --help'.\n", command.c_str(), message.c_str(),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,22 @@ struct CliArguments {
     // --help, or its short form -h.
     bool WantsHelp() const;
 };
+
+// One option of a command line whose options may take values: its name, and its value when it
+// takes one ("--name value" or "--name=value"; empty for a flag).
+struct CliOption {
+    std::string Name;
+    std::string Value;
+};
+
+// Walks such a command line: words before a "--" that start with "-" (but "-" alone) are options,
+// the names in `valued` taking the next word as their value unless written "--name=value"; the
+// rest are positional. Calls onOption for each option in order, stopping at the first that does
+// not return 0. Returns -1 for --help (-h), 2 after a usage message (an option without its value,
+// or what onOption returned), else 0.
+int WalkCliOptions(const std::string& command, const std::vector<std::string>& args,
+                   const std::vector<std::string>& valued, const std::function<int(const CliOption&)>& onOption,
+                   std::vector<std::string>& positional);
 
 // Prints "flipvane-cli COMMAND: MESSAGE" and the hint to --help on standard error; returns 2.
 int CliUsageError(const std::string& command, const std::string& message);

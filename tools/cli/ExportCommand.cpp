@@ -114,34 +114,18 @@ int ApplyOption(const std::string& name, const std::string& value, ExportSetting
 int ParseExport(const std::vector<std::string>& args, ExportSettings& settings)
 {
     std::vector<std::string> positional;
-    bool optionsEnded = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& word = args[i];
-        if (optionsEnded || word.empty() || word[0] != '-' || word == "-") {
-            positional.push_back(word);
-        } else if (word == "--") {
-            optionsEnded = true;
-        } else if (word == "--help" || word == "-h") {
-            return -1;
-        } else if (word == "--lossless") {
-            settings.LosslessAsked = true;
-        } else {
-            std::string name = word;
-            std::string value;
-            const size_t equals = word.find('=');
-            if (equals != std::string::npos) {
-                name = word.substr(0, equals);
-                value = word.substr(equals + 1);
-            } else if (name == "--format" || name == "--quality" || name == "--background" || name == "--max-size") {
-                if (i + 1 >= args.size()) {
-                    return CliUsageError("export", "option " + name + " needs a value");
-                }
-                value = args[++i];
+    const int walked = WalkCliOptions(
+        "export", args, {"--format", "--quality", "--background", "--max-size"},
+        [&settings](const CliOption& option) {
+            if (option.Name == "--lossless" && option.Value.empty()) {
+                settings.LosslessAsked = true;
+                return 0;
             }
-            if (const int status = ApplyOption(name, value, settings); status != 0) {
-                return status;
-            }
-        }
+            return ApplyOption(option.Name, option.Value, settings);
+        },
+        positional);
+    if (walked != 0) {
+        return walked;
     }
     if (positional.size() != 2) {
         return CliUsageError("export", "expected 2 file arguments, got " + std::to_string(positional.size()));

@@ -154,60 +154,46 @@ int CheckOutput(const MakeSettings& settings)
     return CliUsageError("make", problem + "; the output comes first: flipvane-cli make [OPTIONS] OUT.gif PICTURE...");
 }
 
+// Takes one option of make's command line into settings: 0, or 2 after a usage message.
+int ApplyMakeOption(const CliOption& option, MakeSettings& settings)
+{
+    const std::string& name = option.Name;
+    const std::string& value = option.Value;
+    if (const std::optional<int> status =
+            ApplyReductionOption("make", name, value, {settings.Reduction, settings.Dither, settings.Quality})) {
+        if (*status != 0) {
+            return *status;
+        }
+    } else if (name == "--max-size") {
+        if (const int status = ParseSizeLimitOption("make", value, settings.MaxSize); status != 0) {
+            return status;
+        }
+    } else if (name == "--fps") {
+        settings.Rate = ParseCliFrameRate(value, kSlowestRate, kFastestRate);
+        if (!settings.Rate) {
+            return CliUsageError("make", "--fps needs a rate from 0.01 to 1000 pictures a second, not '" + value + "'");
+        }
+    } else if (name == "--delay" || name == "--loop") {
+        const std::optional<int> number = ParseCliNumber(value, 0, 65535);
+        if (!number) {
+            return CliUsageError("make", name + " needs a number from 0 to 65535, not '" + value + "'");
+        }
+        (name == "--delay" ? settings.Delay : settings.Loop) = *number;
+    } else {
+        return CliUsageError("make", "unknown option '" + name + "'");
+    }
+    return 0;
+}
+
 // Returns 0 when the command line is usable, 2 after a usage message, -1 for --help.
 int ParseMake(const std::vector<std::string>& args, MakeSettings& settings)
 {
     std::vector<std::string> positional;
-    bool optionsEnded = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& word = args[i];
-        if (optionsEnded || word.empty() || word[0] != '-' || word == "-") {
-            positional.push_back(word);
-            continue;
-        }
-        if (word == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (word == "--help" || word == "-h") {
-            return -1;
-        }
-        std::string name = word;
-        std::string value;
-        const size_t equals = word.find('=');
-        if (equals != std::string::npos) {
-            name = word.substr(0, equals);
-            value = word.substr(equals + 1);
-        } else if (name == "--reduction" || name == "--dither" || name == "--quality" || name == "--delay" || name == "--loop" ||
-                   name == "--fps" || name == "--max-size") {
-            if (i + 1 >= args.size()) {
-                return CliUsageError("make", "option " + name + " needs a value");
-            }
-            value = args[++i];
-        }
-        if (const std::optional<int> status =
-                ApplyReductionOption("make", name, value, {settings.Reduction, settings.Dither, settings.Quality})) {
-            if (*status != 0) {
-                return *status;
-            }
-        } else if (name == "--max-size") {
-            if (const int status = ParseSizeLimitOption("make", value, settings.MaxSize); status != 0) {
-                return status;
-            }
-        } else if (name == "--fps") {
-            settings.Rate = ParseCliFrameRate(value, kSlowestRate, kFastestRate);
-            if (!settings.Rate) {
-                return CliUsageError("make", "--fps needs a rate from 0.01 to 1000 pictures a second, not '" + value + "'");
-            }
-        } else if (name == "--delay" || name == "--loop") {
-            const std::optional<int> number = ParseCliNumber(value, 0, 65535);
-            if (!number) {
-                return CliUsageError("make", name + " needs a number from 0 to 65535, not '" + value + "'");
-            }
-            (name == "--delay" ? settings.Delay : settings.Loop) = *number;
-        } else {
-            return CliUsageError("make", "unknown option '" + word + "'");
-        }
+    const int walked = WalkCliOptions(
+        "make", args, {"--reduction", "--dither", "--quality", "--delay", "--loop", "--fps", "--max-size"},
+        [&settings](const CliOption& option) { return ApplyMakeOption(option, settings); }, positional);
+    if (walked != 0) {
+        return walked;
     }
     if (positional.size() < 2) {
         return CliUsageError("make", "needs the output file and at least one picture");

@@ -181,39 +181,19 @@ int ParseRecord(const std::vector<std::string>& args, RecordSettings& settings)
 {
     std::vector<std::string> positional;
     int targets = 0;
-    bool optionsEnded = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& word = args[i];
-        if (optionsEnded || word.empty() || word[0] != '-' || word == "-") {
-            positional.push_back(word);
-            continue;
-        }
-        if (word == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (word == "--help" || word == "-h") {
-            return -1;
-        }
-        if (word == "--no-pointer") {
-            settings.Pointer = false;
-            continue;
-        }
-        std::string name = word;
-        std::string value;
-        const size_t equals = word.find('=');
-        if (equals != std::string::npos) {
-            name = word.substr(0, equals);
-            value = word.substr(equals + 1);
-        } else {
-            if (i + 1 >= args.size()) {
-                return CliUsageError("record", "option " + name + " needs a value");
+    const int walked = WalkCliOptions(
+        "record", args,
+        {"--region", "--window", "--monitor", "--fps", "--duration", "--max-size", "--reduction", "--dither", "--quality"},
+        [&settings, &targets](const CliOption& option) {
+            if (option.Name == "--no-pointer" && option.Value.empty()) {
+                settings.Pointer = false;
+                return 0;
             }
-            value = args[++i];
-        }
-        if (const int status = ApplyOption(name, value, settings, targets); status != 0) {
-            return status;
-        }
+            return ApplyOption(option.Name, option.Value, settings, targets);
+        },
+        positional);
+    if (walked != 0) {
+        return walked;
     }
     if (targets > 1) {
         return CliUsageError("record", "give one of --region, --window and --monitor");
