@@ -159,6 +159,7 @@ void TVideoImport::ShowFrames(const TVideoImportStep& step, const TFrameShow& sh
         video_->frames.ScaleTo(FrameWidth(), FrameHeight());
     }
     TVideoPicturePicker picker(options_, DurationHundredths());
+    video_->frames.StartNear(options_.From(DurationHundredths()));
     // A frame's delay is known once the next frame's picture has come: the picture of the frame
     // on show is held until then. Before the stretch starts, the picture held is the one that
     // will be on show when it does (waiting), and it opens the stretch once a later one comes.

@@ -42,6 +42,7 @@ extern "C" {
     X(avcodec, av_packet_free)                  \
     X(avcodec, av_packet_unref)                 \
     X(avcodec, avcodec_alloc_context3)          \
+    X(avcodec, avcodec_flush_buffers)           \
     X(avcodec, avcodec_find_decoder)            \
     X(avcodec, avcodec_find_encoder_by_name)    \
     X(avcodec, avcodec_parameters_from_context) \
@@ -55,6 +56,7 @@ extern "C" {
     X(avcodec, avcodec_send_packet)             \
     X(avformat, av_interleaved_write_frame)     \
     X(avformat, av_read_frame)                  \
+    X(avformat, av_seek_frame)                  \
     X(avformat, av_write_trailer)               \
     X(avformat, avformat_alloc_output_context2) \
     X(avformat, avformat_free_context)          \

@@ -116,6 +116,12 @@ public:
     // breaks off (cut short or unreadable) before its length. Use either this or GetFrame on one
     // getter.
     bool NextPicture(TTimedPicture& picture);
+    // Before the first NextPicture: start at the key picture on show at `hundredths` (counted from
+    // the stream's start) instead of the first, so that a stretch late in a long video does not
+    // decode everything before it. The pictures keep their times in the whole video, the first
+    // one too. A file that cannot seek, or whose seek lands after that time, is read from its
+    // beginning as without the call.
+    void StartNear(int64_t hundredths);
     // When the stream ends (the position after its last), in hundredths from its start.
     int64_t EndHundredths() const;
     // From now on NextPicture gives its pictures scaled to width x height (both at least 1), all

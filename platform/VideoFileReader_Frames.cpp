@@ -50,6 +50,7 @@ struct TDecoderState {
     int64_t lastPosition = kNoPosition;
     int64_t lastHundredths = 0;
     int delivered = 0;         // pictures NextPicture has given
+    bool sought = false;       // NextPicture starts past the stream's first picture
 
     TPicture current;          // the picture on show
     TPicture next;             // the one after it, once decoded
@@ -68,6 +69,7 @@ struct TDecoderState {
     void Convert(const AVFrame& frame, int width, int height);
     const TPackedDib& GetFrame(int64_t position);
     bool NextPicture(TTimedPicture& picture);
+    void StartNear(int64_t hundredths);
 };
 
 void TDecoderState::Start(TAviError streamFailure, TAviError decoderFailure)
@@ -108,6 +110,7 @@ void TDecoderState::Start(TAviError streamFailure, TAviError decoderFailure)
     lastPosition = kNoPosition;
     lastHundredths = 0;
     delivered = 0;
+    sought = false;
     current = TPicture{};
     next = TPicture{};
     lastRequest = kNoPosition;
@@ -367,7 +370,7 @@ bool TDecoderState::NextPicture(TTimedPicture& picture)
     next = TPicture{};
     // The video opens with its first picture, and a picture whose time goes back shows with the
     // one before.
-    current.hundredths = delivered == 0 ? 0 : std::max(current.hundredths, lastHundredths);
+    current.hundredths = delivered == 0 && !sought ? 0 : std::max(current.hundredths, lastHundredths);
     lastHundredths = current.hundredths;
     ++delivered;
     lastRequest = kNoPosition;
@@ -376,6 +379,30 @@ bool TDecoderState::NextPicture(TTimedPicture& picture)
     picture.Picture = &dib;
     picture.StartHundredths = current.hundredths;
     return true;
+}
+
+void TDecoderState::StartNear(int64_t hundredths)
+{
+    if (hundredths <= 0 || delivered > 0 || startTime == AV_NOPTS_VALUE) {
+        return;
+    }
+    const int64_t target =
+        startTime + FFmpeg().av_rescale_q_rnd(hundredths, AVRational{1, 100}, timeBase, AV_ROUND_DOWN);
+    if (FFmpeg().av_seek_frame(demuxer.get(), stream->index, target, AVSEEK_FLAG_BACKWARD) < 0) {
+        return;
+    }
+    FFmpeg().avcodec_flush_buffers(decoder.get());
+    inputDone = flushed = outputDone = readError = false;
+    pendingPositions.clear();
+    lastPosition = kNoPosition;
+    current = TPicture{};
+    next = TPicture{};
+    // Demuxers without an index may land past the time; the picture on show there would be lost.
+    if (!DecodeNext(next) || next.hundredths > hundredths) {
+        Start(TAviError::aeStartStream, TAviError::aeStartDecompression);
+        return;
+    }
+    sought = true;
 }
 
 } // namespace video_detail
@@ -406,6 +433,8 @@ TAviFrameGetter& TAviFrameGetter::operator=(TAviFrameGetter&&) noexcept = defaul
 const TPackedDib& TAviFrameGetter::GetFrame(int64_t position) { return state_->GetFrame(position); }
 
 bool TAviFrameGetter::NextPicture(TTimedPicture& picture) { return state_->NextPicture(picture); }
+
+void TAviFrameGetter::StartNear(int64_t hundredths) { state_->StartNear(hundredths); }
 
 void TAviFrameGetter::ScaleTo(int width, int height)
 {

@@ -432,7 +432,19 @@ TVideoImportOptions Stretch(int64_t start, int64_t end, int rate = 0, int width 
 
 std::vector<int> Repeated(int count, int delay) { return std::vector<int>(static_cast<size_t>(count), delay); }
 
-class VideoOptions : public testing::TestWithParam<std::tuple<OptionsCase, bool>> {};
+// A container and codec the options are tried in: every picture a key picture, or a key picture
+// every ten with pictures predicted from others in between (a late start seeks to a key picture).
+struct VideoKind {
+    std::string name;
+    std::string file;
+    std::vector<std::string> options;
+};
+
+const VideoKind kEveryPictureKey{"Avi", "options.avi", kRawBgr};
+const VideoKind kKeyEveryTen{"Mp4", "options.mp4",
+                             {"-c:v", "libx264", "-pix_fmt", "yuv444p", "-qp", "0", "-g", "10", "-bf", "2"}};
+
+class VideoOptions : public testing::TestWithParam<std::tuple<OptionsCase, bool, VideoKind>> {};
 
 // Two seconds of 25 pictures a second, 16 x 8, each picture 4 hundredths: the frames made show
 // the pictures of the stretch at the size asked, and a rate cap keeps the first picture of each
@@ -440,9 +452,11 @@ class VideoOptions : public testing::TestWithParam<std::tuple<OptionsCase, bool>
 TEST_P(VideoOptions, TakeTheStretchRateAndSizeAsked)
 {
     REQUIRE_FFMPEG();
-    const auto& [c, best] = GetParam();
-    const std::string path = VideoFolder::Get().Make("options.avi", 16, 8, "25", FirstColors(50), kRawBgr);
-    ASSERT_FALSE(path.empty());
+    const auto& [c, best, kind] = GetParam();
+    const std::string path = VideoFolder::Get().Make(kind.file, 16, 8, "25", FirstColors(50), kind.options);
+    if (path.empty()) {
+        GTEST_SKIP() << "this ffmpeg cannot write " << kind.file;
+    }
     TVideoImport video(path);
     if (best) {
         video.UseBestQuality(90);
@@ -482,10 +496,27 @@ INSTANTIATE_TEST_SUITE_P(
                         [] { std::vector<int> d; for (int i = 0; i < 10; ++i) { d.push_back(12); d.push_back(8); } return d; }(), 0},
             OptionsCase{"ScaledToAWidth", Stretch(0, TVideoImportOptions::kToTheEnd, 0, 6), 6, 3, Repeated(50, 4), 0},
             OptionsCase{"AllTogether", Stretch(50, 150, 5, 4), 4, 2, {22, 20, 20, 20, 18}, 12}),
-        testing::Bool()),
-    [](const testing::TestParamInfo<std::tuple<OptionsCase, bool>>& info) {
-        return std::get<0>(info.param).name + (std::get<1>(info.param) ? "Best" : "Classic");
+        testing::Bool(), testing::Values(kEveryPictureKey, kKeyEveryTen)),
+    [](const testing::TestParamInfo<std::tuple<OptionsCase, bool, VideoKind>>& info) {
+        return std::get<0>(info.param).name + (std::get<1>(info.param) ? "Best" : "Classic") + std::get<2>(info.param).name;
     });
+
+// A stretch late in a video starts decoding at the key picture before it, not at the first.
+TEST(VideoImport, ALateStretchIsReachedWithoutDecodingThePicturesBeforeIt)
+{
+    REQUIRE_FFMPEG();
+    const std::string path = VideoFolder::Get().Make(kKeyEveryTen.file, 16, 8, "25", FirstColors(50), kKeyEveryTen.options);
+    if (path.empty()) {
+        GTEST_SKIP() << "this ffmpeg cannot write " << kKeyEveryTen.file;
+    }
+    TVideoImport video(path);
+    video.SetOptions(Stretch(130, TVideoImportOptions::kToTheEnd));  // picture 32 on, key pictures at 30 and 40
+    int decoded = 0;
+    const auto document = video.ReadFrames([&](int, int) { return ++decoded > 0; });
+
+    EXPECT_EQ(document->FrameList().ItemCount(), 18);
+    EXPECT_LE(decoded, 20);
+}
 
 // ---- Progress ----
 
