@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 namespace {
 
@@ -279,4 +280,75 @@ TEST(CliMakeVideo, TheMemoryLimitOptionSetsTheBudget)
     EXPECT_NE(streamRefused.Err.find("Importing frames of 320 x 240 pixels needs"), std::string::npos) << streamRefused.Err;
     EXPECT_NE(streamRefused.Err.find("more than the limit of 1.0 MiB"), std::string::npos) << streamRefused.Err;
     EXPECT_EQ(Make({"--memory-limit=8", Q(dir.File("made.gif")), Q(video)}).ExitCode, 0);
+}
+
+// --start, --end, --max-fps and --width on a 2-second video of 25 different pictures a second,
+// through both the streamed best reduction and the whole-animation octree one.
+struct VideoOptionsCase {
+    std::string name;
+    QStringList options;
+    int frames;
+    int width;
+    int height;
+    int firstPicture;  // the video picture the first frame shows
+    int duration;      // of the whole animation, in hundredths
+};
+
+class CliMakeVideoOptions : public testing::TestWithParam<std::tuple<VideoOptionsCase, const char*>> {};
+
+TEST_P(CliMakeVideoOptions, TakeTheStretchRateAndWidthAsked)
+{
+    REQUIRE_FFMPEG();
+    const auto& [c, reduction] = GetParam();
+    TempDir dir;
+    const std::string video = MakeVideo(dir, "clip.mp4", 16, 8, "25", 50,
+                                        {"-c:v", "libx264", "-pix_fmt", "yuv444p", "-qp", "0", "-g", "10"});
+    if (video.empty()) {
+        GTEST_SKIP() << "this ffmpeg cannot write H.264";
+    }
+    const CliRun run = Make(c.options + QStringList{"--reduction", reduction, Q(dir.File("out.gif")), Q(video)});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+
+    TGIFImage image;
+    image.LoadFromFile(dir.File("out.gif"));
+    ASSERT_EQ(image.FrameList().ItemCount(), c.frames);
+    EXPECT_EQ(image.Width(), c.width);
+    EXPECT_EQ(image.Height(), c.height);
+    int total = 0;
+    for (int i = 0; i < c.frames; ++i) {
+        total += image.FrameList().FrameAt(i)->ControlExtension()->DelayTime();
+    }
+    EXPECT_EQ(total, c.duration);
+    const TestColor expected = TestColors()[static_cast<size_t>(c.firstPicture) % TestColors().size()];
+    const TColor centre = CentreColor(*image.FrameList().FrameAt(0));
+    EXPECT_LE(std::abs(GetRValue(centre) - expected.r) + std::abs(GetGValue(centre) - expected.g) +
+                  std::abs(GetBValue(centre) - expected.b),
+              24);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliMakeVideoOptions,
+    testing::Combine(testing::Values(VideoOptionsCase{"Stretch", {"--start", "1", "--end", "1.4"}, 10, 16, 8, 25, 40},
+                                     VideoOptionsCase{"RateAndWidth", {"--max-fps", "5", "--width", "8"}, 10, 8, 4, 0, 200}),
+                     testing::Values("best", "octree")),
+    [](const testing::TestParamInfo<std::tuple<VideoOptionsCase, const char*>>& info) {
+        return std::get<0>(info.param).name + (std::string(std::get<1>(info.param)) == "best" ? "Best" : "Octree");
+    });
+
+TEST(CliMakeVideo, VideoOptionsThatCannotApplyAreUsageErrors)
+{
+    TempDir dir;
+    WriteBmp(dir.File("still.bmp"), 4, 4, clRed);
+    const std::vector<QStringList> refused = {
+        {"--start", "2", "--end", "1", Q(dir.File("out.gif")), Q(dir.File("clip.mp4"))},
+        {"--start", "1,5", Q(dir.File("out.gif")), Q(dir.File("clip.mp4"))},
+        {"--max-fps", "0", Q(dir.File("out.gif")), Q(dir.File("clip.mp4"))},
+        {"--width", "320", Q(dir.File("out.gif")), Q(dir.File("still.bmp"))},
+    };
+    for (const QStringList& args : refused) {
+        const CliRun run = Make(args);
+        EXPECT_EQ(run.ExitCode, 2) << args.join(' ').toStdString();
+        EXPECT_FALSE(run.Err.empty());
+    }
+    EXPECT_FALSE(std::ifstream(dir.File("out.gif")).good());
 }

@@ -100,6 +100,25 @@ std::optional<int> ParseCliNumber(const std::string& text, int low, int high)
     return value;
 }
 
+std::optional<int64_t> ParseCliSeconds(const std::string& text)
+{
+    constexpr int kMostSecondsDecimals = 2;
+    constexpr int64_t kLongestTime = 24 * 60 * 60 * 100;
+    const size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    std::string decimals = point == std::string::npos ? std::string() : text.substr(point + 1);
+    if (whole.empty() || whole.size() > 9 || decimals.size() > kMostSecondsDecimals ||
+        (point != std::string::npos && decimals.empty()) || (whole + decimals).find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    decimals.resize(kMostSecondsDecimals, '0');
+    const int64_t hundredths = std::stoll(whole) * 100 + std::stoll(decimals);
+    if (hundredths > kLongestTime) {
+        return std::nullopt;
+    }
+    return hundredths;
+}
+
 namespace {
 
 constexpr size_t kLongestRateDigits = 9;

@@ -45,6 +45,10 @@ bool CheckCliArguments(const std::string& command, const CliArguments& arguments
 // The number text stands for, when it is made of decimal digits only and lies from low to high.
 std::optional<int> ParseCliNumber(const std::string& text, int low, int high);
 
+// A time in seconds, whole or with at most two decimals ("12", "1.5", "0.04"), as hundredths of
+// a second, from 0 to 24 hours.
+std::optional<int64_t> ParseCliSeconds(const std::string& text);
+
 // A frame rate as an exact fraction: Pictures pictures every Seconds seconds.
 struct CliFrameRate {
     uint64_t Pictures = 0;

@@ -46,7 +46,8 @@ namespace {
 
 const char* const MakeUsage =
     "Usage: flipvane-cli make [--help] [--reduction METHOD] [--dither METHOD] [--quality Q] [--delay CS]\n"
-    "                         [--fps F] [--loop N] [--max-size SIZE] OUT PICTURE...\n"
+    "                         [--fps F] [--loop N] [--max-size SIZE] [--start S] [--end S]\n"
+    "                         [--max-fps N] [--width W] OUT PICTURE...\n"
     "\n"
     "Builds the GIF animation OUT from the pictures, in order, as the editor's \"Add frames\" does:\n"
     "each picture becomes one frame (a GIF file gives all its frames), reduced to at most 256\n"
@@ -82,6 +83,13 @@ const char* const MakeUsage =
     "formats of the installed Qt image plug-ins. An animated WebP or PNG file gives every screen\n"
     "of its animation as a frame, with its colours when they fit a table (else reduced as\n"
     "pictures are), starting at its time rounded to the hundredth; a still WebP is one picture.\n"
+    "  --start S, --end S  videos: take only their pictures from S to S seconds (decimals\n"
+    "                      allowed); the picture on show at the start opens the stretch\n"
+    "  --max-fps N         videos: at most N frames a second (1 to 100); the pictures left out\n"
+    "                      lengthen the frame before, so the animation still lasts as long\n"
+    "  --width W           videos: scale their pictures to W pixels wide, the height in\n"
+    "                      proportion (pictures keep their size: see edit --resize)\n"
+    "\n"
     "Video files (AVI, MP4, MOV, WebM, MKV) give one frame for each picture of their first video\n"
     "stream, each starting at its time in the video\n"
     "rounded to the hundredth, so that the animation plays as long as the video (pictures less\n"
@@ -108,6 +116,7 @@ struct MakeSettings {
     std::optional<CliFrameRate> Rate;  // --fps: replaces Delay for pictures
     int Loop = 0;
     uint64_t MaxSize = 0;  // 0: no limit
+    TVideoImportOptions Video;  // --start, --end, --max-fps, --width
     std::string Output;
     std::vector<std::string> Pictures;
 };
@@ -115,6 +124,10 @@ struct MakeSettings {
 // --fps: a hundredth of a second under the longest delay, and past any screen's refresh.
 constexpr double kSlowestRate = 0.01;
 constexpr double kFastestRate = 1000;
+// --max-fps: browsers show no more than 50 frames a second; 100 keeps every picture of any video.
+constexpr int kMostVideoFramesASecond = 100;
+// --width: the widest GIF screen.
+constexpr int kWidestVideo = 65535;
 
 // A file that is there and does not start with a GIF signature (a folder included). A named pipe
 // or a device is written to as it is: opening one to read its first bytes would wait for a
@@ -173,6 +186,19 @@ int ApplyMakeOption(const CliOption& option, MakeSettings& settings)
         if (!settings.Rate) {
             return CliUsageError("make", "--fps needs a rate from 0.01 to 1000 pictures a second, not '" + value + "'");
         }
+    } else if (name == "--start" || name == "--end") {
+        const std::optional<int64_t> time = ParseCliSeconds(value);
+        if (!time) {
+            return CliUsageError("make", name + " needs a time in seconds such as 12 or 1.5, not '" + value + "'");
+        }
+        (name == "--start" ? settings.Video.StartHundredths : settings.Video.EndHundredths) = *time;
+    } else if (name == "--max-fps" || name == "--width") {
+        const std::optional<int> number = ParseCliNumber(value, 1, name == "--max-fps" ? kMostVideoFramesASecond : kWidestVideo);
+        if (!number) {
+            return CliUsageError("make", name == "--max-fps" ? "--max-fps needs a number from 1 to 100, not '" + value + "'"
+                                                             : "--width needs a number of pixels from 1 to 65535, not '" + value + "'");
+        }
+        (name == "--max-fps" ? settings.Video.MaxPicturesPerSecond : settings.Video.ScaledWidth) = *number;
     } else if (name == "--delay" || name == "--loop") {
         const std::optional<int> number = ParseCliNumber(value, 0, 65535);
         if (!number) {
@@ -190,7 +216,8 @@ int ParseMake(const std::vector<std::string>& args, MakeSettings& settings)
 {
     std::vector<std::string> positional;
     const int walked = WalkCliOptions(
-        "make", args, {"--reduction", "--dither", "--quality", "--delay", "--loop", "--fps", "--max-size"},
+        "make", args,
+        {"--reduction", "--dither", "--quality", "--delay", "--loop", "--fps", "--max-size", "--start", "--end", "--max-fps", "--width"},
         [&settings](const CliOption& option) { return ApplyMakeOption(option, settings); }, positional);
     if (walked != 0) {
         return walked;
@@ -200,6 +227,14 @@ int ParseMake(const std::vector<std::string>& args, MakeSettings& settings)
     }
     settings.Output = positional[0];
     settings.Pictures.assign(positional.begin() + 1, positional.end());
+    if (settings.Video.EndHundredths <= settings.Video.StartHundredths) {
+        return CliUsageError("make", "--end must come after --start");
+    }
+    const bool videoOptions = settings.Video.StartHundredths > 0 || settings.Video.EndHundredths != TVideoImportOptions::kToTheEnd ||
+                              settings.Video.MaxPicturesPerSecond > 0 || settings.Video.ScaledWidth > 0;
+    if (videoOptions && std::none_of(settings.Pictures.begin(), settings.Pictures.end(), HasVideoExtension)) {
+        return CliUsageError("make", "--start, --end, --max-fps and --width apply to video files, and none is given");
+    }
     if (std::count_if(settings.Pictures.begin(), settings.Pictures.end(), IsStandardStream) > 1) {
         return CliUsageError("make", "standard input (-) can give only one picture");
     }
@@ -281,6 +316,7 @@ std::unique_ptr<TGIFImage> LoadFrames(const std::string& fileName, const MakeSet
         // which would wait on a pipe, gets the name.
         TFileStream{fileName, TFileMode::fmOpenRead};
         TVideoImport video(fileName);
+        video.SetOptions(settings.Video);
         if (settings.Reduction == rmBest) {
             video.UseBestQuality(settings.Quality);
         }
@@ -407,9 +443,9 @@ int RunMake(const std::vector<std::string>& args)
     // Videos alone are written as they are made: their length does not count against the memory.
     // A size limit works on the whole animation, which streaming never holds.
     if (best && settings.MaxSize == 0 && std::all_of(settings.Pictures.begin(), settings.Pictures.end(), HasVideoExtension) &&
-        CanStreamVideos(settings.Pictures)) {
-        return MakeStreamedFromVideos(
-            StreamedVideoMake{settings.Output, settings.Pictures, settings.Quality, settings.Delay, settings.Loop});
+        CanStreamVideos(settings.Pictures, settings.Video)) {
+        return MakeStreamedFromVideos(StreamedVideoMake{settings.Output, settings.Pictures, settings.Quality, settings.Delay,
+                                                        settings.Loop, settings.Video});
     }
     TGIFImage animation;
     int width = 0;

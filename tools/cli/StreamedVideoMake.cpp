@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-bool CanStreamVideos(const std::vector<std::string>& videos)
+bool CanStreamVideos(const std::vector<std::string>& videos, const TVideoImportOptions& options)
 {
     std::optional<std::pair<int, int>> size;
     try {
@@ -18,7 +18,8 @@ bool CanStreamVideos(const std::vector<std::string>& videos)
                 return false;
             }
             TVideoImport video(fileName);
-            const std::pair<int, int> videoSize{video.Width(), video.Height()};
+            video.SetOptions(options);
+            const std::pair<int, int> videoSize{video.FrameWidth(), video.FrameHeight()};
             if (videoSize.first <= 0 || videoSize.second <= 0 || (size && *size != videoSize)) {
                 return false;
             }
@@ -40,8 +41,9 @@ int MakeStreamedFromVideos(const StreamedVideoMake& job)
         for (const std::string& fileName : job.Videos) {
             current = fileName;
             TVideoImport video(fileName);
+            video.SetOptions(job.Options);
             if (!writer) {
-                writer.emplace(settings, output, video.Width(), video.Height());
+                writer.emplace(settings, output, video.FrameWidth(), video.FrameHeight());
             }
             video.UseBestQuality(job.Quality);
             int parts = 0;

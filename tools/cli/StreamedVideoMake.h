@@ -1,5 +1,7 @@
 #pragma once
 
+#include "imaging/VideoImportOptions.h"
+
 #include <string>
 #include <vector>
 
@@ -14,11 +16,13 @@ struct StreamedVideoMake {
     int Quality = 0;
     int Delay = 0;  // for frames whose video gives them none
     int Loop = 0;
+    TVideoImportOptions Options;  // the stretch, rate and width taken of each video
 };
 
-// Whether the videos can be streamed: every one opens and all have pictures of one size (the
-// animation's screen is known before the first frame is written, and every frame covers it).
-bool CanStreamVideos(const std::vector<std::string>& videos);
+// Whether the videos can be streamed: every one opens and all give frames of one size under the
+// options (the animation's screen is known before the first frame is written, and every frame
+// covers it).
+bool CanStreamVideos(const std::vector<std::string>& videos, const TVideoImportOptions& options);
 
 // Makes and writes the animation; returns the exit status (1 after a message on standard error,
 // OUT left as it was).
