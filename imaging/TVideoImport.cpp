@@ -187,8 +187,14 @@ void TVideoImport::ShowFrames(const TVideoImportStep& step, const TFrameShow& sh
     };
     const int count = FrameCount();
     int index = 0;
+    bool first = true;
     TTimedPicture picture;
     while (video_->frames.NextPicture(picture)) {
+        if (first && picture.StartHundredths > 0 && DurationHundredths() > 0) {
+            // Reading started late in the video: the progress counts the pictures before as done.
+            index = static_cast<int>(picture.StartHundredths * count / DurationHundredths());
+        }
+        first = false;
         // A variable rate can give a few more pictures than the positions counted.
         if (step && !step(std::min(index, count - 1), count)) {
             // The frames made so far stay, the last one ending where this picture starts; a stop

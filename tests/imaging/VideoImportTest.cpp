@@ -442,7 +442,7 @@ struct VideoKind {
 
 const VideoKind kEveryPictureKey{"Avi", "options.avi", kRawBgr};
 const VideoKind kKeyEveryTen{"Mp4", "options.mp4",
-                             {"-c:v", "libx264", "-pix_fmt", "yuv444p", "-qp", "0", "-g", "10", "-bf", "2"}};
+                             {"-c:v", "libx264", "-pix_fmt", "yuv444p", "-qp", "0", "-g", "10", "-sc_threshold", "0", "-bf", "2"}};
 
 class VideoOptions : public testing::TestWithParam<std::tuple<OptionsCase, bool, VideoKind>> {};
 
@@ -512,10 +512,16 @@ TEST(VideoImport, ALateStretchIsReachedWithoutDecodingThePicturesBeforeIt)
     TVideoImport video(path);
     video.SetOptions(Stretch(130, TVideoImportOptions::kToTheEnd));  // picture 32 on, key pictures at 30 and 40
     int decoded = 0;
-    const auto document = video.ReadFrames([&](int, int) { return ++decoded > 0; });
+    int firstAnnounced = -1;
+    const auto document = video.ReadFrames([&](int index, int) {
+        firstAnnounced = decoded++ == 0 ? index : firstAnnounced;
+        return true;
+    });
 
     EXPECT_EQ(document->FrameList().ItemCount(), 18);
     EXPECT_LE(decoded, 20);
+    // The progress counts the pictures passed over as done.
+    EXPECT_EQ(firstAnnounced, 30);
 }
 
 // ---- Progress ----
