@@ -111,7 +111,8 @@ private:
             }
             setting.Lossless = false;
         }
-        SizeQualityCurve& curve = record.Curve.emplace(kLowestQuality, ladder_.HighestQuality, limit_, ladder_.TypicalShape);
+        SizeQualityCurve& curve = record.Curve.emplace(kLowestQuality, ladder_.HighestQuality, limit_, ladder_.TypicalShape,
+                                                       ladder_.CloseEnough);
         if (ladder_.FirstQuality > 0) {
             curve.StartAt(ladder_.FirstQuality);
         }

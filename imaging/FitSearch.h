@@ -22,6 +22,9 @@ struct FitLadder {
     // The log of the size the format's files typically take at qualities 0, 10, ..., 100, less
     // any constant (SizeQualityCurve).
     std::vector<double> TypicalShape;
+    // A file that fits and fills this share of the limit is close enough: a higher quality would
+    // add little more than the last bytes, which buy a small fraction of a dB.
+    double CloseEnough = 0.95;
     // Frames a second to try after the animation's own, fastest first.
     std::vector<double> SlowerRates;
     // Sizes to try, at the slowest rate, after the animation's own, largest first.

@@ -19,6 +19,9 @@ constexpr double kSlowestRate = 5;
 // constant): nearly flat, since the palette, not the LZW coding, holds most of the loss; a limit
 // far under the file as made is a matter of frames and pixels.
 const std::vector<double> kTypicalShape{0, 0.01, 0.025, 0.035, 0.05, 0.06, 0.07, 0.085, 0.11, 0.11, 0.11};
+// So flat a curve spreads the qualities over a few percent of the size: only a file that nearly
+// fills the limit is near the best quality.
+constexpr double kCloseEnough = 0.99;
 
 double OwnRate(const Animation& animation)
 {
@@ -81,6 +84,7 @@ AnimationFileFit FitGif(const TGIFImage& document, uint64_t limit,
     ladder.OwnRate = OwnRate(animation);
     ladder.HighestQuality = kAsMade;
     ladder.TypicalShape = kTypicalShape;
+    ladder.CloseEnough = kCloseEnough;
     for (int n = 2; ladder.OwnRate / n >= kSlowestRate; ++n) {
         ladder.SlowerRates.push_back(std::round(ladder.OwnRate / n * 10) / 10);
     }

@@ -5,12 +5,6 @@
 
 namespace {
 
-// The size the next try aims at, as a share of the limit: a little under it, so that a guess a
-// little off still fits and the search need not step back.
-constexpr double kAim = 0.97;
-// A file that fits and fills this share of the limit is close enough: a higher quality would add
-// little more than the last few percent of the bytes, which buy a small fraction of a dB.
-constexpr double kCloseEnough = 0.95;
 // How far the slope between the nearest two tries may stretch the shape before it counts as noise
 // (two tries a quality or two apart can differ by less than the noise of the coder).
 constexpr double kMostStretch = 3;
@@ -22,8 +16,16 @@ constexpr double kShapeSpacing = 10;
 
 }  // namespace
 
-SizeQualityCurve::SizeQualityCurve(int lowest, int highest, uint64_t limit, const std::vector<double>& typicalShape)
-    : lowest_(lowest), highest_(std::max(lowest, highest)), limit_(limit), typicalShape_(typicalShape)
+SizeQualityCurve::SizeQualityCurve(int lowest, int highest, uint64_t limit, const std::vector<double>& typicalShape,
+                                   double closeEnough)
+    : lowest_(lowest),
+      highest_(std::max(lowest, highest)),
+      limit_(limit),
+      typicalShape_(typicalShape),
+      closeEnough_(closeEnough),
+      // Halfway between close enough and the limit, so that a guess a little off either way
+      // still ends the search.
+      aim_((1 + closeEnough) / 2)
 {
 }
 
@@ -154,7 +156,7 @@ std::optional<int> SizeQualityCurve::Next() const
     if (!fitting && failing && *failing <= lowest_) {
         return std::nullopt;  // not even the lowest quality fits
     }
-    if (fitting && *BytesAt(*fitting) >= kCloseEnough * static_cast<double>(limit_)) {
+    if (fitting && *BytesAt(*fitting) >= closeEnough_ * static_cast<double>(limit_)) {
         return std::nullopt;
     }
     const int from = fitting ? *fitting + 1 : lowest_;
@@ -166,7 +168,7 @@ std::optional<int> SizeQualityCurve::Next() const
         // The last two tries fell on the same side of the limit, as interpolation does where the
         // curve bends away from its chord: the end not moved is taken as halfway nearer the aim
         // (the Illinois variant of regula falsi), so the range shrinks from both ends.
-        const double aim = std::log(kAim * static_cast<double>(limit_));
+        const double aim = std::log(aim_ * static_cast<double>(limit_));
         double low = std::log(static_cast<double>(*BytesAt(*fitting)));
         double high = std::log(static_cast<double>(*BytesAt(*failing)));
         // Halved again for each further try on the same side.
@@ -183,7 +185,7 @@ std::optional<int> SizeQualityCurve::Next() const
         return start_ ? std::clamp(*start_, from, to) : to;  // nothing known yet
     }
     // The highest quality guessed to land at the aim, else the highest guessed to fit at all.
-    for (const double share : {kAim, 1.0}) {
+    for (const double share : {aim_, 1.0}) {
         const double target = std::log(share * static_cast<double>(limit_));
         for (int quality = to; quality >= from; --quality) {
             if (*LogSize(quality) <= target) {

@@ -17,8 +17,10 @@
 class SizeQualityCurve {
 public:
     // typicalShape: the log of the size the format's files typically take at qualities 0, 10, 20,
-    // ..., 100, less any constant (two values or more).
-    SizeQualityCurve(int lowest, int highest, uint64_t limit, const std::vector<double>& typicalShape);
+    // ..., 100, less any constant (two values or more). closeEnough: a file that fits and fills
+    // this share of the limit ends the search.
+    SizeQualityCurve(int lowest, int highest, uint64_t limit, const std::vector<double>& typicalShape,
+                     double closeEnough);
 
     // Until the first try here, the sizes are guessed as those of `earlier` times `levelRatio`;
     // after it, the tries here set the level and `earlier` gives the shape. `earlier` must outlive
@@ -56,6 +58,8 @@ private:
     int highest_;
     uint64_t limit_;
     std::vector<double> typicalShape_;
+    double closeEnough_;
+    double aim_;  // the share of the limit the next try aims at
     std::vector<Point> points_;  // by quality
     std::vector<uint64_t> bytes_;
     std::vector<bool> fits_;  // whether each try fitted, in the order made
