@@ -16,12 +16,13 @@ namespace {
 constexpr int kAsMade = 100;
 constexpr double kSlowestRate = 5;
 // The log of the size of a GIF's lossy LZW coding at qualities 0, 10, ..., 100, typically (less a
-// constant): nearly flat, since the palette, not the LZW coding, holds most of the loss; a limit
-// far under the file as made is a matter of frames and pixels.
-const std::vector<double> kTypicalShape{0, 0.01, 0.025, 0.035, 0.05, 0.06, 0.07, 0.085, 0.11, 0.11, 0.11};
+// constant): flat, since the palette, not the LZW coding, holds most of the loss, and in steps,
+// where a tolerance crosses a whole level; a limit far under the file as made is a matter of
+// frames and pixels.
+const std::vector<double> kTypicalShape{0, 0.02, 0.04, 0.06, 0.08, 0.11, 0.14, 0.17, 0.21, 0.25, 0.3};
 // So flat a curve spreads the qualities over a few percent of the size: only a file that nearly
 // fills the limit is near the best quality.
-constexpr double kCloseEnough = 0.99;
+constexpr double kCloseEnough = 0.97;
 
 double OwnRate(const Animation& animation)
 {
