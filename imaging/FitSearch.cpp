@@ -14,7 +14,7 @@ constexpr double kScales[] = {0.75, 0.5, 0.375, 0.25};
 // The smallest file of a rate and size is guessed as that of another times the ratio of the pixels
 // a second they show raised to this exponent, until two rates or sizes tried tell it: files
 // shrink more slowly than the pixels they show, since what stays still costs little either way.
-constexpr double kTypicalExponent = 0.6;
+constexpr double kTypicalExponent = 0.75;
 constexpr double kLeastExponent = 0.2;
 constexpr double kMostExponent = 1.5;
 // A rate or size is passed over when its smallest file is guessed to be this much over the limit.
@@ -55,6 +55,7 @@ public:
         std::optional<size_t> previous;
         while (true) {
             if (std::optional<AnimationFileFit> fit = TryStep(step, previous)) {
+                LearnExponent(previous, step);
                 return TryPassedOver(step, std::move(*fit));
             }
             if (step + 1 == steps_.size()) {
