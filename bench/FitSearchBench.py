@@ -20,6 +20,7 @@ Usage: FitSearchBench.py [--corpus DIR] [--cli PATH] [--settings PATH] [--only N
                          [--formats gif,webp] [--limits 50,25,10] [--step 5] [--curves]
 """
 import argparse
+import math
 import os
 import re
 import subprocess
@@ -101,6 +102,24 @@ def gif_reference(gif):
 
 # ---------------------------------------------------------------------------------------------
 # The search and the hand
+
+def size_text(size):
+    """The size as the command tells it (rounded down)."""
+    if size < 1000:
+        return "%d bytes" % size
+    if size < 100000:
+        return "%.1f KB" % (math.floor(size / 100) / 10)
+    if size < 1000000:
+        return "%.0f KB" % math.floor(size / 1000)
+    return "%.1f MB" % (math.floor(size / 100000) / 10)
+
+
+def chosen_try(tries, size):
+    """The try whose file was written: the last that told its size (the search may try a faster
+    rate or a larger size after the one it keeps, and keep that one when they do not fit)."""
+    told = [t for t in tries if t.line.endswith(": " + size_text(size))]
+    return told[-1] if told else tries[-1]
+
 
 class Try:
     def __init__(self, match, line):
@@ -215,8 +234,8 @@ def measure(args, name, video, out_dir, rows):
             if fmt not in references:
                 references[fmt] = video_reference(video) if fmt == "gif" else gif_reference(made)
             reference = references[fmt]
-            last = tries[-1]
             size = os.path.getsize(out)
+            last = chosen_try(tries, size)
             row.update(size=size, psnr=reference.psnr(out), setting=last.line.split(":")[0])
             if last.lossless:      # the search stops at the first lossless file that fits
                 row.update(best=row["psnr"], note="lossless fits")
