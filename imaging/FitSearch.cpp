@@ -80,11 +80,12 @@ private:
     }
 
     // The steps passed over on the way to `step`, whose file fits, tried from the nearest while
-    // their smallest file is guessed to fit after all and their best file does.
+    // their smallest file, guessed again from what `step` showed, is no longer clearly too large
+    // and their best file fits.
     AnimationFileFit TryPassedOver(size_t step, AnimationFileFit best)
     {
         while (step > 0 && triedSteps_.count(step - 1) == 0 &&
-               GuessedSmallest(step - 1, step) <= static_cast<double>(limit_)) {
+               GuessedSmallest(step - 1, step) <= kPassOver * static_cast<double>(limit_)) {
             std::optional<AnimationFileFit> fit = TryStep(step - 1, step);
             if (!fit) {
                 break;
