@@ -11,6 +11,9 @@ constexpr double kMostStretch = 3;
 // Qualities this close to the lowest differ too little to be worth a try of their own before the
 // lowest has shown that anything fits.
 constexpr int kNearLowest = 5;
+// How many earlier curves, one through the other, lend their shape to a guess: the nearer ones
+// know the most, and each more multiplies the work of a guess.
+constexpr int kEarlierCurves = 3;
 // The qualities the typical shape is given at are this far apart.
 constexpr double kShapeSpacing = 10;
 
@@ -83,10 +86,10 @@ std::optional<int> SizeQualityCurve::LowestFailingAbove(int quality) const
     return std::nullopt;
 }
 
-double SizeQualityCurve::Shape(double quality) const
+double SizeQualityCurve::Shape(double quality, int earlierCurves) const
 {
-    if (earlier_) {
-        if (const std::optional<double> there = earlier_->LogSize(quality)) {
+    if (earlier_ && earlierCurves > 0) {
+        if (const std::optional<double> there = earlier_->LogSize(quality, earlierCurves - 1)) {
             return *there;
         }
     }
@@ -100,31 +103,32 @@ double SizeQualityCurve::TypicalShape(double quality) const
     return typicalShape_[below] + (at - static_cast<double>(below)) * (typicalShape_[below + 1] - typicalShape_[below]);
 }
 
-double SizeQualityCurve::Beyond(double quality, const Point& anchor, const Point& next) const
+double SizeQualityCurve::Beyond(double quality, const Point& anchor, const Point& next, int earlierCurves) const
 {
     double stretch = 1;
-    const double shapeBetween = Shape(next.Quality) - Shape(anchor.Quality);
+    const double shapeBetween = Shape(next.Quality, earlierCurves) - Shape(anchor.Quality, earlierCurves);
     if (next.Quality != anchor.Quality && std::fabs(shapeBetween) > 0) {
         stretch = std::clamp((next.LogSize - anchor.LogSize) / shapeBetween, 1 / kMostStretch, kMostStretch);
     }
-    return anchor.LogSize + stretch * (Shape(quality) - Shape(anchor.Quality));
+    return anchor.LogSize + stretch * (Shape(quality, earlierCurves) - Shape(anchor.Quality, earlierCurves));
 }
 
-std::optional<double> SizeQualityCurve::LogSize(double quality) const
+std::optional<double> SizeQualityCurve::LogSize(double quality, int earlierCurves) const
 {
     if (points_.empty()) {
-        if (earlier_) {
-            if (const std::optional<double> there = earlier_->LogSize(quality)) {
+        if (earlier_ && earlierCurves > 0) {
+            if (const std::optional<double> there = earlier_->LogSize(quality, earlierCurves - 1)) {
                 return *there + earlierLevel_;
             }
         }
         return std::nullopt;
     }
     if (quality <= points_.front().Quality) {
-        return Beyond(quality, points_.front(), points_.size() > 1 ? points_[1] : points_.front());
+        return Beyond(quality, points_.front(), points_.size() > 1 ? points_[1] : points_.front(), earlierCurves);
     }
     if (quality >= points_.back().Quality) {
-        return Beyond(quality, points_.back(), points_.size() > 1 ? points_[points_.size() - 2] : points_.back());
+        return Beyond(quality, points_.back(), points_.size() > 1 ? points_[points_.size() - 2] : points_.back(),
+                      earlierCurves);
     }
     const auto above = std::upper_bound(points_.begin(), points_.end(), quality,
                                         [](double q, const Point& p) { return q < p.Quality; });
@@ -139,7 +143,7 @@ std::optional<double> SizeQualityCurve::LogSize(double quality) const
 
 std::optional<double> SizeQualityCurve::Guess(int quality) const
 {
-    const std::optional<double> logSize = LogSize(quality);
+    const std::optional<double> logSize = LogSize(quality, kEarlierCurves);
     if (!logSize) {
         return std::nullopt;
     }
@@ -181,14 +185,14 @@ std::optional<int> SizeQualityCurve::Next() const
         const double along = high > low ? std::clamp((aim - low) / (high - low), 0.0, 1.0) : 0.5;
         return std::clamp(static_cast<int>(std::floor(*fitting + along * (*failing - *fitting))), from, to);
     }
-    if (!LogSize(to)) {
+    if (!LogSize(to, kEarlierCurves)) {
         return start_ ? std::clamp(*start_, from, to) : to;  // nothing known yet
     }
     // The highest quality guessed to land at the aim, else the highest guessed to fit at all.
     for (const double share : {aim_, 1.0}) {
         const double target = std::log(share * static_cast<double>(limit_));
         for (int quality = to; quality >= from; --quality) {
-            if (*LogSize(quality) <= target) {
+            if (*LogSize(quality, kEarlierCurves) <= target) {
                 // So near the lowest, and nothing fits yet: the lowest tells at once whether
                 // anything here does, at next to no loss when it is the answer.
                 return !fitting && quality < lowest_ + kNearLowest ? lowest_ : quality;

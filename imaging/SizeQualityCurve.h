@@ -46,10 +46,12 @@ private:
         double LogSize;
     };
 
-    std::optional<double> LogSize(double quality) const;
-    double Shape(double quality) const;
+    // earlierCurves: how many earlier curves may lend their shape, one through the other, so that
+    // a guess costs the same however many curves came before.
+    std::optional<double> LogSize(double quality, int earlierCurves) const;
+    double Shape(double quality, int earlierCurves) const;
     double TypicalShape(double quality) const;
-    double Beyond(double quality, const Point& anchor, const Point& next) const;
+    double Beyond(double quality, const Point& anchor, const Point& next, int earlierCurves) const;
     std::optional<uint64_t> BytesAt(int quality) const;
     // The lowest quality tried above the highest fitting one whose file does not fit.
     std::optional<int> LowestFailingAbove(int quality) const;
