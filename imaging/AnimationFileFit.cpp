@@ -1,5 +1,7 @@
 #include "imaging/AnimationFileFit.h"
 
+#include "imaging/FitSearch.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -10,9 +12,12 @@
 namespace {
 
 constexpr double kRates[] = {25, 20, 15, 12, 10, 8, 6, 5};
-constexpr double kScales[] = {0.75, 0.5, 0.375, 0.25};
-constexpr int kLowestQuality = 1;
 constexpr uint64_t kKilo = 1000;
+// The log of the size of a lossy file at qualities 0, 10, ..., 100, typically (less a constant).
+// WebP's grows slowly in the middle and fast towards the top; the videos' rate factor follows the
+// quality in even steps, and each step of it costs about the same share of the size.
+const std::vector<double> kTypicalWebPShape{-0.9, -0.46, -0.3, -0.18, -0.08, 0, 0.06, 0.12, 0.24, 0.45, 0.77};
+const std::vector<double> kTypicalVideoShape{0, 0.57, 1.14, 1.71, 2.28, 2.85, 3.42, 3.99, 4.56, 5.13, 5.7};
 
 bool HasQuality(TAnimationFileFormat format) { return format != TAnimationFileFormat::APNG; }
 
@@ -22,84 +27,6 @@ double OwnRate(const Animation& animation)
     const int64_t time = animation.PlayingTime();
     return time > 0 ? 100.0 * animation.PlayedFrameCount() / static_cast<double>(time) : 0;
 }
-
-class FitSearch {
-public:
-    FitSearch(const Animation& animation, const AnimationFileOptions& options, uint64_t limit,
-              const std::function<void(const AnimationFileAttempt&)>& tried, const OperationFeedback& feedback)
-        : animation_(animation), options_(options), limit_(limit), tried_(tried), feedback_(feedback)
-    {
-    }
-
-    // Tries a rate and size: the best quality that fits there, when any does.
-    std::optional<AnimationFileFit> TryAt(double rate, int width, int height, bool mayBeLossless, int highest)
-    {
-        AnimationFileOptions options = options_;
-        options.MostScreensPerSecond = rate;
-        options.Width = width;
-        options.Height = height;
-        if (mayBeLossless || !HasQuality(options.Format)) {
-            options.Lossless = true;
-            if (std::optional<AnimationFileFit> fit = Encode(options)) {
-                return fit;
-            }
-            if (!HasQuality(options.Format)) {
-                return std::nullopt;
-            }
-        }
-        options.Lossless = false;
-        // The lowest quality first: when it does not fit, nothing at this rate and size does.
-        options.Quality = kLowestQuality;
-        std::optional<AnimationFileFit> best = Encode(options);
-        if (!best) {
-            return std::nullopt;
-        }
-        int low = kLowestQuality;  // fits
-        int high = highest + 1;    // does not fit, or beyond what may be tried
-        while (high - low > 1) {
-            options.Quality = (low + high) / 2;
-            if (std::optional<AnimationFileFit> fit = Encode(options)) {
-                best = std::move(fit);
-                low = options.Quality;
-            } else {
-                high = options.Quality;
-            }
-        }
-        return best;
-    }
-
-    const std::optional<AnimationFileAttempt>& Smallest() const { return smallest_; }
-
-private:
-    std::optional<AnimationFileFit> Encode(const AnimationFileOptions& options)
-    {
-        std::vector<uint8_t> bytes = EncodeAnimationFile(animation_, options, feedback_);
-        AnimationFileAttempt attempt;
-        attempt.Lossless = options.Lossless;
-        attempt.Quality = options.Quality;
-        attempt.ScreensPerSecond = options.MostScreensPerSecond;
-        attempt.Width = options.Width > 0 ? options.Width : animation_.Width;
-        attempt.Height = options.Height > 0 ? options.Height : animation_.Height;
-        attempt.Bytes = bytes.size();
-        if (tried_) {
-            tried_(attempt);
-        }
-        if (!smallest_ || attempt.Bytes < smallest_->Bytes) {
-            smallest_ = attempt;
-        }
-        if (attempt.Bytes > limit_) {
-            return std::nullopt;
-        }
-        return AnimationFileFit{std::move(bytes), attempt};
-    }
-
-    const Animation& animation_;
-    AnimationFileOptions options_;
-    uint64_t limit_;
-    std::function<void(const AnimationFileAttempt&)> tried_;
-    OperationFeedback feedback_;
-    std::optional<AnimationFileAttempt> smallest_;
-};
 
 }  // namespace
 
@@ -146,32 +73,32 @@ AnimationFileFit FitAnimationFile(const Animation& animation, const AnimationFil
                                   bool qualityIsCeiling, const std::function<void(const AnimationFileAttempt&)>& tried,
                                   const OperationFeedback& feedback)
 {
-    FitSearch search(animation, options, limit, tried, feedback);
-    const int highest = qualityIsCeiling ? options.Quality : 100;
-    if (auto fit = search.TryAt(0, 0, 0, options.Lossless, highest)) {
-        return std::move(*fit);
-    }
-    const double own = OwnRate(animation);
-    double slowest = 0;
+    FitLadder ladder;
+    ladder.Width = animation.Width;
+    ladder.Height = animation.Height;
+    ladder.OwnRate = OwnRate(animation);
+    ladder.LosslessFirst = options.Lossless;
+    ladder.HasQuality = HasQuality(options.Format);
+    ladder.HighestQuality = qualityIsCeiling ? options.Quality : 100;
+    ladder.FirstQuality = options.Quality;
+    ladder.TypicalShape = options.Format == TAnimationFileFormat::WebP ? kTypicalWebPShape : kTypicalVideoShape;
     for (const double rate : kRates) {
-        if (rate < own) {
-            slowest = rate;
-            if (auto fit = search.TryAt(rate, 0, 0, false, highest)) {
-                return std::move(*fit);
-            }
+        if (rate < ladder.OwnRate) {
+            ladder.SlowerRates.push_back(rate);
         }
     }
-    for (const double scale : kScales) {
-        const int width = static_cast<int>(std::lround(animation.Width * scale));
-        const int height = std::max(1, static_cast<int>(std::lround(animation.Height * scale)));
-        if (width < SmallestFitWidth) {
-            break;
-        }
-        if (auto fit = search.TryAt(slowest, width, height, false, highest)) {
-            return std::move(*fit);
-        }
-    }
-    throw ECannotFit(limit, *search.Smallest());
+    ladder.SmallerSizes = SmallerFitSizes(animation.Width, animation.Height);
+    const auto encode = [&](const AnimationFileAttempt& setting) {
+        AnimationFileOptions at = options;
+        at.Lossless = setting.Lossless;
+        at.Quality = setting.Quality;
+        at.MostScreensPerSecond = setting.ScreensPerSecond;
+        const bool ownSize = setting.Width == animation.Width && setting.Height == animation.Height;
+        at.Width = ownSize ? 0 : setting.Width;
+        at.Height = ownSize ? 0 : setting.Height;
+        return EncodeAnimationFile(animation, at, feedback);
+    };
+    return SearchFit(ladder, limit, encode, tried);
 }
 
 uint64_t ParseFileSize(const std::string& text)

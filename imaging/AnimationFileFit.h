@@ -38,13 +38,13 @@ private:
 std::string FileSizeText(uint64_t bytes, bool roundUp = false);
 
 // The export of the animation in options' format at the best settings whose file is at most
-// `limit` bytes. The search gives up quality first, then screens a second, then size:
+// `limit` bytes. The search (SearchFit) gives up quality first, then screens a second, then size:
 //  - at the animation's own rate and size: lossless when options ask for it and it fits, else
-//    the highest quality that fits, found by halving the range (no higher than options.Quality
-//    when qualityIsCeiling), for the formats that have a quality (APNG has none);
+//    the highest quality that fits (no higher than options.Quality when qualityIsCeiling; the
+//    first lossy try is at options.Quality), for the formats that have a quality (APNG has none);
 //  - then the same at 25, 20, 15, 12, 10, 8, 6 and 5 screens a second, those below the
-//    animation's own rate, each tried at its lowest quality first;
-//  - then, at 5 screens a second, at 3/4, 1/2, 3/8 and 1/4 of the size, while at least
+//    animation's own rate;
+//  - then, at the slowest of those, at 3/4, 1/2, 3/8 and 1/4 of the size, while at least
 //    SmallestFitWidth pixels wide.
 // Each encoding is told to `tried` as it is made. Fails with ECannotFit, naming the smallest file
 // it made, when none fits.

@@ -3,20 +3,26 @@
 #include "gif/TGIFImage.h"
 #include "imaging/Animation.h"
 #include "imaging/AnimationOperations.h"
+#include "imaging/FitSearch.h"
 #include "imaging/LossyCompression.h"
 #include "imaging/ReductionSettings.h"
 #include "platform/Stream.h"
 
-#include <algorithm>
 #include <cmath>
 #include <optional>
 
 namespace {
 
 constexpr int kAsMade = 100;
-constexpr int kLowestQuality = 1;
 constexpr double kSlowestRate = 5;
-constexpr double kScales[] = {0.75, 0.5, 0.375, 0.25};
+// The log of the size of a GIF's lossy LZW coding at qualities 0, 10, ..., 100, typically (less a
+// constant): flat, since the palette, not the LZW coding, holds most of the loss, and in steps,
+// where a tolerance crosses a whole level; a limit far under the file as made is a matter of
+// frames and pixels.
+const std::vector<double> kTypicalShape{0, 0.02, 0.04, 0.06, 0.08, 0.11, 0.14, 0.17, 0.21, 0.25, 0.3};
+// So flat a curve spreads the qualities over a few percent of the size: only a file that nearly
+// fills the limit is near the best quality.
+constexpr double kCloseEnough = 0.97;
 
 double OwnRate(const Animation& animation)
 {
@@ -24,68 +30,47 @@ double OwnRate(const Animation& animation)
     return time > 0 ? 100.0 * animation.PlayedFrameCount() / static_cast<double>(time) : 0;
 }
 
-class GifFitSearch {
+// The animation at a setting's rate and size, made once for all the qualities tried there.
+class GifAtSetting {
 public:
-    GifFitSearch(uint64_t limit, const std::function<void(const AnimationFileAttempt&)>& tried)
-        : limit_(limit), tried_(tried)
-    {
-    }
+    explicit GifAtSetting(const Animation& animation) : animation_(animation), own_(OwnRate(animation)) {}
 
-    // The best quality of this animation that fits, when any does. rate: 0 for every frame.
-    std::optional<AnimationFileFit> TryAt(const Animation& animation, double rate)
-    {
-        if (auto fit = Encode(animation, rate, kAsMade)) {
-            return fit;
-        }
-        std::optional<AnimationFileFit> best = Encode(animation, rate, kLowestQuality);
-        if (!best) {
-            return std::nullopt;
-        }
-        int low = kLowestQuality;
-        int high = kAsMade;
-        while (high - low > 1) {
-            const int quality = (low + high) / 2;
-            if (auto fit = Encode(animation, rate, quality)) {
-                best = std::move(fit);
-                low = quality;
-            } else {
-                high = quality;
-            }
-        }
-        return best;
-    }
-
-    const std::optional<AnimationFileAttempt>& Smallest() const { return smallest_; }
-
-private:
-    std::optional<AnimationFileFit> Encode(const Animation& animation, double rate, int quality)
+    std::vector<uint8_t> Encode(const AnimationFileAttempt& setting)
     {
         TGIFImage document;
-        animation.CopyToDocument(document);
-        CompressLossy(document, quality);
+        At(setting).CopyToDocument(document);
+        CompressLossy(document, setting.Quality);
         TMemoryStream stream;
         document.SaveToStream(stream);
-        AnimationFileAttempt attempt;
-        attempt.Quality = quality;
-        attempt.ScreensPerSecond = std::round(rate * 10) / 10;
-        attempt.Width = animation.Width;
-        attempt.Height = animation.Height;
-        attempt.Bytes = static_cast<uint64_t>(stream.Size());
-        if (tried_) {
-            tried_(attempt);
-        }
-        if (!smallest_ || attempt.Bytes < smallest_->Bytes) {
-            smallest_ = attempt;
-        }
-        if (attempt.Bytes > limit_) {
-            return std::nullopt;
-        }
-        return AnimationFileFit{stream.Bytes(), attempt};
+        return stream.Bytes();
     }
 
-    uint64_t limit_;
-    std::function<void(const AnimationFileAttempt&)> tried_;
-    std::optional<AnimationFileAttempt> smallest_;
+private:
+    const Animation& At(const AnimationFileAttempt& setting)
+    {
+        if (setting.ScreensPerSecond != rate_) {
+            rate_ = setting.ScreensPerSecond;
+            // The rates are the own one divided by whole numbers (told to a tenth).
+            thinned_ = rate_ > 0 ? std::optional<Animation>(KeepEveryNthFrame(animation_, static_cast<int>(std::lround(own_ / rate_))))
+                                 : std::nullopt;
+            resized_.reset();
+        }
+        const Animation& thinned = thinned_ ? *thinned_ : animation_;
+        if (setting.Width == thinned.Width && setting.Height == thinned.Height) {
+            return thinned;
+        }
+        if (!resized_ || resized_->Width != setting.Width || resized_->Height != setting.Height) {
+            // Without dithering: its noise would cost more bytes than the smaller size saves.
+            resized_ = ResizeAnimation(thinned, setting.Width, setting.Height, TReductionSettings{crOctree, dtNearest, 8});
+        }
+        return *resized_;
+    }
+
+    const Animation& animation_;
+    double own_;
+    double rate_ = 0;
+    std::optional<Animation> thinned_;
+    std::optional<Animation> resized_;
 };
 
 }  // namespace
@@ -93,32 +78,18 @@ private:
 AnimationFileFit FitGif(const TGIFImage& document, uint64_t limit,
                         const std::function<void(const AnimationFileAttempt&)>& tried)
 {
-    GifFitSearch search(limit, tried);
     const Animation animation = Animation::FromDocument(document);
-    if (auto fit = search.TryAt(animation, 0)) {
-        return std::move(*fit);
+    FitLadder ladder;
+    ladder.Width = animation.Width;
+    ladder.Height = animation.Height;
+    ladder.OwnRate = OwnRate(animation);
+    ladder.HighestQuality = kAsMade;
+    ladder.TypicalShape = kTypicalShape;
+    ladder.CloseEnough = kCloseEnough;
+    for (int n = 2; ladder.OwnRate / n >= kSlowestRate; ++n) {
+        ladder.SlowerRates.push_back(std::round(ladder.OwnRate / n * 10) / 10);
     }
-    const double own = OwnRate(animation);
-    Animation slowest = animation;
-    double slowestRate = 0;
-    for (int n = 2; own / n >= kSlowestRate; ++n) {
-        slowest = KeepEveryNthFrame(animation, n);
-        slowestRate = own / n;
-        if (auto fit = search.TryAt(slowest, slowestRate)) {
-            return std::move(*fit);
-        }
-    }
-    for (const double scale : kScales) {
-        const int width = static_cast<int>(std::lround(animation.Width * scale));
-        const int height = std::max(1, static_cast<int>(std::lround(animation.Height * scale)));
-        if (width < SmallestFitWidth) {
-            break;
-        }
-        // Without dithering: its noise would cost more bytes than the smaller size saves.
-        const Animation smaller = ResizeAnimation(slowest, width, height, TReductionSettings{crOctree, dtNearest, 8});
-        if (auto fit = search.TryAt(smaller, slowestRate)) {
-            return std::move(*fit);
-        }
-    }
-    throw ECannotFit(limit, *search.Smallest());
+    ladder.SmallerSizes = SmallerFitSizes(animation.Width, animation.Height);
+    GifAtSetting gif(animation);
+    return SearchFit(ladder, limit, [&gif](const AnimationFileAttempt& setting) { return gif.Encode(setting); }, tried);
 }

@@ -9,12 +9,12 @@
 class TGIFImage;
 
 // The GIF file of the document at the best settings whose file is at most `limit` bytes, searched
-// as the other formats' are (FitAnimationFile): quality first (the file as made, then the highest
-// lossy LZW quality that fits, CompressLossy, found by halving), then frames a second (every
-// second, third, ... frame kept, each shown for the time of those dropped after it, while at
-// least 5 a second), then size (3/4, 1/2, 3/8 and 1/4, no narrower than SmallestFitWidth pixels,
-// each screen scaled as Resize does and reduced again to an octree palette without dithering,
-// whose noise would cost more than the smaller size saves), each try told to `tried`. Fails with
-// ECannotFit, naming the smallest file made, when none fits.
+// as the other formats' are (SearchFit): quality first (the file as made, then the highest lossy
+// LZW quality that fits, CompressLossy), then frames a second (every second, third, ... frame
+// kept, each shown for the time of those dropped after it, while at least 5 a second), then size
+// (3/4, 1/2, 3/8 and 1/4, no narrower than SmallestFitWidth pixels, each screen scaled as Resize
+// does and reduced again to an octree palette without dithering, whose noise would cost more than
+// the smaller size saves), each try told to `tried`. Fails with ECannotFit, naming the smallest
+// file made, when none fits.
 AnimationFileFit FitGif(const TGIFImage& document, uint64_t limit,
                         const std::function<void(const AnimationFileAttempt&)>& tried = {});

@@ -1,0 +1,232 @@
+#include "imaging/FitSearch.h"
+
+#include "imaging/SizeQualityCurve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+
+namespace {
+
+constexpr int kLowestQuality = 1;
+constexpr double kScales[] = {0.75, 0.5, 0.375, 0.25};
+// The smallest file of a rate and size is guessed as that of another times the ratio of the pixels
+// a second they show raised to this exponent, until two rates or sizes tried tell it: files
+// shrink more slowly than the pixels they show, since what stays still costs little either way.
+constexpr double kTypicalExponent = 0.75;
+constexpr double kLeastExponent = 0.2;
+constexpr double kMostExponent = 1.5;
+// A rate or size is passed over when its smallest file is guessed to be this much over the limit.
+constexpr double kPassOver = 1.15;
+
+// One rate and size of the ladder.
+struct FitStep {
+    double Rate;  // 0: the animation's own
+    int Width;
+    int Height;
+};
+
+// What a rate and size tried showed.
+struct TriedStep {
+    std::optional<SizeQualityCurve> Curve;  // none without a quality
+    uint64_t Smallest = 0;
+};
+
+class LadderSearch {
+public:
+    LadderSearch(const FitLadder& ladder, uint64_t limit, const FitEncoder& encode,
+                 const std::function<void(const AnimationFileAttempt&)>& tried)
+        : ladder_(ladder), limit_(limit), encode_(encode), tried_(tried)
+    {
+        steps_.push_back({0, ladder.Width, ladder.Height});
+        for (const double rate : ladder.SlowerRates) {
+            steps_.push_back({rate, ladder.Width, ladder.Height});
+        }
+        const double slowest = ladder.SlowerRates.empty() ? 0 : ladder.SlowerRates.back();
+        for (const auto& [width, height] : ladder.SmallerSizes) {
+            steps_.push_back({slowest, width, height});
+        }
+    }
+
+    AnimationFileFit Run()
+    {
+        size_t step = 0;
+        std::optional<size_t> previous;
+        while (true) {
+            if (std::optional<AnimationFileFit> fit = TryStep(step, previous)) {
+                LearnExponent(previous, step);
+                return TryPassedOver(step, std::move(*fit));
+            }
+            if (step + 1 == steps_.size()) {
+                throw ECannotFit(limit_, *smallest_);
+            }
+            LearnExponent(previous, step);
+            previous = step;
+            step = NextWorthTrying(step);
+        }
+    }
+
+private:
+    // The first step after `step` whose smallest file may fit, else the last.
+    size_t NextWorthTrying(size_t step) const
+    {
+        for (size_t next = step + 1; next + 1 < steps_.size(); ++next) {
+            if (GuessedSmallest(next, step) <= kPassOver * static_cast<double>(limit_)) {
+                return next;
+            }
+        }
+        return steps_.size() - 1;
+    }
+
+    // The steps passed over on the way to `step`, whose file fits, tried from the nearest while
+    // their smallest file, guessed again from what `step` showed, is no longer clearly too large
+    // and their best file fits.
+    AnimationFileFit TryPassedOver(size_t step, AnimationFileFit best)
+    {
+        while (step > 0 && triedSteps_.count(step - 1) == 0 &&
+               GuessedSmallest(step - 1, step) <= kPassOver * static_cast<double>(limit_)) {
+            std::optional<AnimationFileFit> fit = TryStep(step - 1, step);
+            if (!fit) {
+                break;
+            }
+            best = std::move(*fit);
+            --step;
+        }
+        return best;
+    }
+
+    // The best file at a step's rate and size, when any fits; `from` is the step tried before.
+    std::optional<AnimationFileFit> TryStep(size_t index, std::optional<size_t> from)
+    {
+        const FitStep& step = steps_[index];
+        TriedStep& record = triedSteps_[index];
+        AnimationFileAttempt setting;
+        setting.ScreensPerSecond = step.Rate;
+        setting.Width = step.Width;
+        setting.Height = step.Height;
+        if ((index == 0 && ladder_.LosslessFirst) || !ladder_.HasQuality) {
+            setting.Lossless = true;
+            std::optional<AnimationFileFit> fit = Encode(setting, record);
+            if (fit || !ladder_.HasQuality) {
+                return fit;
+            }
+            setting.Lossless = false;
+        }
+        SizeQualityCurve& curve = record.Curve.emplace(kLowestQuality, ladder_.HighestQuality, limit_, ladder_.TypicalShape,
+                                                       ladder_.CloseEnough);
+        if (ladder_.FirstQuality > 0) {
+            curve.StartAt(ladder_.FirstQuality);
+        }
+        if (from && triedSteps_[*from].Curve) {
+            curve.FollowShapeOf(*triedSteps_[*from].Curve, LevelRatio(index, *from));
+        }
+        std::optional<AnimationFileFit> best;
+        while (const std::optional<int> quality = curve.Next()) {
+            setting.Quality = *quality;
+            std::optional<AnimationFileFit> fit = Encode(setting, record);
+            curve.Add(*quality, lastBytes_);
+            if (fit && (!best || best->Chosen.Quality < *quality)) {
+                best = std::move(fit);
+            }
+        }
+        return best;
+    }
+
+    double PixelsPerSecond(size_t index) const
+    {
+        const FitStep& step = steps_[index];
+        const double rate = step.Rate > 0 ? std::min(step.Rate, ladder_.OwnRate) : ladder_.OwnRate;
+        return std::max(rate, 1.0) * step.Width * step.Height;
+    }
+
+    // How much larger the files of one step are guessed to be than those of another.
+    double LevelRatio(size_t index, size_t other) const
+    {
+        return std::pow(PixelsPerSecond(index) / PixelsPerSecond(other), exponent_);
+    }
+
+    // The smallest file of a step, guessed from one tried.
+    double GuessedSmallest(size_t index, size_t tried) const
+    {
+        return SmallestOf(tried) * LevelRatio(index, tried);
+    }
+
+    double SmallestOf(size_t index) const
+    {
+        const TriedStep& tried = triedSteps_.at(index);
+        if (tried.Curve) {
+            if (const std::optional<double> guess = tried.Curve->Guess(kLowestQuality)) {
+                return *guess;
+            }
+        }
+        return static_cast<double>(tried.Smallest);
+    }
+
+    // What the smallest files of two steps tried say about how size follows the pixels a second.
+    void LearnExponent(std::optional<size_t> earlier, size_t later)
+    {
+        if (!earlier) {
+            return;
+        }
+        const double pixels = std::log(PixelsPerSecond(later) / PixelsPerSecond(*earlier));
+        if (std::fabs(pixels) > 0) {
+            exponent_ = std::clamp(std::log(SmallestOf(later) / SmallestOf(*earlier)) / pixels, kLeastExponent,
+                                   kMostExponent);
+        }
+    }
+
+    std::optional<AnimationFileFit> Encode(const AnimationFileAttempt& setting, TriedStep& step)
+    {
+        std::vector<uint8_t> bytes = encode_(setting);
+        AnimationFileAttempt attempt = setting;
+        attempt.Bytes = bytes.size();
+        lastBytes_ = attempt.Bytes;
+        if (tried_) {
+            tried_(attempt);
+        }
+        if (step.Smallest == 0 || attempt.Bytes < step.Smallest) {
+            step.Smallest = attempt.Bytes;
+        }
+        if (!smallest_ || attempt.Bytes < smallest_->Bytes) {
+            smallest_ = attempt;
+        }
+        if (attempt.Bytes > limit_) {
+            return std::nullopt;
+        }
+        return AnimationFileFit{std::move(bytes), attempt};
+    }
+
+    const FitLadder& ladder_;
+    uint64_t limit_;
+    const FitEncoder& encode_;
+    const std::function<void(const AnimationFileAttempt&)>& tried_;
+    std::vector<FitStep> steps_;
+    // By step; a map, whose entries stay put, since each curve follows the shape of another.
+    std::map<size_t, TriedStep> triedSteps_;
+    double exponent_ = kTypicalExponent;
+    std::optional<AnimationFileAttempt> smallest_;
+    uint64_t lastBytes_ = 0;
+};
+
+}  // namespace
+
+AnimationFileFit SearchFit(const FitLadder& ladder, uint64_t limit, const FitEncoder& encode,
+                           const std::function<void(const AnimationFileAttempt&)>& tried)
+{
+    return LadderSearch(ladder, limit, encode, tried).Run();
+}
+
+std::vector<std::pair<int, int>> SmallerFitSizes(int width, int height)
+{
+    std::vector<std::pair<int, int>> sizes;
+    for (const double scale : kScales) {
+        const int smallerWidth = static_cast<int>(std::lround(width * scale));
+        const int smallerHeight = std::max(1, static_cast<int>(std::lround(height * scale)));
+        if (smallerWidth < SmallestFitWidth) {
+            break;
+        }
+        sizes.emplace_back(smallerWidth, smallerHeight);
+    }
+    return sizes;
+}

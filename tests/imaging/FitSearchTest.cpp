@@ -1,0 +1,137 @@
+// The search for the best file under a size, over files whose sizes follow made-up curves of
+// quality, rate and size, checked against every setting it could have chosen.
+
+#include "imaging/FitSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// How a made-up format's size follows its settings.
+struct SizeModel {
+    double BytesAtTop;          // at quality 100, the own rate and size
+    double Slope;               // growth of the log of the size per quality
+    double PixelExponent;       // size ~ (pixels a second) ^ this
+    double Noise = 0;           // up and down by this share from quality to quality
+    bool BentLikeWebP = false;  // flat in the middle, steep towards the top
+};
+
+FitLadder TestLadder()
+{
+    FitLadder ladder;
+    ladder.Width = 400;
+    ladder.Height = 300;
+    ladder.OwnRate = 20;
+    ladder.SlowerRates = {15, 10, 5};
+    ladder.SmallerSizes = SmallerFitSizes(400, 300);
+    ladder.TypicalShape = {0, 0.2, 0.4, 0.6, 0.8, 1.0, 1.2, 1.4, 1.6, 1.8, 2.0};
+    return ladder;
+}
+
+uint64_t SizeAt(const SizeModel& model, const AnimationFileAttempt& setting)
+{
+    const double q = setting.Quality;
+    double logSize = model.BentLikeWebP ? 0.25 * std::pow(q / 100 * 2.2, 3) - 1 + q / 100 : model.Slope * (q - 100);
+    const double rate = setting.ScreensPerSecond > 0 ? setting.ScreensPerSecond : 20;
+    logSize += model.PixelExponent * std::log(rate * setting.Width * setting.Height / (20.0 * 400 * 300));
+    const double jitter = model.Noise * ((setting.Quality * 7919) % 5 - 2) / 2.0;
+    return static_cast<uint64_t>(model.BytesAtTop * std::exp(logSize) * (1 + jitter));
+}
+
+// The best a search could do: the first rate and size where any quality fits, and there the
+// largest file that fits.
+std::optional<AnimationFileAttempt> BestByHand(const SizeModel& model, const FitLadder& ladder, uint64_t limit)
+{
+    std::vector<AnimationFileAttempt> steps;
+    AnimationFileAttempt step;
+    step.Width = ladder.Width;
+    step.Height = ladder.Height;
+    steps.push_back(step);
+    for (const double rate : ladder.SlowerRates) {
+        step.ScreensPerSecond = rate;
+        steps.push_back(step);
+    }
+    for (const auto& [width, height] : ladder.SmallerSizes) {
+        step.Width = width;
+        step.Height = height;
+        steps.push_back(step);
+    }
+    for (AnimationFileAttempt setting : steps) {
+        std::optional<AnimationFileAttempt> best;
+        for (int quality = 1; quality <= ladder.HighestQuality; ++quality) {
+            setting.Quality = quality;
+            setting.Bytes = SizeAt(model, setting);
+            if (setting.Bytes <= limit && (!best || setting.Bytes > best->Bytes)) {
+                best = setting;
+            }
+        }
+        if (best) {
+            return best;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+TEST(FitSearch, ChoosesTheFirstRateAndSizeThatFitsAndNearlyTheLargestFileThereInFewEncodes)
+{
+    const struct {
+        const char* Name;
+        SizeModel Model;
+        double LimitShare;  // of the size at quality 100
+        int MostEncodes;
+    } cases[] = {
+        {"fits as it is", {100000, 0.02, 0.7}, 1.5, 1},
+        {"gentle curve", {100000, 0.01, 0.7}, 0.6, 4},
+        {"steep curve", {100000, 0.05, 0.7}, 0.1, 4},
+        {"bent far from the typical shape", {100000, 0, 0.7, 0, true}, 0.5, 5},
+        {"noisy", {100000, 0.02, 0.7, 0.03}, 0.3, 5},
+        {"needs a slower rate", {100000, 0.004, 0.8}, 0.55, 6},
+        {"needs a smaller size", {100000, 0.004, 0.8}, 0.25, 7},
+        {"shrinks slowly with pixels", {100000, 0.004, 0.3}, 0.75, 7},
+    };
+    const FitLadder ladder = TestLadder();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto limit = static_cast<uint64_t>(c.LimitShare * c.Model.BytesAtTop);
+        int encodes = 0;
+        const auto encode = [&](const AnimationFileAttempt& setting) {
+            ++encodes;
+            return std::vector<uint8_t>(SizeAt(c.Model, setting));
+        };
+        const AnimationFileFit fit = SearchFit(ladder, limit, encode, {});
+        const std::optional<AnimationFileAttempt> best = BestByHand(c.Model, ladder, limit);
+        ASSERT_TRUE(best);
+        EXPECT_LE(fit.Bytes.size(), limit);
+        EXPECT_EQ(fit.Chosen.Bytes, fit.Bytes.size());
+        EXPECT_EQ(fit.Chosen.ScreensPerSecond, best->ScreensPerSecond);
+        EXPECT_EQ(fit.Chosen.Width, best->Width);
+        EXPECT_GE(static_cast<double>(fit.Bytes.size()), 0.95 * static_cast<double>(best->Bytes)) << best->Quality;
+        EXPECT_LE(encodes, c.MostEncodes);
+    }
+}
+
+TEST(FitSearch, FailsNamingTheSmallestFileAfterTryingTheLowestQualityAtTheSmallestSize)
+{
+    const FitLadder ladder = TestLadder();
+    const SizeModel model{100000, 0.01, 0.7};
+    std::vector<AnimationFileAttempt> tries;
+    const auto encode = [&](const AnimationFileAttempt& setting) { return std::vector<uint8_t>(SizeAt(model, setting)); };
+    try {
+        SearchFit(ladder, 1000, encode, [&](const AnimationFileAttempt& a) { tries.push_back(a); });
+        FAIL() << "a file of 1000 bytes cannot be made";
+    } catch (const ECannotFit& e) {
+        ASSERT_FALSE(tries.empty());
+        const AnimationFileAttempt& last = tries.back();
+        EXPECT_EQ(last.Settings(), "quality 1, 5 frames a second, 200\u00d7150");
+        EXPECT_EQ(e.Smallest().Bytes, last.Bytes);
+        // Rates and sizes that cannot fit are passed over, not each tried.
+        EXPECT_LE(tries.size(), 4u);
+    }
+}
