@@ -26,8 +26,9 @@ double OwnRate(const Animation& animation)
 
 class GifFitSearch {
 public:
-    GifFitSearch(uint64_t limit, const std::function<void(const AnimationFileAttempt&)>& tried)
-        : limit_(limit), tried_(tried)
+    GifFitSearch(uint64_t limit, const std::function<void(const AnimationFileAttempt&)>& tried,
+                 const OperationFeedback& feedback)
+        : limit_(limit), tried_(tried), feedback_(feedback)
     {
     }
 
@@ -62,8 +63,18 @@ private:
     {
         TGIFImage document;
         animation.CopyToDocument(document);
+        feedback_.Report(0, 1);
         CompressLossy(document, quality);
         TMemoryStream stream;
+        if (feedback_.Progress) {
+            // The writer's own reports let a cancel stop a long try.
+            document.OnProgress = [this](TObject*, TProgressStage stage, uint8_t percent, bool, const TRect&,
+                                         const std::string&) {
+                if (stage != TProgressStage::psEnding) {
+                    feedback_.Report(percent, 100);
+                }
+            };
+        }
         document.SaveToStream(stream);
         AnimationFileAttempt attempt;
         attempt.Quality = quality;
@@ -85,15 +96,17 @@ private:
 
     uint64_t limit_;
     std::function<void(const AnimationFileAttempt&)> tried_;
+    OperationFeedback feedback_;
     std::optional<AnimationFileAttempt> smallest_;
 };
 
 }  // namespace
 
 AnimationFileFit FitGif(const TGIFImage& document, uint64_t limit,
-                        const std::function<void(const AnimationFileAttempt&)>& tried)
+                        const std::function<void(const AnimationFileAttempt&)>& tried,
+                        const OperationFeedback& feedback)
 {
-    GifFitSearch search(limit, tried);
+    GifFitSearch search(limit, tried, feedback);
     const Animation animation = Animation::FromDocument(document);
     if (auto fit = search.TryAt(animation, 0)) {
         return std::move(*fit);
@@ -102,7 +115,7 @@ AnimationFileFit FitGif(const TGIFImage& document, uint64_t limit,
     Animation slowest = animation;
     double slowestRate = 0;
     for (int n = 2; own / n >= kSlowestRate; ++n) {
-        slowest = KeepEveryNthFrame(animation, n);
+        slowest = KeepEveryNthFrame(animation, n, feedback);
         slowestRate = own / n;
         if (auto fit = search.TryAt(slowest, slowestRate)) {
             return std::move(*fit);
@@ -115,7 +128,8 @@ AnimationFileFit FitGif(const TGIFImage& document, uint64_t limit,
             break;
         }
         // Without dithering: its noise would cost more bytes than the smaller size saves.
-        const Animation smaller = ResizeAnimation(slowest, width, height, TReductionSettings{crOctree, dtNearest, 8});
+        const Animation smaller = ResizeAnimation(slowest, width, height, TReductionSettings{crOctree, dtNearest, 8},
+                                                 feedback);
         if (auto fit = search.TryAt(smaller, slowestRate)) {
             return std::move(*fit);
         }

@@ -3,9 +3,11 @@
 #include "gif/TGIFImage.h"
 #include "imaging/Animation.h"
 #include "imaging/AnimationFileExport.h"
+#include "imaging/AnimationFileFit.h"
 #include "platform/ReplaceFileContents.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/RunGuarded.h"
+#include "tools/FitUnderProgress.h"
 #include "tools/TOperationProgress.h"
 
 #include <QGuiApplication>
@@ -32,25 +34,43 @@ constexpr ExportItem kItems[] = {
 // A quality a format takes when lossy: the command line's defaults.
 constexpr int kVideoQuality = 55;
 
-void RunExport(QWidget* owner, const ExportItem& item, const TDocumentToExport& documentToExport)
+std::string WithoutFolder(const std::string& name)
+{
+    const size_t slash = name.find_last_of("/\\");
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+void RunExport(QWidget* owner, const ExportItem& item, const TDocumentToExport& documentToExport, TFitUnder& fitUnder)
 {
     TFileDialogRequest request;
     request.Title = std::string("Export ") + AnimationFileFormatName(item.Format);
     request.Filter = std::string(item.Filter) + "|All files|*.*";
     request.DefaultExt = item.Extension;
     request.OverwritePrompt = true;
+    request.FitUnder = fitUnder;
     const TFileDialogResult chosen = Dialogs().SaveFile(request);
     if (!chosen.Accepted || chosen.Files.empty()) {
         return;
     }
+    fitUnder = chosen.FitUnder;
     const std::unique_ptr<TGIFImage> document = documentToExport();
-    ExportAnimationFileWithProgress(owner, *document, item.Format, chosen.Files.front());
+    const std::string& fileName = chosen.Files.front();
+    const uint64_t limit = chosen.FitUnder.Limit();
+    const std::optional<AnimationFileAttempt> written =
+        ExportAnimationFileWithProgress(owner, *document, item.Format, fileName, limit);
+    if (written) {
+        ShowFitOutcome(owner, "Exported " + WithoutFolder(fileName) + " under " + FileSizeText(limit) + ": " +
+                                  written->Text());
+    } else if (limit > 0) {
+        ShowFitOutcome(owner, "Exported " + WithoutFolder(fileName) + " as it is: it fits under " + FileSizeText(limit));
+    }
 }
 
 }  // namespace
 
-void ExportAnimationFileWithProgress(QWidget* owner, const TGIFImage& document, TAnimationFileFormat format,
-                                     const std::string& fileName)
+std::optional<AnimationFileAttempt> ExportAnimationFileWithProgress(QWidget* owner, const TGIFImage& document,
+                                                                    TAnimationFileFormat format,
+                                                                    const std::string& fileName, uint64_t limit)
 {
     AnimationFileOptions options;
     options.Format = format;
@@ -58,17 +78,22 @@ void ExportAnimationFileWithProgress(QWidget* owner, const TGIFImage& document, 
     const bool video = format == TAnimationFileFormat::MP4 || format == TAnimationFileFormat::WebM;
     options.Lossless = !video;
     options.Quality = kVideoQuality;
+    std::optional<AnimationFileAttempt> chosen;
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     try {
         // The file is written only once the whole of it is made: Cancel leaves no file behind.
-        TOperationProgress progress(owner, std::string("Exporting ") + AnimationFileFormatName(format) + "...",
+        TOperationProgress progress(owner, FitUnderStage(std::string("Exporting ") + AnimationFileFormatName(format), limit),
                                     fileName, true);
-        OperationFeedback feedback;
-        feedback.Progress = [&progress](int percent) {
-            progress.Report(percent);
-            return true;
-        };
-        const std::vector<uint8_t> bytes = EncodeAnimationFile(Animation::FromDocument(document), options, feedback);
+        const TFitUnderProgress search = FitUnderProgress(progress);
+        const Animation animation = Animation::FromDocument(document);
+        std::vector<uint8_t> bytes = EncodeAnimationFile(animation, options, search.Feedback);
+        if (limit > 0 && bytes.size() > limit) {
+            // The videos' quality is a ceiling: a limit only ever makes the file smaller than the
+            // export without one. The lossless formats try lossless first, then any quality.
+            AnimationFileFit fit = FitAnimationFile(animation, options, limit, video, search.Tried, search.Feedback);
+            bytes = std::move(fit.Bytes);
+            chosen = fit.Chosen;
+        }
         progress.Finish();
         ReplaceFileContents(fileName, bytes.data(), bytes.size());
     } catch (...) {
@@ -76,9 +101,10 @@ void ExportAnimationFileWithProgress(QWidget* owner, const TGIFImage& document, 
         throw;
     }
     QGuiApplication::restoreOverrideCursor();
+    return chosen;
 }
 
-QMenu* AddAnimationExportMenu(QWidget* owner, QMenu* menu, TDocumentToExport document)
+QMenu* AddAnimationExportMenu(QWidget* owner, QMenu* menu, TDocumentToExport document, TFitUnder& fitUnder)
 {
     QMenu* exports = menu->addMenu("&Export");
     exports->setObjectName("ExportMenu");
@@ -86,7 +112,9 @@ QMenu* AddAnimationExportMenu(QWidget* owner, QMenu* menu, TDocumentToExport doc
         QAction* action = exports->addAction(item.Text);
         action->setObjectName(item.ObjectName);
         QObject::connect(action, &QAction::triggered, owner,
-                         [owner, &item, document] { RunGuarded([&] { RunExport(owner, item, document); }); });
+                         [owner, &item, document, &fitUnder] {
+                             RunGuarded([&] { RunExport(owner, item, document, fitUnder); });
+                         });
     }
     return exports;
 }
