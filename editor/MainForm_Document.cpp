@@ -35,6 +35,8 @@ const char* const ApplicationTitle = "Flipvane";
 // per step between events.
 constexpr int64_t PixelsCodedAtOnce = 4'000'000;
 constexpr int64_t PixelsCodedPerStep = 1'000'000;
+// The quality of a GIF written as it is, in the size search's terms.
+constexpr int AsMadeQuality = 100;
 
 std::string WithoutFolder(const std::string& name)
 {
@@ -175,8 +177,7 @@ bool TMainForm::SaveDocument(bool askForName)
             DocumentModified = true;
             UpdateWindowTitle();
         }
-        ShowFitOutcome(this, "Saved a smaller copy to " + WithoutFolder(fileName) + " (" + fitted->Text() +
-                                 "); the animation itself is not saved");
+        ShowFitOutcome(this, "Saved a smaller copy: " + fitted->Text());
         return false;
     }
     if (limit > 0) {
@@ -238,8 +239,17 @@ std::optional<AnimationFileAttempt> TMainForm::WriteAnimationFittingUnder(const 
             first->ExtensionItems().AppendItem(extension.release());
         }
         copy.SaveToStream(stream);
+        const TFitUnderProgress search = FitUnderProgress(progress);
+        if (limit > 0) {
+            // The file as made is the first try, as the search counts it: quality 100.
+            AnimationFileAttempt asMade;
+            asMade.Quality = AsMadeQuality;
+            asMade.Width = copy.GetWidth();
+            asMade.Height = copy.GetHeight();
+            asMade.Bytes = static_cast<uint64_t>(stream.Size());
+            search.Tried(asMade);
+        }
         if (limit > 0 && static_cast<uint64_t>(stream.Size()) > limit) {
-            const TFitUnderProgress search = FitUnderProgress(progress);
             const AnimationFileFit fit = FitGif(copy, limit, search.Tried, search.Feedback);
             stream.Clear();
             stream.WriteBuffer(fit.Bytes.data(), static_cast<int64_t>(fit.Bytes.size()));

@@ -40,6 +40,47 @@ std::string WithoutFolder(const std::string& name)
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
+bool IsAsItIs(const AnimationFileAttempt& attempt, const Animation& animation)
+{
+    return attempt.Lossless && attempt.ScreensPerSecond == 0 && attempt.Width == animation.Width &&
+           attempt.Height == animation.Height;
+}
+
+// The file of the export, made to fit under limit (0: no limit) when it is larger; chosen is set
+// to the settings the search chose, and left empty when the export as it is fits. A limit only
+// ever makes the file smaller than the export without one.
+std::vector<uint8_t> EncodeFittingUnder(const Animation& animation, const AnimationFileOptions& options, uint64_t limit,
+                                        const TFitUnderProgress& search, std::optional<AnimationFileAttempt>& chosen)
+{
+    if (limit == 0) {
+        return EncodeAnimationFile(animation, options, search.Feedback);
+    }
+    if (options.Lossless) {
+        // The search's first try is the lossless file at the animation's own rate and size: the
+        // export as it is, made only once.
+        AnimationFileFit fit = FitAnimationFile(animation, options, limit, false, search.Tried, search.Feedback);
+        if (!IsAsItIs(fit.Chosen, animation)) {
+            chosen = fit.Chosen;
+        }
+        return std::move(fit.Bytes);
+    }
+    // A lossy export as it is is no try of the search, which starts from the lowest quality: it is
+    // made first, and its quality is the highest the search may choose.
+    std::vector<uint8_t> bytes = EncodeAnimationFile(animation, options, search.Feedback);
+    AnimationFileAttempt asItIs;
+    asItIs.Quality = options.Quality;
+    asItIs.Width = animation.Width;
+    asItIs.Height = animation.Height;
+    asItIs.Bytes = bytes.size();
+    search.Tried(asItIs);
+    if (bytes.size() <= limit) {
+        return bytes;
+    }
+    AnimationFileFit fit = FitAnimationFile(animation, options, limit, true, search.Tried, search.Feedback);
+    chosen = fit.Chosen;
+    return std::move(fit.Bytes);
+}
+
 void RunExport(QWidget* owner, const ExportItem& item, const TDocumentToExport& documentToExport, TFitUnder& fitUnder)
 {
     TFileDialogRequest request;
@@ -85,15 +126,8 @@ std::optional<AnimationFileAttempt> ExportAnimationFileWithProgress(QWidget* own
         TOperationProgress progress(owner, FitUnderStage(std::string("Exporting ") + AnimationFileFormatName(format), limit),
                                     fileName, true);
         const TFitUnderProgress search = FitUnderProgress(progress);
-        const Animation animation = Animation::FromDocument(document);
-        std::vector<uint8_t> bytes = EncodeAnimationFile(animation, options, search.Feedback);
-        if (limit > 0 && bytes.size() > limit) {
-            // The videos' quality is a ceiling: a limit only ever makes the file smaller than the
-            // export without one. The lossless formats try lossless first, then any quality.
-            AnimationFileFit fit = FitAnimationFile(animation, options, limit, video, search.Tried, search.Feedback);
-            bytes = std::move(fit.Bytes);
-            chosen = fit.Chosen;
-        }
+        const std::vector<uint8_t> bytes =
+            EncodeFittingUnder(Animation::FromDocument(document), options, limit, search, chosen);
         progress.Finish();
         ReplaceFileContents(fileName, bytes.data(), bytes.size());
     } catch (...) {
