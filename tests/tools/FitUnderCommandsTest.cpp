@@ -228,6 +228,35 @@ private slots:
         QCOMPARE(dialogs.unexpected, 0);
     }
 
+    // A smaller copy is no save of the animation: written over the animation's own file it leaves
+    // the animation unsaved (that file no longer holds it), and written when New asked to save an
+    // untitled animation first it keeps New from dropping the animation.
+    void aSmallerCopyLeavesTheAnimationUnsaved()
+    {
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, Path("anim.gif").toStdString(), ShadedFrames());
+        QVERIFY(form);
+        QVERIFY(!form->DocumentModified);
+        const auto half = static_cast<uint64_t>(QFile(Path("anim.gif")).size() / 2);
+
+        Run(*form, dialogs, TCommand::SaveAs, Path("anim.gif"), TFitUnder{true, half});
+
+        QVERIFY(static_cast<uint64_t>(QFile(Path("anim.gif")).size()) <= half);
+        QCOMPARE(form->DocumentFileName, Path("anim.gif").toStdString());
+        QVERIFY(form->DocumentModified);
+
+        // Untitled, the save New asks for goes through the dialog.
+        form->DocumentFileName.clear();
+        dialogs.AnswerMessage(TModalResult::mrYes);
+        dialogs.AnswerFile({Path("copy.gif").toStdString()}, TFitUnder{true, half});
+        RunGuarded([&] { form->NewButtonClick(); });
+
+        QVERIFY(QFile::exists(Path("copy.gif")));
+        QCOMPARE(form->PanelCount(), 10);
+        QVERIFY(form->DocumentModified);
+        QCOMPARE(dialogs.unexpected, 0);
+    }
+
     // Ticked, a file that is small enough as it is makes an ordinary Save as: the same bytes as
     // without the limit, and the animation takes the name. The dialogs start from the last choice.
     void aFileThatFitsAsItIsIsAnOrdinarySaveAndTheChoiceIsKept()
