@@ -5,6 +5,7 @@
 
 #include "editor/FileAnimationSettings.h"
 #include "editor/TDocumentSizeMeter.h"
+#include "editor/TEditHistory.h"
 #include "editor/TImagePanel.h"
 #include "editor/TImagePanelList.h"
 #include "gif/TGIFAppExtNSLoop.h"
@@ -174,7 +175,12 @@ bool TMainForm::SaveDocument(bool askForName)
     }
     if (const std::optional<AnimationFileAttempt> fitted = WriteAnimationFittingUnder(fileName, limit)) {
         if (fileName == DocumentFileName) {
+            // No state of the history is what the file holds now: Undo can no longer come back
+            // to a saved one.
             DocumentModified = true;
+            if (History) {
+                History->Stack().resetClean();
+            }
             UpdateWindowTitle();
         }
         ShowFitOutcome(this, "Saved a smaller copy: " + fitted->Text());
@@ -239,8 +245,8 @@ std::optional<AnimationFileAttempt> TMainForm::WriteAnimationFittingUnder(const 
             first->ExtensionItems().AppendItem(extension.release());
         }
         copy.SaveToStream(stream);
-        const TFitUnderProgress search = FitUnderProgress(progress);
         if (limit > 0) {
+            const TFitUnderProgress search = FitUnderProgress(progress);
             // The file as made is the first try, as the search counts it: quality 100.
             AnimationFileAttempt asMade;
             asMade.Quality = AsMadeQuality;
@@ -248,12 +254,12 @@ std::optional<AnimationFileAttempt> TMainForm::WriteAnimationFittingUnder(const 
             asMade.Height = copy.GetHeight();
             asMade.Bytes = static_cast<uint64_t>(stream.Size());
             search.Tried(asMade);
-        }
-        if (limit > 0 && static_cast<uint64_t>(stream.Size()) > limit) {
-            const AnimationFileFit fit = FitGif(copy, limit, search.Tried, search.Feedback);
-            stream.Clear();
-            stream.WriteBuffer(fit.Bytes.data(), static_cast<int64_t>(fit.Bytes.size()));
-            fitted = fit.Chosen;
+            if (asMade.Bytes > limit) {
+                const AnimationFileFit fit = FitGif(copy, limit, search.Tried, search.Feedback);
+                stream.Clear();
+                stream.WriteBuffer(fit.Bytes.data(), static_cast<int64_t>(fit.Bytes.size()));
+                fitted = fit.Chosen;
+            }
         }
     }
     progress.Finish();

@@ -244,6 +244,9 @@ private slots:
         QVERIFY(static_cast<uint64_t>(QFile(Path("anim.gif")).size()) <= half);
         QCOMPARE(form->DocumentFileName, Path("anim.gif").toStdString());
         QVERIFY(form->DocumentModified);
+        RunGuarded([&] { form->ReverseMenuClick(); });
+        form->UndoActionExecute();
+        QVERIFY2(form->DocumentModified, "Undo came back to a state the file no longer holds");
 
         // Untitled, the save New asks for goes through the dialog.
         form->DocumentFileName.clear();
