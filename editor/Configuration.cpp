@@ -247,6 +247,9 @@ void ParseConfiguration(const std::string& text, TConfiguration& config)
         config.ImportMemoryLimit = 0;
     }
     ParseRecorderSettings(read.Text("Recorder"), config.Recorder);
+    config.FitUnder = UpperCase(read.Text("FitUnder")) == "YES";
+    read.IntegerWithin("FitUnderKB", TConfiguration::MinFitUnderKilobytes, TConfiguration::MaxFitUnderKilobytes,
+                       config.FitUnderKilobytes);
 }
 
 std::string FormatConfiguration(const TConfiguration& config)
@@ -298,6 +301,10 @@ std::string FormatConfiguration(const TConfiguration& config)
     if (config.Recorder != TRecorderSettings{}) {
         line("Recorder", FormatRecorderSettings(config.Recorder));
     }
+    if (config.FitUnder) {
+        line("FitUnder", "YES");
+    }
+    numberUnlessDefault("FitUnderKB", config.FitUnderKilobytes, TConfiguration::DefaultFitUnderKilobytes);
     return text;
 }
 

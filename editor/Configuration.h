@@ -71,6 +71,14 @@ struct TConfiguration {
     // The screen recorder's choices ("Recorder", one line; FormatRecorderSettings), written only
     // once they differ from the built-in ones.
     TRecorderSettings Recorder;
+    // The "Fit under ... MB" row of the Save and Export dialogs: ticked ("FitUnder=YES", written
+    // only when ticked) and its size in kilobytes ("FitUnderKB", written only when it differs
+    // from 8 MB). Kilobytes keep the size a whole number, as the row has two decimals of MB.
+    bool FitUnder = false;
+    static constexpr int32_t DefaultFitUnderKilobytes = 8000;
+    static constexpr int32_t MinFitUnderKilobytes = 10;
+    static constexpr int32_t MaxFitUnderKilobytes = 100'000'000;
+    int32_t FitUnderKilobytes = DefaultFitUnderKilobytes;
 
     static constexpr int32_t StripZoomFit = 0;
     static constexpr int32_t DefaultStripZoom = 100;

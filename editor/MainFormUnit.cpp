@@ -47,6 +47,8 @@ constexpr int DesignedLeft = 317;
 constexpr int DesignedTop = 114;
 constexpr int DesignedWidth = 586;
 constexpr int DesignedHeight = 459;
+// The settings keep the "Fit under" size in kilobytes of 1000 bytes, as upload limits count.
+constexpr uint64_t BytesPerKilobyte = 1000;
 }  // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
@@ -220,6 +222,10 @@ TConfiguration TMainForm::CurrentConfiguration() const
     config.RecentFiles = RecentFiles;
     config.ImportMemoryLimit = ImportMemoryLimit;
     config.Recorder = RecorderSettings;
+    config.FitUnder = FitUnderChoice.Ticked;
+    config.FitUnderKilobytes = static_cast<int32_t>(
+        std::clamp<uint64_t>(FitUnderChoice.Bytes / BytesPerKilobyte, TConfiguration::MinFitUnderKilobytes,
+                             TConfiguration::MaxFitUnderKilobytes));
     return config;
 }
 
@@ -257,6 +263,7 @@ void TMainForm::LoadSettings()
     FillRecentFilesMenu();
     ImportMemoryLimit = config.ImportMemoryLimit;
     RecorderSettings = config.Recorder;
+    FitUnderChoice = TFitUnder{config.FitUnder, static_cast<uint64_t>(config.FitUnderKilobytes) * BytesPerKilobyte};
     MemoryBudget::SetMegabytes(static_cast<uint64_t>(ImportMemoryLimit));
     ApplyPreviewHeight();
 }

@@ -5,6 +5,7 @@
 #include "editor/TUpDown.h"
 #include "platform/Color.h"
 #include "platform/Geometry.h"
+#include "platform/ui/Dialogs.h"
 #include "tools/TFrameImportHost.h"
 
 #include <QMainWindow>
@@ -14,9 +15,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+struct AnimationFileAttempt;
 class QAction;
 class QCheckBox;
 class QGroupBox;
@@ -77,6 +80,8 @@ public:
     // Megabytes that loading, composing and video import may take; 0 for the default. Loading
     // the settings hands it to MemoryBudget.
     int32_t ImportMemoryLimit = 0;
+    // The "Fit under" row as the Save and Export dialogs last returned it; they start from it.
+    TFitUnder FitUnderChoice;
     std::array<TColor, 4> PreviewColors = {0xFFFFFF, 0xFF0000, 0x0000FF, 0x000000};
     // Left, top, width and height the window had before it was last maximised.
     TRect NormalBounds;
@@ -240,7 +245,8 @@ public:
     // New without the question: an empty untitled animation with the default settings.
     void ClearDocument();
     // Writes the animation, asking for a name first when askForName; false when the name was not
-    // given (the dialog was cancelled).
+    // given (the dialog was cancelled), and when the dialog's "Fit under" had the file written as
+    // a smaller copy, which leaves the animation itself unsaved.
     bool SaveDocument(bool askForName);
     // The caption names the animation's file and marks unsaved changes.
     void UpdateWindowTitle();
@@ -249,6 +255,10 @@ public:
     void AnimationSettingsChanged();
     void UpdateCommands();
     void WriteAnimation(const std::string& fileName);
+    // Writes the animation as WriteAnimation does when its file is at most limit bytes (0: no
+    // limit); else the best smaller copy the size search finds (FitGif), whose settings it
+    // returns. Fails with ECannotFit, the file untouched, when nothing fits.
+    std::optional<AnimationFileAttempt> WriteAnimationFittingUnder(const std::string& fileName, uint64_t limit);
     // Gives a copy of the document the looping extension with the loop count of the window.
     void AddLoopExtension(TGIFImage& image);
     // The size panel's text for a document of this many bytes.

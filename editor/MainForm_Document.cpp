@@ -5,17 +5,20 @@
 
 #include "editor/FileAnimationSettings.h"
 #include "editor/TDocumentSizeMeter.h"
+#include "editor/TEditHistory.h"
 #include "editor/TImagePanel.h"
 #include "editor/TImagePanelList.h"
 #include "gif/TGIFAppExtNSLoop.h"
 #include "gif/TGIFCommentExtension.h"
 #include "gif/TGIFImage.h"
 #include "gif/TGIFSubImage.h"
+#include "imaging/GifSizeFit.h"
 #include "platform/Exceptions.h"
 #include "platform/ReplaceFileContents.h"
 #include "platform/Stream.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TImage.h"
+#include "tools/FitUnderProgress.h"
 #include "tools/TOperationProgress.h"
 
 #include <QAction>
@@ -33,6 +36,8 @@ const char* const ApplicationTitle = "Flipvane";
 // per step between events.
 constexpr int64_t PixelsCodedAtOnce = 4'000'000;
 constexpr int64_t PixelsCodedPerStep = 1'000'000;
+// The quality of a GIF written as it is, in the size search's terms.
+constexpr int AsMadeQuality = 100;
 
 std::string WithoutFolder(const std::string& name)
 {
@@ -144,20 +149,46 @@ void TMainForm::SaveasMenuClick() { SaveDocument(true); }
 
 // The animation takes a new name only once it is written there: a Save as that fails leaves Save
 // writing to the file the animation came from.
+//
+// With "Fit under" ticked, a file that is small enough as it is makes an ordinary save. A file the
+// size search had to make smaller is a copy, as an export is: the animation is not changed by it,
+// keeps its own name and stays modified as it was, so Save and the question before closing still
+// mean its full version; and when the copy replaced the animation's own file, that file no longer
+// holds it, so the animation counts as modified.
 bool TMainForm::SaveDocument(bool askForName)
 {
     if (PanelCount() == 0) {
         throw Exception("There's no frames in the animation");
     }
     std::string fileName = DocumentFileName;
+    uint64_t limit = 0;
     if (askForName) {
-        const TFileDialogResult chosen = Dialogs().SaveFile(SaveRequest(DocumentFileName));
+        TFileDialogRequest request = SaveRequest(DocumentFileName);
+        request.FitUnder = FitUnderChoice;
+        const TFileDialogResult chosen = Dialogs().SaveFile(request);
         if (!chosen.Accepted || chosen.Files.empty()) {
             return false;
         }
+        FitUnderChoice = chosen.FitUnder;
         fileName = chosen.Files.front();
+        limit = chosen.FitUnder.Limit();
     }
-    WriteAnimation(fileName);
+    if (const std::optional<AnimationFileAttempt> fitted = WriteAnimationFittingUnder(fileName, limit)) {
+        if (fileName == DocumentFileName) {
+            // No state of the history is what the file holds now: Undo can no longer come back
+            // to a saved one.
+            DocumentModified = true;
+            if (History) {
+                History->Stack().resetClean();
+            }
+            UpdateWindowTitle();
+        }
+        ShowFitOutcome(this, "Saved a smaller copy: " + fitted->Text());
+        return false;
+    }
+    if (limit > 0) {
+        ShowFitOutcome(this, "Saved as it is: it fits under " + FileSizeText(limit));
+    }
     DocumentFileName = fileName;
     DocumentModified = false;
     HistorySaved();
@@ -187,15 +218,18 @@ void TMainForm::UpdateWindowTitle()
 // The loop count and the comment live in the window, not in the document; they go into a copy that
 // is written and then dropped. The file is replaced only by a complete new one: an error half-way
 // (a full disk, a frame the writer refuses) leaves the earlier file as it was.
-void TMainForm::WriteAnimation(const std::string& fileName)
+void TMainForm::WriteAnimation(const std::string& fileName) { WriteAnimationFittingUnder(fileName, 0); }
+
+std::optional<AnimationFileAttempt> TMainForm::WriteAnimationFittingUnder(const std::string& fileName, uint64_t limit)
 {
     if (PanelCount() == 0) {
         throw Exception("The animation does not contain any frames");
     }
     // The file is written only after the whole stream is made, so Cancel can stop the work at
-    // any report and leave the file as it was.
-    TOperationProgress progress(this, "Saving...", fileName, true);
+    // any report, the size search included, and leave the file as it was.
+    TOperationProgress progress(this, FitUnderStage("Saving", limit), fileName, true);
     TMemoryStream stream;
+    std::optional<AnimationFileAttempt> fitted;
     {
         // The copy reports through the document while it is made, through itself afterwards.
         const TProgressWatch copying(*Document, progress.Handler());
@@ -211,9 +245,26 @@ void TMainForm::WriteAnimation(const std::string& fileName)
             first->ExtensionItems().AppendItem(extension.release());
         }
         copy.SaveToStream(stream);
+        if (limit > 0) {
+            const TFitUnderProgress search = FitUnderProgress(progress);
+            // The file as made is the first try, as the search counts it: quality 100.
+            AnimationFileAttempt asMade;
+            asMade.Quality = AsMadeQuality;
+            asMade.Width = copy.GetWidth();
+            asMade.Height = copy.GetHeight();
+            asMade.Bytes = static_cast<uint64_t>(stream.Size());
+            search.Tried(asMade);
+            if (asMade.Bytes > limit) {
+                const AnimationFileFit fit = FitGif(copy, limit, search.Tried, search.Feedback);
+                stream.Clear();
+                stream.WriteBuffer(fit.Bytes.data(), static_cast<int64_t>(fit.Bytes.size()));
+                fitted = fit.Chosen;
+            }
+        }
     }
     progress.Finish();
     ReplaceFileContents(fileName, stream.Memory(), static_cast<size_t>(stream.Size()));
+    return fitted;
 }
 
 // The loop count the user set replaces any looping extension that came with an opened file or

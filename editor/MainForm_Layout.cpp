@@ -218,7 +218,7 @@ void TMainForm::CreateMenus()
         copy->Assign(Document.get());
         AddLoopExtension(*copy);
         return copy;
-    });
+    }, FitUnderChoice);
     file->addSeparator();
     file->addAction(PreferencesMenu);
     file->addSeparator();

@@ -33,14 +33,27 @@ double OwnRate(const Animation& animation)
 // The animation at a setting's rate and size, made once for all the qualities tried there.
 class GifAtSetting {
 public:
-    explicit GifAtSetting(const Animation& animation) : animation_(animation), own_(OwnRate(animation)) {}
+    GifAtSetting(const Animation& animation, const OperationFeedback& feedback)
+        : animation_(animation), own_(OwnRate(animation)), feedback_(feedback)
+    {
+    }
 
     std::vector<uint8_t> Encode(const AnimationFileAttempt& setting)
     {
+        feedback_.Report(0, 1);
         TGIFImage document;
         At(setting).CopyToDocument(document);
         CompressLossy(document, setting.Quality);
         TMemoryStream stream;
+        if (feedback_.Progress) {
+            // The writer's own reports let a cancel stop a long try.
+            document.OnProgress = [this](TObject*, TProgressStage stage, uint8_t percent, bool, const TRect&,
+                                         const std::string&) {
+                if (stage != TProgressStage::psEnding) {
+                    feedback_.Report(percent, 100);
+                }
+            };
+        }
         document.SaveToStream(stream);
         return stream.Bytes();
     }
@@ -51,7 +64,7 @@ private:
         if (setting.ScreensPerSecond != rate_) {
             rate_ = setting.ScreensPerSecond;
             // The rates are the own one divided by whole numbers (told to a tenth).
-            thinned_ = rate_ > 0 ? std::optional<Animation>(KeepEveryNthFrame(animation_, static_cast<int>(std::lround(own_ / rate_))))
+            thinned_ = rate_ > 0 ? std::optional<Animation>(KeepEveryNthFrame(animation_, static_cast<int>(std::lround(own_ / rate_)), feedback_))
                                  : std::nullopt;
             resized_.reset();
         }
@@ -61,13 +74,15 @@ private:
         }
         if (!resized_ || resized_->Width != setting.Width || resized_->Height != setting.Height) {
             // Without dithering: its noise would cost more bytes than the smaller size saves.
-            resized_ = ResizeAnimation(thinned, setting.Width, setting.Height, TReductionSettings{crOctree, dtNearest, 8});
+            resized_ = ResizeAnimation(thinned, setting.Width, setting.Height, TReductionSettings{crOctree, dtNearest, 8},
+                                       feedback_);
         }
         return *resized_;
     }
 
     const Animation& animation_;
     double own_;
+    OperationFeedback feedback_;
     double rate_ = 0;
     std::optional<Animation> thinned_;
     std::optional<Animation> resized_;
@@ -76,7 +91,8 @@ private:
 }  // namespace
 
 AnimationFileFit FitGif(const TGIFImage& document, uint64_t limit,
-                        const std::function<void(const AnimationFileAttempt&)>& tried)
+                        const std::function<void(const AnimationFileAttempt&)>& tried,
+                        const OperationFeedback& feedback)
 {
     const Animation animation = Animation::FromDocument(document);
     FitLadder ladder;
@@ -90,6 +106,6 @@ AnimationFileFit FitGif(const TGIFImage& document, uint64_t limit,
         ladder.SlowerRates.push_back(std::round(ladder.OwnRate / n * 10) / 10);
     }
     ladder.SmallerSizes = SmallerFitSizes(animation.Width, animation.Height);
-    GifAtSetting gif(animation);
+    GifAtSetting gif(animation, feedback);
     return SearchFit(ladder, limit, [&gif](const AnimationFileAttempt& setting) { return gif.Encode(setting); }, tried);
 }

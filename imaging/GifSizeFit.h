@@ -15,6 +15,7 @@ class TGIFImage;
 // (3/4, 1/2, 3/8 and 1/4, no narrower than SmallestFitWidth pixels, each screen scaled as Resize
 // does and reduced again to an octree palette without dithering, whose noise would cost more than
 // the smaller size saves), each try told to `tried`. Fails with ECannotFit, naming the smallest
-// file made, when none fits.
+// file made, when none fits. Progress counts within each try; a cancel raises EAbort.
 AnimationFileFit FitGif(const TGIFImage& document, uint64_t limit,
-                        const std::function<void(const AnimationFileAttempt&)>& tried = {});
+                        const std::function<void(const AnimationFileAttempt&)>& tried = {},
+                        const OperationFeedback& feedback = {});

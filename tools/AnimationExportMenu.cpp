@@ -3,9 +3,11 @@
 #include "gif/TGIFImage.h"
 #include "imaging/Animation.h"
 #include "imaging/AnimationFileExport.h"
+#include "imaging/AnimationFileFit.h"
 #include "platform/ReplaceFileContents.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/RunGuarded.h"
+#include "tools/FitUnderProgress.h"
 #include "tools/TOperationProgress.h"
 
 #include <QGuiApplication>
@@ -32,25 +34,84 @@ constexpr ExportItem kItems[] = {
 // A quality a format takes when lossy: the command line's defaults.
 constexpr int kVideoQuality = 55;
 
-void RunExport(QWidget* owner, const ExportItem& item, const TDocumentToExport& documentToExport)
+std::string WithoutFolder(const std::string& name)
+{
+    const size_t slash = name.find_last_of("/\\");
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+bool IsAsItIs(const AnimationFileAttempt& attempt, const Animation& animation)
+{
+    return attempt.Lossless && attempt.ScreensPerSecond == 0 && attempt.Width == animation.Width &&
+           attempt.Height == animation.Height;
+}
+
+// The file of the export, made to fit under limit (0: no limit) when it is larger; chosen is set
+// to the settings the search chose, and left empty when the export as it is fits. A limit only
+// ever makes the file smaller than the export without one.
+std::vector<uint8_t> EncodeFittingUnder(const Animation& animation, const AnimationFileOptions& options, uint64_t limit,
+                                        const TFitUnderProgress& search, std::optional<AnimationFileAttempt>& chosen)
+{
+    if (limit == 0) {
+        return EncodeAnimationFile(animation, options, search.Feedback);
+    }
+    if (options.Lossless) {
+        // The search's first try is the lossless file at the animation's own rate and size: the
+        // export as it is, made only once.
+        AnimationFileFit fit = FitAnimationFile(animation, options, limit, false, search.Tried, search.Feedback);
+        if (!IsAsItIs(fit.Chosen, animation)) {
+            chosen = fit.Chosen;
+        }
+        return std::move(fit.Bytes);
+    }
+    // A lossy export as it is is no try of the search, which starts from the lowest quality: it is
+    // made first, and its quality is the highest the search may choose.
+    std::vector<uint8_t> bytes = EncodeAnimationFile(animation, options, search.Feedback);
+    AnimationFileAttempt asItIs;
+    asItIs.Quality = options.Quality;
+    asItIs.Width = animation.Width;
+    asItIs.Height = animation.Height;
+    asItIs.Bytes = bytes.size();
+    search.Tried(asItIs);
+    if (bytes.size() <= limit) {
+        return bytes;
+    }
+    AnimationFileFit fit = FitAnimationFile(animation, options, limit, true, search.Tried, search.Feedback);
+    chosen = fit.Chosen;
+    return std::move(fit.Bytes);
+}
+
+void RunExport(QWidget* owner, const ExportItem& item, const TDocumentToExport& documentToExport, TFitUnder& fitUnder)
 {
     TFileDialogRequest request;
     request.Title = std::string("Export ") + AnimationFileFormatName(item.Format);
     request.Filter = std::string(item.Filter) + "|All files|*.*";
     request.DefaultExt = item.Extension;
     request.OverwritePrompt = true;
+    request.FitUnder = fitUnder;
     const TFileDialogResult chosen = Dialogs().SaveFile(request);
     if (!chosen.Accepted || chosen.Files.empty()) {
         return;
     }
+    fitUnder = chosen.FitUnder;
     const std::unique_ptr<TGIFImage> document = documentToExport();
-    ExportAnimationFileWithProgress(owner, *document, item.Format, chosen.Files.front());
+    const std::string& fileName = chosen.Files.front();
+    const uint64_t limit = chosen.FitUnder.Limit();
+    const std::optional<AnimationFileAttempt> written =
+        ExportAnimationFileWithProgress(owner, *document, item.Format, fileName, limit);
+    if (written) {
+        ShowFitOutcome(owner, "Exported " + WithoutFolder(fileName) + " under " + FileSizeText(limit) + ": " +
+                                  written->Text());
+    } else if (limit > 0) {
+        ShowFitOutcome(owner, "Exported " + WithoutFolder(fileName) + " as it is: it fits under " + FileSizeText(limit));
+    }
 }
 
 }  // namespace
 
-void ExportAnimationFileWithProgress(QWidget* owner, const TGIFImage& document, TAnimationFileFormat format,
-                                     const std::string& fileName)
+std::optional<AnimationFileAttempt> ExportAnimationFileWithProgress(QWidget* owner, const TGIFImage& document,
+                                                                    TAnimationFileFormat format,
+                                                                    const std::string& fileName, uint64_t limit)
 {
     AnimationFileOptions options;
     options.Format = format;
@@ -58,17 +119,15 @@ void ExportAnimationFileWithProgress(QWidget* owner, const TGIFImage& document, 
     const bool video = format == TAnimationFileFormat::MP4 || format == TAnimationFileFormat::WebM;
     options.Lossless = !video;
     options.Quality = kVideoQuality;
+    std::optional<AnimationFileAttempt> chosen;
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     try {
         // The file is written only once the whole of it is made: Cancel leaves no file behind.
-        TOperationProgress progress(owner, std::string("Exporting ") + AnimationFileFormatName(format) + "...",
+        TOperationProgress progress(owner, FitUnderStage(std::string("Exporting ") + AnimationFileFormatName(format), limit),
                                     fileName, true);
-        OperationFeedback feedback;
-        feedback.Progress = [&progress](int percent) {
-            progress.Report(percent);
-            return true;
-        };
-        const std::vector<uint8_t> bytes = EncodeAnimationFile(Animation::FromDocument(document), options, feedback);
+        const TFitUnderProgress search = FitUnderProgress(progress);
+        const std::vector<uint8_t> bytes =
+            EncodeFittingUnder(Animation::FromDocument(document), options, limit, search, chosen);
         progress.Finish();
         ReplaceFileContents(fileName, bytes.data(), bytes.size());
     } catch (...) {
@@ -76,9 +135,10 @@ void ExportAnimationFileWithProgress(QWidget* owner, const TGIFImage& document, 
         throw;
     }
     QGuiApplication::restoreOverrideCursor();
+    return chosen;
 }
 
-QMenu* AddAnimationExportMenu(QWidget* owner, QMenu* menu, TDocumentToExport document)
+QMenu* AddAnimationExportMenu(QWidget* owner, QMenu* menu, TDocumentToExport document, TFitUnder& fitUnder)
 {
     QMenu* exports = menu->addMenu("&Export");
     exports->setObjectName("ExportMenu");
@@ -86,7 +146,9 @@ QMenu* AddAnimationExportMenu(QWidget* owner, QMenu* menu, TDocumentToExport doc
         QAction* action = exports->addAction(item.Text);
         action->setObjectName(item.ObjectName);
         QObject::connect(action, &QAction::triggered, owner,
-                         [owner, &item, document] { RunGuarded([&] { RunExport(owner, item, document); }); });
+                         [owner, &item, document, &fitUnder] {
+                             RunGuarded([&] { RunExport(owner, item, document, fitUnder); });
+                         });
     }
     return exports;
 }

@@ -38,6 +38,9 @@ TProgressForm::TProgressForm(QWidget* owner)
     Label1->setObjectName("Label1");
     FileLabel = new QLabel(this);
     FileLabel->setObjectName("FileLabel");
+    DetailLabel = new QLabel(this);
+    DetailLabel->setObjectName("DetailLabel");
+    DetailLabel->hide();
     Progress = new QProgressBar(this);
     Progress->setObjectName("Progress");
     Progress->setMinimum(0);
@@ -50,6 +53,7 @@ TProgressForm::TProgressForm(QWidget* owner)
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(Label1);
     layout->addWidget(FileLabel);
+    layout->addWidget(DetailLabel);
     layout->addWidget(Progress);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -57,9 +61,28 @@ TProgressForm::TProgressForm(QWidget* owner)
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
-    // The designed size, unless a larger desktop font needs more room.
+    FitToContents();
+}
+
+// The designed size, unless a larger desktop font or a long detail needs more room.
+void TProgressForm::FitToContents()
+{
     const QSize hint = sizeHint();
     setFixedSize(std::max(ClientWidth, hint.width()), std::max(ClientHeight, hint.height()));
+}
+
+void TProgressForm::ShowDetail(const QString& text)
+{
+    if (DetailLabel->text() == text) {
+        return;
+    }
+    DetailLabel->setText(text);
+    DetailLabel->setVisible(!text.isEmpty());
+    layout()->activate();
+    FitToContents();
+    if (isVisible()) {
+        CenterOnOwner();
+    }
 }
 
 void TProgressForm::FormShow()

@@ -22,11 +22,16 @@ public:
 
     QLabel* Label1 = nullptr;     // "Importing frames from file"
     QLabel* FileLabel = nullptr;  // the source's name, set by the user of the window
+    QLabel* DetailLabel = nullptr;  // what the work is trying now; hidden while empty
     QProgressBar* Progress = nullptr;
     QPushButton* Button1 = nullptr;  // "Cancel"
 
     // Set by Cancel, cleared each time the window is shown.
     bool Cancelled() const { return cancelled_; }
+
+    // Shows text on the detail line (hides the line when text is empty), the window growing
+    // as wide as the text needs.
+    void ShowDetail(const QString& text);
 
     void FormShow();
     void Button1Click();
@@ -36,6 +41,7 @@ protected:
 
 private:
     void CenterOnOwner();
+    void FitToContents();
 
     QPointer<QWidget> owner_;
     bool cancelled_ = false;

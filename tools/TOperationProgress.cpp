@@ -31,6 +31,7 @@ TOperationProgress::~TOperationProgress()
         return;
     }
     form_->hide();
+    form_->ShowDetail(QString());
     // The window is shared with the insertions, which show it without modality and with Cancel.
     form_->setWindowModality(Qt::NonModal);
     form_->Button1->setVisible(true);
@@ -42,6 +43,7 @@ void TOperationProgress::Show()
     form_ = &ProgressWindow(owner_);
     form_->Label1->setText(QString::fromStdString(stage_));
     form_->FileLabel->setText(QFileInfo(QString::fromStdString(subject_)).fileName());
+    form_->ShowDetail(QString::fromStdString(detail_));
     form_->Progress->setMaximum(FullBar);
     form_->Progress->setValue(0);
     form_->Button1->setVisible(cancellable_);
@@ -79,6 +81,14 @@ void TOperationProgress::Finish()
     QCoreApplication::processEvents();
     if (cancellable_ && !form_.isNull() && form_->Cancelled()) {
         throw EAbort();
+    }
+}
+
+void TOperationProgress::Tell(const std::string& detail)
+{
+    detail_ = detail;
+    if (!form_.isNull()) {
+        form_->ShowDetail(QString::fromStdString(detail_));
     }
 }
 

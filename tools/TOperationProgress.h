@@ -35,6 +35,9 @@ public:
     // Cancel since the last report let them through) go through once more, and with Cancel
     // allowed a press raises EAbort. Cancel pressed before the result is applied always wins.
     void Finish();
+    // Shows what the work is trying now on the window's detail line (kept until the window
+    // shows, when it is not shown yet).
+    void Tell(const std::string& detail);
     // A handler for a picture's OnProgress that passes its reports on to Report.
     TProgressEvent Handler();
 
@@ -51,6 +54,7 @@ private:
     QPointer<TProgressForm> form_;
     std::string stage_;
     std::string subject_;
+    std::string detail_;
     bool cancellable_;
     bool shown_ = false;
     QElapsedTimer started_;

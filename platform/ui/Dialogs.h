@@ -2,6 +2,8 @@
 
 #include "platform/Color.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,18 @@ struct TMessageRequest {
     TMsgDlgButtons Buttons = mbOK;
 };
 
+// The "Fit under ... MB" row a save dialog may carry: whether the written file must stay within
+// Bytes, counted in decimal megabytes as upload limits are. Unticked, the file is written as it
+// always is.
+struct TFitUnder {
+    bool Ticked = false;
+    uint64_t Bytes = 8'000'000;
+
+    // The limit the row asks for: 0 when unticked.
+    uint64_t Limit() const { return Ticked ? Bytes : 0; }
+    bool operator==(const TFitUnder& other) const { return Ticked == other.Ticked && Bytes == other.Bytes; }
+};
+
 // A file dialog's settings. Filter uses the classic form: pairs of description and patterns
 // separated by "|", patterns separated by ";" ("GIF Image (*.gif)|*.gif|All files (*.*)|*.*").
 struct TFileDialogRequest {
@@ -39,12 +53,16 @@ struct TFileDialogRequest {
     std::string DefaultExt;  // without the dot; appended when the typed name has no extension
     bool MultiSelect = false;
     bool OverwritePrompt = false;
+    // Save dialogs only: offers the "Fit under" row, starting as given.
+    std::optional<TFitUnder> FitUnder;
 };
 
 struct TFileDialogResult {
     bool Accepted = false;
     std::vector<std::string> Files;
     int FilterIndex = 1;
+    // The row as the user left it, when the request offered it.
+    TFitUnder FitUnder;
 };
 
 class TDialogProvider {

@@ -1,12 +1,19 @@
 #include "platform/ui/QtDialogProvider.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QColorDialog>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+
+#include <cmath>
 
 namespace {
 
@@ -65,6 +72,72 @@ void Configure(QFileDialog& dialog, const TFileDialogRequest& request)
     }
 }
 
+constexpr double kBytesPerMegabyte = 1'000'000;
+constexpr int kMegabyteDecimals = 2;
+constexpr double kSmallestMegabytes = 0.01;
+constexpr double kLargestMegabytes = 100'000;
+
+// Megabytes as people write them: "8", "0.5", "2.25", without the zeros a fixed number of
+// decimals would add.
+class MegabyteBox : public QDoubleSpinBox {
+public:
+    explicit MegabyteBox(QWidget* parent) : QDoubleSpinBox(parent) {}
+
+protected:
+    QString textFromValue(double value) const override
+    {
+        return locale().toString(value, 'f', QLocale::FloatingPointShortest);
+    }
+};
+
+// "[x] Fit under [ 8 ] MB" under the file type row of Qt's own file dialog; the size box is only
+// enabled while the row is ticked.
+class FitUnderRow {
+public:
+    FitUnderRow(QFileDialog& dialog, const TFitUnder& start) : start_(start)
+    {
+        auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+        if (grid == nullptr) {
+            return;
+        }
+        check_ = new QCheckBox("Fit &under:", &dialog);
+        check_->setObjectName("FitUnderCheck");
+        check_->setToolTip("Make the file no larger than this, giving up quality, then frames, then size as needed");
+        box_ = new MegabyteBox(&dialog);
+        box_->setObjectName("FitUnderBox");
+        box_->setDecimals(kMegabyteDecimals);
+        box_->setRange(kSmallestMegabytes, kLargestMegabytes);
+        box_->setSingleStep(1);
+        box_->setSuffix(" MB");
+        box_->setValue(static_cast<double>(start.Bytes) / kBytesPerMegabyte);
+        check_->setChecked(start.Ticked);
+        box_->setEnabled(start.Ticked);
+        QObject::connect(check_, &QCheckBox::toggled, box_, &QWidget::setEnabled);
+        auto* line = new QHBoxLayout;
+        line->addWidget(box_);
+        line->addStretch(1);
+        const int row = grid->rowCount();
+        grid->addWidget(check_, row, 0);
+        grid->addLayout(line, row, 1);
+    }
+
+    TFitUnder Choice() const
+    {
+        if (check_ == nullptr) {
+            return start_;
+        }
+        TFitUnder choice;
+        choice.Ticked = check_->isChecked();
+        choice.Bytes = static_cast<uint64_t>(std::llround(box_->value() * kBytesPerMegabyte));
+        return choice;
+    }
+
+private:
+    TFitUnder start_;
+    QCheckBox* check_ = nullptr;
+    QDoubleSpinBox* box_ = nullptr;
+};
+
 TFileDialogResult Run(QFileDialog& dialog)
 {
     TFileDialogResult result;
@@ -120,7 +193,15 @@ TFileDialogResult QtDialogProvider::SaveFile(const TFileDialogRequest& request)
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
     }
     Configure(dialog, request);
-    return Run(dialog);
+    if (!request.FitUnder) {
+        return Run(dialog);
+    }
+    // Only Qt's own dialog can take another row.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    const FitUnderRow row(dialog, *request.FitUnder);
+    TFileDialogResult result = Run(dialog);
+    result.FitUnder = row.Choice();
+    return result;
 }
 
 bool QtDialogProvider::PickColor(TColor& color)

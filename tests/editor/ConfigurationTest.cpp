@@ -56,6 +56,8 @@ void ExpectSame(const TConfiguration& expected, const TConfiguration& actual)
     EXPECT_EQ(expected.UndoMemoryLimit, actual.UndoMemoryLimit);
     EXPECT_EQ(expected.RecentFiles, actual.RecentFiles);
     EXPECT_EQ(expected.ImportMemoryLimit, actual.ImportMemoryLimit);
+    EXPECT_EQ(expected.FitUnder, actual.FitUnder);
+    EXPECT_EQ(expected.FitUnderKilobytes, actual.FitUnderKilobytes);
 }
 
 struct ReadCase {
@@ -375,6 +377,20 @@ TEST(ConfigurationFile, RecorderChoicesAreOneLineWrittenOnlyWhenChanged)
     EXPECT_TRUE(damaged.Pointer);
 }
 
+// The "Fit under" row of the save dialogs: nothing is written while it is as built in (unticked,
+// 8 MB), and a size beyond what the row takes keeps the value held.
+TEST(ConfigurationFile, FitUnderIsWrittenLastOnlyWhenChanged)
+{
+    TConfiguration config;
+    config.FitUnder = true;
+    config.FitUnderKilobytes = 500;
+    EXPECT_EQ(std::string(DefaultFile) + "FitUnder=YES\r\nFitUnderKB=500\r\n", FormatConfiguration(config));
+    TConfiguration read;
+    ParseConfiguration(std::string(DefaultFile) + "FitUnder=yes\r\nFitUnderKB=0\r\n", read);
+    EXPECT_TRUE(read.FitUnder);
+    EXPECT_EQ(TConfiguration::DefaultFitUnderKilobytes, read.FitUnderKilobytes);
+}
+
 TEST(ConfigurationFile, BuiltInWebAddressesAreWebAddresses)
 {
     EXPECT_TRUE(IsWebAddress(TConfiguration::DefaultFeedbackUrl));
@@ -411,6 +427,7 @@ TEST(ConfigurationFile, WrittenFileReadsBackTheSameSettings)
     config.StripZoom = TConfiguration::StripZoomFit, config.RecentFiles = {"/a b/c.gif", "/d/e=f.gif"};
     config.UndoMemoryLimit = 100;
     config.ImportMemoryLimit = 300;
+    config.FitUnder = true, config.FitUnderKilobytes = 500;
     ASSERT_TRUE(SaveConfiguration(path, config));
 
     TConfiguration back;

@@ -1,9 +1,12 @@
 // The Qt dialogs behind the editor's file dialogs: a save dialog that is to confirm replacing a
-// file asks before it returns the name of one that exists.
+// file asks before it returns the name of one that exists, and one that offers "Fit under" shows
+// the row as the request starts it and returns it as the user left it.
 
 #include "platform/ui/QtDialogProvider.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -87,6 +90,67 @@ private slots:
         if (asked) {
             QVERIFY2(question.contains("old.gif"), qPrintable(question));
         }
+    }
+
+    void fitUnderRowStartsAsAskedAndReturnsTheUsersChoice_data()
+    {
+        QTest::addColumn<bool>("startTicked");
+        QTest::addColumn<bool>("tick");
+        QTest::addColumn<QString>("typedSize");
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<qulonglong>("bytes");
+        QTest::newRow("ticked by the user, half a megabyte") << false << true << "0.5" << true << 500'000ull;
+        QTest::newRow("left as it started") << true << true << "8" << true << 8'000'000ull;
+        QTest::newRow("unticked keeps the size") << true << false << "25" << false << 25'000'000ull;
+    }
+
+    void fitUnderRowStartsAsAskedAndReturnsTheUsersChoice()
+    {
+        QFETCH(bool, startTicked);
+        QFETCH(bool, tick);
+        QFETCH(QString, typedSize);
+        QFETCH(bool, ticked);
+        QFETCH(qulonglong, bytes);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        TFileDialogRequest request;
+        request.Filter = "GIF Image (*.gif)|*.gif";
+        request.DefaultExt = "gif";
+        request.InitialDir = dir.path().toStdString();
+        request.FitUnder = TFitUnder{startTicked, 8'000'000};
+
+        bool startedAsAsked = false;
+        bool answered = false;
+        QTimer user;
+        user.setInterval(20);
+        connect(&user, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || answered) {
+                return;
+            }
+            answered = true;
+            auto* check = dialog->findChild<QCheckBox*>("FitUnderCheck");
+            auto* box = dialog->findChild<QDoubleSpinBox*>("FitUnderBox");
+            if (check == nullptr || box == nullptr) {
+                dialog->reject();
+                return;
+            }
+            startedAsAsked = check->isChecked() == startTicked && box->isEnabled() == startTicked &&
+                             box->text() == "8 MB";
+            check->setChecked(tick);
+            box->setValue(box->valueFromText(typedSize));
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText("small.gif");
+            QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+        });
+        user.start();
+        QtDialogProvider dialogs;
+        const TFileDialogResult result = dialogs.SaveFile(request);
+        user.stop();
+
+        QVERIFY(result.Accepted);
+        QVERIFY(startedAsAsked);
+        QCOMPARE(result.FitUnder.Ticked, ticked);
+        QCOMPARE(result.FitUnder.Bytes, bytes);
     }
 };
 

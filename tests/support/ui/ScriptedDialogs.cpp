@@ -9,10 +9,16 @@ void ScriptedDialogs::AnswerFile(std::vector<std::string> files, int filterIndex
     result.Accepted = true;
     result.Files = std::move(files);
     result.FilterIndex = filterIndex;
-    fileAnswers.push_back(result);
+    fileAnswers.push_back({result, std::nullopt});
 }
 
-void ScriptedDialogs::CancelFile() { fileAnswers.push_back(TFileDialogResult{}); }
+void ScriptedDialogs::AnswerFile(std::vector<std::string> files, const TFitUnder& fit)
+{
+    AnswerFile(std::move(files));
+    fileAnswers.back().second = fit;
+}
+
+void ScriptedDialogs::CancelFile() { fileAnswers.push_back({TFileDialogResult{}, std::nullopt}); }
 
 TModalResult ScriptedDialogs::ShowMessage(const TMessageRequest& request)
 {
@@ -33,7 +39,8 @@ TFileDialogResult ScriptedDialogs::NextFile(const TFileDialogRequest& request)
         ++unexpected;
         return TFileDialogResult{};
     }
-    TFileDialogResult answer = fileAnswers.front();
+    TFileDialogResult answer = fileAnswers.front().first;
+    answer.FitUnder = fileAnswers.front().second.value_or(request.FitUnder.value_or(TFitUnder{}));
     fileAnswers.pop_front();
     return answer;
 }

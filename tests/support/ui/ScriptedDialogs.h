@@ -3,6 +3,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,11 @@ public:
 
     // Queue answers, used in order.
     void AnswerMessage(TModalResult result) { messageAnswers.push_back(result); }
+    // A save dialog offering "Fit under" answered this way returns the row as the request started
+    // it: the user accepted it as shown.
     void AnswerFile(std::vector<std::string> files, int filterIndex = 1);
+    // A save dialog answered with its "Fit under" row set to fit.
+    void AnswerFile(std::vector<std::string> files, const TFitUnder& fit);
     void CancelFile();
     void AnswerColor(TColor color) { colorAnswers.push_back({true, color}); }
     void CancelColor() { colorAnswers.push_back({false, 0}); }
@@ -35,6 +40,7 @@ private:
     TFileDialogResult NextFile(const TFileDialogRequest& request);
 
     std::deque<TModalResult> messageAnswers;
-    std::deque<TFileDialogResult> fileAnswers;
+    // With each answer: the row it sets, none to leave the row as the request started it.
+    std::deque<std::pair<TFileDialogResult, std::optional<TFitUnder>>> fileAnswers;
     std::deque<std::pair<bool, TColor>> colorAnswers;
 };
