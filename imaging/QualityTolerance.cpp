@@ -45,10 +45,18 @@ constexpr double BusyScene = 0.25;
 // more bytes, where gifski's size at 70 left room.
 constexpr int QuietColorsPerStep = 3;
 constexpr int ColorsPerStepScale = 4;
-// From quality 90 on, the unchanged tolerance absorbs noise: a scene gets all of it only when
-// this share of its pixels changes by noise, less the less noisy it is. Camera footage at 90 came
-// out 0.3-1.4 dB better for 10-15 % more bytes than with the full tolerance everywhere.
-constexpr double NoisyForFullTolerance = 0.9;
+// From quality 90 on, the unchanged tolerance absorbs noise: a scene gets all of it once this
+// share of its pixels changes by noise, less (as the square of that share) the less noisy it is,
+// down to none for a screen
+// recording (a thousandth or so). What a kept pixel loses is won back where it shows: the frames
+// after draw again what stays furthest off (RefineQuietRun). On the bench's clips, camera footage,
+// a cartoon and a rendered video (a third or more; a fiftieth) came out 6-25 % smaller at the
+// same or better fidelity than with a tolerance that only noise of most pixels earned, while
+// screen recordings need theirs exact.
+constexpr double NoisyForFullTolerance = 0.01;
+
+// From quality 90 on, a pixel shown less than about a level a channel off is never drawn again.
+constexpr int LeastRefinedSquared = 4;
 
 int SumOverSteps(int steps, int first, int later)
 {
@@ -65,7 +73,8 @@ TQualityTolerance::TQualityTolerance(int quality)
       UnchangedSquared(SquaredLevels(SumOverSteps(LosslessQuality - Quality, UnchangedFirst, UnchangedLater))),
       Lossy(SumOverSteps(LosslessQuality - Quality, LossyFirst, LossyLater) / HundredthsPerLevel),
       SceneColors(std::max(FullColors - SumOverSteps(LosslessQuality - Quality, ColorsFirst, ColorsLater), FewestColors)),
-      DenoiseSquared(SquaredLevels(std::min(std::max(DenoiseFrom - Quality, 0) * DenoisePerStep, MostDenoise)))
+      DenoiseSquared(SquaredLevels(std::min(std::max(DenoiseFrom - Quality, 0) * DenoisePerStep, MostDenoise))),
+      RefineSquared(Quality >= DefaultQuality ? LeastRefinedSquared : 0)
 {
 }
 
@@ -87,5 +96,6 @@ int TQualityTolerance::UnchangedSquaredFor(double noisyShare) const
     if (Quality < MotionFrom) {
         return UnchangedSquared;
     }
-    return static_cast<int>(UnchangedSquared * std::min(std::max(noisyShare, 0.0) / NoisyForFullTolerance, 1.0) + 0.5);
+    const double share = std::min(std::max(noisyShare, 0.0) / NoisyForFullTolerance, 1.0);
+    return static_cast<int>(UnchangedSquared * share * share + 0.5);
 }

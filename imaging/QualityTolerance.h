@@ -32,12 +32,16 @@ struct TQualityTolerance {
     int SceneColorsFor(double movingShare, double changingShare) const;
     // UnchangedSquared for a scene of which noisyShare (0..1) of the pixels change by no more than
     // noise from picture to picture: from quality 90 on the tolerance is there to absorb noise, and
-    // a scene with little (a screen recording, a flat cartoon) gets less of it.
+    // a scene with hardly any (a screen recording) gets less of it.
     int UnchangedSquaredFor(double noisyShare) const;
     // Below quality 90, a pixel of a scene is averaged with itself in the pictures around it whose
     // colour is this close to its own (TTemporalDenoiser); given squared (levels²), 0 above. Above,
     // sensor noise is a sizeable part of what the quality promises to keep.
     int DenoiseSquared;
+    // From quality 90 on, a pixel of a scene with a palette of its own shown further than this
+    // (squared, levels²) from its picture is drawn again with colours of a later frame's own
+    // (RefineQuietRun); 0 below, where the bytes are better spent elsewhere.
+    int RefineSquared;
 
     static int SquaredDistance(int dr, int dg, int db) { return dr * dr + dg * dg + db * db; }
 };

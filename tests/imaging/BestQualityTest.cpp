@@ -665,6 +665,65 @@ TEST(BestAnimation, UnchangedPixelsBecomeTransparentInEveryFrame)
     }
 }
 
+namespace {
+
+// A still backdrop of more shades than a table holds (a smooth two-way gradient) under a small
+// square that moves a pixel each picture, so that every picture makes a frame.
+std::vector<uint8_t> GradientUnderSquare(int k)
+{
+    std::vector<uint8_t> rgb(3 * ClipWidth * ClipHeight);
+    for (int y = 0; y < ClipHeight; ++y) {
+        for (int x = 0; x < ClipWidth; ++x) {
+            uint8_t* p = rgb.data() + 3 * (y * ClipWidth + x);
+            const bool square = y < SquareSize && x >= k && x < k + SquareSize;
+            p[0] = static_cast<uint8_t>(square ? 250 : 5 * x);
+            p[1] = static_cast<uint8_t>(square ? 20 : 7 * y);
+            p[2] = static_cast<uint8_t>(square ? 20 : 3 * (x + y));
+        }
+    }
+    return rgb;
+}
+
+double ScreenPsnr(const std::vector<uint32_t>& screen, const std::vector<uint8_t>& rgb)
+{
+    double sum = 0;
+    for (size_t i = 0; i < screen.size(); ++i) {
+        for (int c = 0; c < 3; ++c) {
+            const double d = static_cast<double>((screen[i] >> (8 * c)) & 0xFF) - rgb[3 * i + static_cast<size_t>(c)];
+            sum += d * d;
+        }
+    }
+    return 10 * std::log10(255.0 * 255.0 * 3.0 * static_cast<double>(screen.size()) / std::max(sum, 1.0));
+}
+
+}  // namespace
+
+// From quality 90 on, the frames after the first draw again what the scene's palette left furthest
+// off: a still backdrop comes closer to its picture frame by frame, through the optimiser and the
+// file, while what moves is shown as it goes (no frame worse than the first).
+TEST(BestAnimation, AQuietSceneComesCloserToItsPicturesFrameByFrame)
+{
+    constexpr int Pictures = 8;
+    TBestAnimationEncoder encoder(90);
+    for (int k = 0; k < Pictures; ++k) {
+        encoder.AddPicture(GradientUnderSquare(k), ClipWidth, ClipHeight, 4);
+    }
+    const std::unique_ptr<TGIFImage> animation = encoder.Finish();
+    OptimizeBestAnimation(*animation, 90);
+    TMemoryStream file;
+    animation->SaveToStream(file);
+    file.Seek(0, TSeekOrigin::soBeginning);
+    TGIFImage loaded;
+    loaded.LoadFromStream(file);
+    const std::vector<played::Screen> screens = played::PlayedScreens(loaded, 1);
+    ASSERT_EQ(screens.size(), static_cast<size_t>(Pictures));
+    const double first = ScreenPsnr(screens.front().Pixels, GradientUnderSquare(0));
+    for (int k = 1; k < Pictures; ++k) {
+        EXPECT_GE(ScreenPsnr(screens[static_cast<size_t>(k)].Pixels, GradientUnderSquare(k)), first - 0.1) << "picture " << k;
+    }
+    EXPECT_GE(ScreenPsnr(screens.back().Pixels, GradientUnderSquare(Pictures - 1)), first + 2.0);
+}
+
 class BestQualityLossless : public ::testing::TestWithParam<int> {};
 
 TEST_P(BestQualityLossless, QualityHundredPlaysTheQuantisedFramesExactly)
