@@ -55,8 +55,15 @@ constexpr int ColorsPerStepScale = 4;
 // screen recordings need theirs exact.
 constexpr double NoisyForFullTolerance = 0.01;
 
-// From quality 90 on, a pixel shown less than about a level a channel off is never drawn again.
+// A pixel shown less than about a level a channel off is never drawn again; one off by more than
+// 10 times the mean error of its scene's first frame is, at quality 90 and above (the bench's
+// still-backed games came out 1.5-4 dB better for a tenth to a half more bytes, a screen
+// recording with pictures 5 dB), and by more than 0.7 times that for each step below (70: 24;
+// 15 let camera footage grow by 40 % for 0.4 dB).
 constexpr int LeastRefinedSquared = 4;
+constexpr int RefinementFrom = 90;
+constexpr double RelativeRefinement = 10.0;
+constexpr double RelativeRefinementPerStep = 0.7;
 
 int SumOverSteps(int steps, int first, int later)
 {
@@ -74,7 +81,8 @@ TQualityTolerance::TQualityTolerance(int quality)
       Lossy(SumOverSteps(LosslessQuality - Quality, LossyFirst, LossyLater) / HundredthsPerLevel),
       SceneColors(std::max(FullColors - SumOverSteps(LosslessQuality - Quality, ColorsFirst, ColorsLater), FewestColors)),
       DenoiseSquared(SquaredLevels(std::min(std::max(DenoiseFrom - Quality, 0) * DenoisePerStep, MostDenoise))),
-      RefineSquared(Quality >= DefaultQuality ? LeastRefinedSquared : 0)
+      RefineSquared(Quality < LosslessQuality ? LeastRefinedSquared : 0),
+      RefineRelative(RelativeRefinement + std::max(RefinementFrom - Quality, 0) * RelativeRefinementPerStep)
 {
 }
 

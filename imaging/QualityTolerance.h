@@ -38,10 +38,12 @@ struct TQualityTolerance {
     // colour is this close to its own (TTemporalDenoiser); given squared (levels²), 0 above. Above,
     // sensor noise is a sizeable part of what the quality promises to keep.
     int DenoiseSquared;
-    // From quality 90 on, a pixel of a scene with a palette of its own shown further than this
-    // (squared, levels²) from its picture is drawn again with colours of a later frame's own
-    // (RefineQuietRun); 0 below, where the bytes are better spent elsewhere.
+    // A pixel of a scene on a chosen palette shown further from its picture than this (squared,
+    // levels²) and than RefineRelative times the mean of the scene's first frame is drawn again
+    // with colours of a later frame's own (RefineQuietRun). 0 at quality 100, which shows the
+    // quantised frames as they are.
     int RefineSquared;
+    double RefineRelative;
 
     static int SquaredDistance(int dr, int dg, int db) { return dr * dr + dg * dg + db * db; }
 };

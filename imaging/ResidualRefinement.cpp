@@ -25,9 +25,6 @@ constexpr int ChosenColours = FullTable - 1;
 // A pixel is drawn again only when its new colour halves its error (squared): a smaller gain is
 // not worth its bytes.
 constexpr int GainFactor = 2;
-// A pixel is worth drawing again when its error (squared) is this many times the first frame's
-// mean: at 10 the bench's still-backed games came out 1.5-2.5 dB better for a tenth more bytes.
-constexpr double RelativeWorth = 10.0;
 
 int SquaredError(const uint8_t* a, const uint8_t* b)
 {
@@ -92,7 +89,7 @@ public:
     }
 
 private:
-    // The error (squared) worth drawing again: at least the run's, and RelativeWorth times the first
+    // The error (squared) worth drawing again: at least the run's, and Relative times the first
     // frame's mean, since a pixel that far off weighs about as much in the fidelity of a clean
     // picture (a screen recording) as a larger error in a coarser one.
     int WorthSquared(const uint8_t* picture) const
@@ -102,7 +99,7 @@ private:
             sum += static_cast<uint64_t>(SquaredError(&screen_[3 * i], picture + 3 * i));
         }
         const double mean = static_cast<double>(sum) / static_cast<double>(pixels_);
-        return std::max(run_.WorthSquared, static_cast<int>(RelativeWorth * mean + 0.5));
+        return std::max(run_.WorthSquared, static_cast<int>(run_.Relative * mean + 0.5));
     }
 
     // Brings the screen up to frame's own changes; then redraws what is worth it. True when it did.

@@ -23,8 +23,10 @@ struct TRefinementRun {
     std::vector<TPaletteEntry> Palette;
     int Width = 0;
     int Height = 0;
-    // A pixel shown further than this (squared, levels²) from its picture is worth drawing again.
+    // A pixel shown further than this (squared, levels²) from its picture is worth drawing again,
+    // and further than Relative times the mean of the run's first frame.
     int WorthSquared = 0;
+    double Relative = 0.0;
 };
 
 // Rewrites the run's frames as above: the frames keep their number, timing and what they change.

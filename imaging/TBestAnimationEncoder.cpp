@@ -299,7 +299,8 @@ void TBestAnimationEncoder::AppendRunFrames(const TScene& scene, const TColourRu
     // What a kept pixel may be off by is not worth drawing again.
     const bool refine = !showExactly && tolerance_.RefineSquared > 0;
     TRefinementRun refinement{document_->FrameList().ItemCount(), {}, work.Palette, work.Width, work.Height,
-                              refine ? std::max(tolerance_.RefineSquared, work.UnchangedSquared) : 0};
+                              refine ? std::max(tolerance_.RefineSquared, work.UnchangedSquared) : 0,
+                              tolerance_.RefineRelative};
     for (size_t k = 0; k < count; ++k) {
         const TPicture& picture = pictures[k];
         const bool first = k == 0;
