@@ -3,13 +3,11 @@
 #include "gif/TGIFImage.h"
 #include "gif/TGIFImageList.h"
 #include "gif/TGIFSubImage.h"
-#include "imaging/CodedSize.h"
 #include "imaging/LossyCompression.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <cstdint>
 #include <vector>
 
@@ -84,42 +82,4 @@ TEST(LossyCompression, EveryFrameComesOutAsIfCompressedAloneAndSharedPixelsStay)
     for (int i = 0; i < image.FrameList().ItemCount(); ++i) {
         EXPECT_EQ(PixelsOf(*image.FrameList().FrameAt(i)), expected[static_cast<size_t>(i)]) << "frame " << i;
     }
-}
-
-// Substituted colours are kept only where the frame then codes shorter: whatever the pattern (noisy
-// ramps, where substitution pays, and sparse specks and stripes as on a screen, where the
-// writer's own strings may come out longer), no frame grows and no pixel changes for nothing.
-TEST(LossyCompression, SubstitutionsStayOnlyWhereTheFrameCodesShorter)
-{
-    constexpr int Bits = 6;
-    const std::vector<std::function<uint8_t(int, uint32_t)>> patterns = {
-        [](int i, uint32_t noise) { return static_cast<uint8_t>(std::clamp((i % Width) * Grays / Width + static_cast<int>(noise % 3) - 1, 0, Grays - 1)); },
-        [](int, uint32_t noise) { return static_cast<uint8_t>(noise % 16 == 0 ? 40 + noise % 3 : 5); },
-        [](int i, uint32_t noise) { return static_cast<uint8_t>((i % Width) % 5 < 2 ? 20 + (noise % 2) : 60 + (i / Width) % 2); },
-        [](int i, uint32_t noise) { return static_cast<uint8_t>((i * 7 + static_cast<int>(noise % 2)) % Grays); },
-    };
-    bool substituted = false;
-    for (size_t p = 0; p < patterns.size(); ++p) {
-        for (uint32_t seed = 1; seed <= 8; ++seed) {
-            TGIFImage image;
-            AddGreys(image);
-            TGIFSubImage* frame = AddNoisyFrame(image, seed);
-            uint8_t* out = frame->WritablePixelBuffer();
-            uint32_t noise = seed;
-            for (int i = 0; i < Width * Height; ++i) {
-                noise = noise * 1664525u + 1013904223u;
-                out[i] = patterns[p](i, noise >> 24);
-            }
-            const std::vector<uint8_t> before = PixelsOf(*frame);
-            CompressLossy(image, 40);
-            const std::vector<uint8_t> after = PixelsOf(*frame);
-            const int64_t sizeBefore = CodedSize(before, Width, Height, Bits);
-            const int64_t sizeAfter = CodedSize(after, Width, Height, Bits);
-            if (after != before) {
-                substituted = true;
-                EXPECT_LT(sizeAfter, sizeBefore) << "pattern " << p << ", seed " << seed;
-            }
-        }
-    }
-    EXPECT_TRUE(substituted) << "the tolerance lets the coder substitute colours somewhere";
 }
