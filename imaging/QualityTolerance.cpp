@@ -47,12 +47,11 @@ constexpr int QuietColorsPerStep = 3;
 constexpr int ColorsPerStepScale = 4;
 // From quality 90 on, the unchanged tolerance absorbs noise: a scene gets all of it once this
 // share of its pixels changes by noise, less (as the square of that share) the less noisy it is,
-// down to none for a screen
-// recording (a thousandth or so). What a kept pixel loses is won back where it shows: the frames
-// after draw again what stays furthest off (RefineQuietRun). On the bench's clips, camera footage,
-// a cartoon and a rendered video (a third or more; a fiftieth) came out 6-25 % smaller at the
-// same or better fidelity than with a tolerance that only noise of most pixels earned, while
-// screen recordings need theirs exact.
+// down to none for a screen recording (a thousandth or so). What a kept pixel loses is won back
+// where it shows: the frames after draw again what stays furthest off (RefineQuietRun). On the
+// bench's clips, camera footage, a cartoon and a rendered video (a third or more of their pixels
+// noisy; a fiftieth) came out 6-25 % smaller at quality 90, landing at gifski 90's fidelity, than
+// with a tolerance that only noise of most pixels earned; screen recordings need theirs exact.
 constexpr double NoisyForFullTolerance = 0.01;
 
 // A pixel shown less than about a level a channel off is never drawn again; one off by more than
