@@ -5,6 +5,7 @@
 #include "gif/TGIFImageList.h"
 #include "gif/TGIFSubImage.h"
 #include "gif/TLossyLZWEncoder.h"
+#include "imaging/CodedSize.h"
 #include "imaging/FrameFacts.h"
 #include "imaging/QualityTolerance.h"
 #include "platform/ParallelWork.h"
@@ -28,6 +29,15 @@ void CompressFrameLossy(TGIFSubImage& frame, int globalBitsPerPixel, int toleran
     TMemoryStream scratch;
     encoder.EncodeImage(scratch, bits, frame.FrameWidth(), frame.FrameHeight(), frame.IsInterlaced(), frame.PixelBuffer(), limit);
     const std::vector<uint8_t>& decoded = encoder.DecodedPixels();
+    // The writer codes the substituted pixels afresh, and its strings need not be the ones the
+    // substitution aimed at: where they come out no shorter (flat text on a screen), the
+    // substitution would only have cost fidelity.
+    const std::vector<uint8_t> original(frame.PixelBuffer(), frame.PixelBuffer() + frame.PixelBufferSize());
+    const int width = frame.FrameWidth();
+    const int height = frame.FrameHeight();
+    if (CodedSize(decoded, width, height, bits, frame.IsInterlaced()) >= CodedSize(original, width, height, bits, frame.IsInterlaced())) {
+        return;
+    }
     std::memcpy(frame.WritablePixelBuffer(), decoded.data(), decoded.size());
 }
 

@@ -45,10 +45,24 @@ constexpr double BusyScene = 0.25;
 // more bytes, where gifski's size at 70 left room.
 constexpr int QuietColorsPerStep = 3;
 constexpr int ColorsPerStepScale = 4;
-// From quality 90 on, the unchanged tolerance absorbs noise: a scene gets all of it only when
-// this share of its pixels changes by noise, less the less noisy it is. Camera footage at 90 came
-// out 0.3-1.4 dB better for 10-15 % more bytes than with the full tolerance everywhere.
-constexpr double NoisyForFullTolerance = 0.9;
+// From quality 90 on, the unchanged tolerance absorbs noise: a scene gets all of it once this
+// share of its pixels changes by noise, less (as the square of that share) the less noisy it is,
+// down to none for a screen recording (a thousandth or so). What a kept pixel loses is won back
+// where it shows: the frames after draw again what stays furthest off (RefineQuietRun). On the
+// bench's clips, camera footage, a cartoon and a rendered video (a third or more of their pixels
+// noisy; a fiftieth) came out 6-25 % smaller at quality 90, landing at gifski 90's fidelity, than
+// with a tolerance that only noise of most pixels earned; screen recordings need theirs exact.
+constexpr double NoisyForFullTolerance = 0.01;
+
+// A pixel shown less than about a level a channel off is never drawn again; one off by more than
+// 10 times the mean error of its scene's first frame is, at quality 90 and above (the bench's
+// still-backed games came out 1.5-4 dB better for a tenth to a half more bytes, a screen
+// recording with pictures 5 dB), and by more than 0.7 times that for each step below (70: 24;
+// 15 let camera footage grow by 40 % for 0.4 dB).
+constexpr int LeastRefinedSquared = 4;
+constexpr int RefinementFrom = 90;
+constexpr double RelativeRefinement = 10.0;
+constexpr double RelativeRefinementPerStep = 0.7;
 
 int SumOverSteps(int steps, int first, int later)
 {
@@ -65,7 +79,9 @@ TQualityTolerance::TQualityTolerance(int quality)
       UnchangedSquared(SquaredLevels(SumOverSteps(LosslessQuality - Quality, UnchangedFirst, UnchangedLater))),
       Lossy(SumOverSteps(LosslessQuality - Quality, LossyFirst, LossyLater) / HundredthsPerLevel),
       SceneColors(std::max(FullColors - SumOverSteps(LosslessQuality - Quality, ColorsFirst, ColorsLater), FewestColors)),
-      DenoiseSquared(SquaredLevels(std::min(std::max(DenoiseFrom - Quality, 0) * DenoisePerStep, MostDenoise)))
+      DenoiseSquared(SquaredLevels(std::min(std::max(DenoiseFrom - Quality, 0) * DenoisePerStep, MostDenoise))),
+      RefineSquared(Quality < LosslessQuality ? LeastRefinedSquared : 0),
+      RefineRelative(RelativeRefinement + std::max(RefinementFrom - Quality, 0) * RelativeRefinementPerStep)
 {
 }
 
@@ -87,5 +103,6 @@ int TQualityTolerance::UnchangedSquaredFor(double noisyShare) const
     if (Quality < MotionFrom) {
         return UnchangedSquared;
     }
-    return static_cast<int>(UnchangedSquared * std::min(std::max(noisyShare, 0.0) / NoisyForFullTolerance, 1.0) + 0.5);
+    const double share = std::min(std::max(noisyShare, 0.0) / NoisyForFullTolerance, 1.0);
+    return static_cast<int>(UnchangedSquared * share * share + 0.5);
 }

@@ -32,12 +32,18 @@ struct TQualityTolerance {
     int SceneColorsFor(double movingShare, double changingShare) const;
     // UnchangedSquared for a scene of which noisyShare (0..1) of the pixels change by no more than
     // noise from picture to picture: from quality 90 on the tolerance is there to absorb noise, and
-    // a scene with little (a screen recording, a flat cartoon) gets less of it.
+    // a scene with hardly any (a screen recording) gets less of it.
     int UnchangedSquaredFor(double noisyShare) const;
     // Below quality 90, a pixel of a scene is averaged with itself in the pictures around it whose
     // colour is this close to its own (TTemporalDenoiser); given squared (levels²), 0 above. Above,
     // sensor noise is a sizeable part of what the quality promises to keep.
     int DenoiseSquared;
+    // A pixel of a scene on a chosen palette shown further from its picture than this (squared,
+    // levels²) and than RefineRelative times the mean of the scene's first frame is drawn again
+    // with colours of a later frame's own (RefineQuietRun). 0 at quality 100, which shows the
+    // quantised frames as they are.
+    int RefineSquared;
+    double RefineRelative;
 
     static int SquaredDistance(int dr, int dg, int db) { return dr * dr + dg * dg + db * db; }
 };

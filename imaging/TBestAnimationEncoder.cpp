@@ -7,6 +7,7 @@
 #include "imaging/ExactColourRuns.h"
 #include "imaging/FrameFacts.h"
 #include "imaging/PaletteRefinement.h"
+#include "imaging/ResidualRefinement.h"
 #include "imaging/TBestPalette.h"
 #include "imaging/TBestRemapper.h"
 #include "imaging/TRowWavefront.h"
@@ -295,6 +296,11 @@ void TBestAnimationEncoder::AppendRunFrames(const TScene& scene, const TColourRu
         MarkUnchanged(work.Colours(picture), work, search, first, first + width);
     });
     std::vector<uint8_t> previous;
+    // What a kept pixel may be off by is not worth drawing again.
+    const bool refine = !showExactly && tolerance_.RefineSquared > 0;
+    TRefinementRun refinement{document_->FrameList().ItemCount(), {}, work.Palette, work.Width, work.Height,
+                              refine ? std::max(tolerance_.RefineSquared, work.UnchangedSquared) : 0,
+                              tolerance_.RefineRelative};
     for (size_t k = 0; k < count; ++k) {
         const TPicture& picture = pictures[k];
         const bool first = k == 0;
@@ -322,9 +328,11 @@ void TBestAnimationEncoder::AppendRunFrames(const TScene& scene, const TColourRu
         // it could not leave out what did not change: it is cut to what did here.
         const bool crop = !first && !unchanged && work.Palette.size() >= FullTable;
         AppendFrame(work.Palette, work.Shown, picture, crop ? ChangedArea(previous, work.Shown, work.Width) : WholeArea(work));
+        refinement.Pictures.push_back(picture.Rgb.data());
         previous = work.Shown;
     }
     wavefront.Finish();
+    RefineQuietRun(*document_, refinement);
 }
 
 std::vector<const uint8_t*> TBestAnimationEncoder::PixelsOf(const TPicture* pictures, size_t count)

@@ -25,6 +25,8 @@ class TScenePaletteChooser;
 // - within a scene, a pixel whose colour on screen is still within the quality's tolerance of the
 //   new picture's (or is the palette's nearest to it anyway, or was dithered from a colour close to
 //   it) keeps its index, so nothing shimmers and the optimiser's merge pass can make it transparent;
+// - the later frames of a scene on a chosen palette also draw again, with
+//   colours of their own, the pixels still shown furthest from their picture (RefineQuietRun);
 // - a frame that repeats the one before it exactly is dropped, its delay added to that one;
 // - below quality 90, sensor noise is averaged out over neighbouring pictures where nothing moves
 //   (TTemporalDenoiser), and a scene of which much moves gets fewer colours

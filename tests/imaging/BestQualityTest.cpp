@@ -10,6 +10,7 @@
 #include "imaging/PaletteRefinement.h"
 #include "imaging/QualityTolerance.h"
 #include "imaging/ReduceToPalette.h"
+#include "imaging/ResidualRefinement.h"
 #include "imaging/TBestAnimationEncoder.h"
 #include "imaging/TBestRemapper.h"
 #include "imaging/TScenePaletteChooser.h"
@@ -662,6 +663,83 @@ TEST(BestAnimation, UnchangedPixelsBecomeTransparentInEveryFrame)
         const size_t shown = static_cast<size_t>(std::count_if(frame.PixelBuffer(), frame.PixelBuffer() + frame.PixelBufferSize(),
                                                                [transparent](uint8_t p) { return p != transparent; }));
         EXPECT_LE(shown, static_cast<size_t>(2 * SquareSize * SquareSize)) << "frame " << i;
+    }
+}
+
+namespace {
+
+// A frame as the encoder makes it: the whole clip on `palette`, its indices all `index` but for
+// the square of `squareIndex` at column k of the top rows.
+void AppendPaletteFrame(TGIFImage& document, const std::vector<TPaletteEntry>& palette, uint8_t index, uint8_t squareIndex, int k)
+{
+    auto frame = std::make_unique<TGIFSubImage>(&document);
+    frame->SetFrameBounds(0, 0, ClipWidth, ClipHeight);
+    frame->AllocatePixels();
+    uint8_t* out = frame->WritablePixelBuffer();
+    for (int y = 0; y < ClipHeight; ++y) {
+        for (int x = 0; x < ClipWidth; ++x) {
+            out[y * ClipWidth + x] = y < SquareSize && x >= k && x < k + SquareSize ? squareIndex : index;
+        }
+    }
+    frame->LocalTable().TakePaletteEntries(CreatePalette(palette));
+    auto* control = new TGIFGraphicControlExtension(frame.get());
+    frame->ExtensionItems().AppendItem(control);
+    control->SetDelayTime(4);
+    control->SetDisposalMethod(1);
+    document.AddFrameFrom(frame.release());
+}
+
+}  // namespace
+
+// The later frames of a scene draw again what its palette leaves furthest off, with colours of
+// their own, and the frames after leave it in place: a backdrop the palette shows in the wrong
+// colour (a patch of grey shown black) is right from the second frame on, through the optimiser
+// and the file, while the square that moves is shown as it goes.
+TEST(BestAnimation, WhatThePaletteLeavesFarOffIsDrawnAgainAndStays)
+{
+    constexpr int Pictures = 5;
+    // Two rows: far off beside what the rest of the picture is.
+    constexpr int PatchTop = ClipHeight - 2;
+    const std::vector<TPaletteEntry> palette = {{0, 0, 0, 0}, {250, 20, 20, 0}};
+    std::vector<std::vector<uint8_t>> pictures;
+    TGIFImage document;
+    for (int k = 0; k < Pictures; ++k) {
+        std::vector<uint8_t> rgb(3 * ClipWidth * ClipHeight, 0);
+        for (int i = PatchTop * ClipWidth; i < ClipWidth * ClipHeight; ++i) {
+            std::memset(rgb.data() + 3 * i, 128, 3);
+        }
+        for (int y = 0; y < SquareSize; ++y) {
+            for (int x = k; x < k + SquareSize; ++x) {
+                rgb[3 * (y * ClipWidth + x)] = 250;
+                rgb[3 * (y * ClipWidth + x) + 1] = 20;
+                rgb[3 * (y * ClipWidth + x) + 2] = 20;
+            }
+        }
+        pictures.push_back(std::move(rgb));
+        AppendPaletteFrame(document, palette, 0, 1, k);
+    }
+    TRefinementRun run;
+    run.First = 0;
+    for (const std::vector<uint8_t>& picture : pictures) {
+        run.Pictures.push_back(picture.data());
+    }
+    run.Palette = palette;
+    run.Width = ClipWidth;
+    run.Height = ClipHeight;
+    run.WorthSquared = TQualityTolerance(90).RefineSquared;
+    run.Relative = TQualityTolerance(90).RefineRelative;
+    RefineQuietRun(document, run);
+    OptimizeBestAnimation(document, 100);
+    TMemoryStream file;
+    document.SaveToStream(file);
+    file.Seek(0, TSeekOrigin::soBeginning);
+    TGIFImage loaded;
+    loaded.LoadFromStream(file);
+    const std::vector<played::Screen> screens = played::PlayedScreens(loaded, 1);
+    ASSERT_EQ(screens.size(), static_cast<size_t>(Pictures));
+    EXPECT_NE(screens.front().Pixels, ScreenPixels(pictures.front())) << "the first frame shows the palette's colours";
+    for (size_t k = 1; k < pictures.size(); ++k) {
+        EXPECT_EQ(screens[k].Pixels, ScreenPixels(pictures[k])) << "picture " << k;
     }
 }
 
