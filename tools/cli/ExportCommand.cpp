@@ -16,6 +16,7 @@
 #include "tools/cli/CliSizeLimit.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -205,11 +206,24 @@ bool StartsWith(const std::vector<uint8_t>& bytes, size_t at, const char* text, 
                       [](char expected, uint8_t byte) { return static_cast<uint8_t>(expected) == byte; });
 }
 
-// The kind the first bytes show; anything else is refused. The GIF reader finds its signature at
-// the start or after a 4-byte prefix.
+// The GIF reader finds its signature, in any letter case, at the start or after a 4-byte prefix.
+bool HasGifSignature(const std::vector<uint8_t>& bytes)
+{
+    for (const size_t at : {size_t{0}, size_t{4}}) {
+        std::vector<uint8_t> upper(bytes.begin() + static_cast<long>(std::min(at, bytes.size())),
+                                   bytes.begin() + static_cast<long>(std::min(at + 3, bytes.size())));
+        std::transform(upper.begin(), upper.end(), upper.begin(), [](uint8_t c) { return std::toupper(c); });
+        if (StartsWith(upper, 0, "GIF", 3)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The kind the first bytes show; anything else is refused.
 InputKind RequireExportedKind(const std::vector<uint8_t>& first, const std::string& input)
 {
-    if (StartsWith(first, 0, "GIF", 3) || StartsWith(first, 4, "GIF", 3)) {
+    if (HasGifSignature(first)) {
         return InputKind::Gif;
     }
     if (StartsWith(first, 0, "RIFF", 4)) {
