@@ -10,10 +10,10 @@ presentation time (see gif_measure.py), so dropped or mistimed pictures cost PSN
 
   gif      the best GIF of the clip: Flipvane's `make --quality 90` and ffmpeg (palette of the
            changes, rectangles) + gifsicle -O3
-  webp     Flipvane's lossy WebP at its default quality (75), and beside it libwebp's img2webp at
-           the same quality with the settings people reach for: method 6, mixed lossy and
-           lossless frames, key frames every few frames, -min_size; then Flipvane at the quality
-           that first reaches the best GIF's PSNR
+  webp     Flipvane's lossy WebP at its default quality (75: lossy frames, or lossless ones where
+           those are smaller), and beside it libwebp's img2webp at the same quality with the
+           settings people reach for: method 6, lossy frames only, key frames every few frames;
+           then Flipvane at the quality that first reaches the best GIF's PSNR
   webm     Flipvane's WebM at its default quality (VP9 rate factor 28) beside ffmpeg's libvpx-vp9
            at the same rate factor and speed (-deadline good -cpu-used 4 -row-mt 1)
 
@@ -57,8 +57,10 @@ def webp_shown(path):
     return shown
 
 
-def gif_shown(path):
-    return [(picture, hundredths * 10) for picture, hundredths in shown_frames(path)]
+def gif_measured(path, sources, times):
+    """A GIF is measured in hundredths, its own unit: a picture due at 12.5 hundredths is the
+    one a GIF maker starts at 13, as psnr_at_moments rounds it."""
+    return Measured(path, shown_frames(path), sources, [100 * t for t in times])
 
 
 def video_shown(path, width, height):
@@ -111,11 +113,10 @@ def img2webp(pngs, times, out, settings):
 
 
 IMG2WEBP_SETTINGS = [
-    ("img2webp -m 4 -min_size (Flipvane's settings)", (["-min_size"], ["-m", "4"])),
-    ("img2webp -m 6 -min_size", (["-min_size"], ["-m", "6"])),
-    ("img2webp -m 6 -mixed -min_size", (["-min_size", "-mixed"], ["-m", "6"])),
-    ("img2webp -m 6 -kmin 3 -kmax 5", (["-kmin", "3", "-kmax", "5"], ["-m", "6"])),
-    ("img2webp -m 4 (no -min_size)", ([], ["-m", "4"])),
+    ("img2webp -m 4 -min_size -mixed (Flipvane's settings)", (["-min_size", "-mixed"], ["-m", "4"])),
+    ("img2webp -m 4 -min_size (lossy frames only)", (["-min_size"], ["-m", "4"])),
+    ("img2webp -m 6 -min_size -mixed", (["-min_size", "-mixed"], ["-m", "6"])),
+    ("img2webp -m 4 -mixed -kmin 3 -kmax 5", (["-mixed", "-kmin", "3", "-kmax", "5"], ["-m", "4"])),
 ]
 
 
@@ -140,8 +141,7 @@ def bench_clip(args, video, work):
          os.path.join(pngs_dir, "%05d.png")])
     pngs = sorted(glob.glob(os.path.join(pngs_dir, "*.png")))
 
-    gifs = {maker: Measured(path, gif_shown(path), sources, moments_ms)
-            for maker, path in best_gifs(args.cli, video, work).items()}
+    gifs = {maker: gif_measured(path, sources, times) for maker, path in best_gifs(args.cli, video, work).items()}
     for maker, m in gifs.items():
         row(name, "GIF", maker, m)
     best = max(gifs.values(), key=lambda m: (m.mean, -m.size))

@@ -205,7 +205,7 @@ bool TMainForm::ReplaceWithFileFrames(const std::string& fileName)
         TakeFileSettings(fileName, settings);
     } else if (gif != nullptr && !isGif) {
         // It plays as often as the file says; such a file has no comment to replace the box's.
-        settings.Comment = CommentEdit->text();
+        settings.Comment = CurrentAnimationSettings().Comment;
         RestoreAnimationSettings(settings);
         RefreshPreview();
     }

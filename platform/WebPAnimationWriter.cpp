@@ -50,6 +50,10 @@ public:
         options.anim_params.bgcolor = 0;
         // Key frames only cost bytes here: players of a whole file do not seek.
         options.minimize_size = 1;
+        // A lossy file still stores a frame losslessly when that is smaller: screen recordings
+        // and flat drawings then come out exact and smaller than lossy frames (chroma subsampling
+        // blurs their sharp coloured edges however high the quality).
+        options.allow_mixed = settings.Lossless ? 0 : 1;
         config_.lossless = settings.Lossless ? 1 : 0;
         config_.quality = settings.Lossless ? kLosslessEffort : static_cast<float>(settings.Quality);
         config_.method = kMethod;
