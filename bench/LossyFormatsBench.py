@@ -20,7 +20,7 @@ presentation time (see gif_measure.py), so dropped or mistimed pictures cost PSN
 Targets: the WebP at the default quality smaller than the best GIF at no lower mean PSNR (against
 each of the two GIFs); the WebM within 5 % of libvpx-vp9's size and PSNR.
 
-Usage: LossyFormatsBench.py [--corpus DIR] [--cli PATH] [--only NAME] [--work DIR]
+Usage: LossyFormatsBench.py [--corpus DIR] [--cli PATH] [--only NAME] [--all-settings] [--work DIR]
 """
 import argparse
 import glob
@@ -37,7 +37,7 @@ from gif_measure import psnr_at_moments, shown_frames, video_pictures, video_tim
 
 DEFAULT_WEBP_QUALITY = 75
 VIDEO_CRF = 28        # Flipvane's default video quality 55 of VP9's 63 steps
-HIGHER_QUALITIES = [80, 85, 90, 95, 100]
+HIGHER_QUALITIES = [80, 85, 90, 95, 100]   # searched by halving: three encodings at most
 
 
 def run(command):
@@ -112,9 +112,12 @@ def img2webp(pngs, times, out, settings):
     run(command + ["-o", out])
 
 
+# Flipvane's own settings are -m 4 -min_size -mixed: img2webp with them makes the same file.
 IMG2WEBP_SETTINGS = [
-    ("img2webp -m 4 -min_size -mixed (Flipvane's settings)", (["-min_size", "-mixed"], ["-m", "4"])),
     ("img2webp -m 4 -min_size (lossy frames only)", (["-min_size"], ["-m", "4"])),
+]
+# With --all-settings (each costs an encoding of the clip, and -mixed two).
+MORE_IMG2WEBP_SETTINGS = [
     ("img2webp -m 6 -min_size -mixed", (["-min_size", "-mixed"], ["-m", "6"])),
     ("img2webp -m 4 -mixed -kmin 3 -kmax 5", (["-mixed", "-kmin", "3", "-kmax", "5"], ["-m", "4"])),
 ]
@@ -151,22 +154,28 @@ def bench_clip(args, video, work):
     ours = Measured(webp, webp_shown(webp), sources, moments_ms)
     row(name, "WebP", "flipvane export --quality 75", ours, "%.2f× best GIF's size, %+.2f dB" % (
         ours.size / best.size, ours.mean - best.mean))
-    for maker, options in IMG2WEBP_SETTINGS:
+    for maker, options in IMG2WEBP_SETTINGS + (MORE_IMG2WEBP_SETTINGS if args.all_settings else []):
         out = os.path.join(work, "peer.webp")
         img2webp(pngs, times, out, options)
         m = Measured(out, webp_shown(out), sources, moments_ms)
         row(name, "WebP", maker, m, "%.2f× Flipvane's size, %+.2f dB" % (m.size / ours.size, m.mean - ours.mean))
-    reached = None
-    for quality in HIGHER_QUALITIES:
+    # The lowest of the higher qualities that reaches the best GIF's PSNR, by halving the list.
+    low, high, reached = 0, len(HIGHER_QUALITIES) - 1, None
+    while low <= high:
+        middle = (low + high) // 2
+        quality = HIGHER_QUALITIES[middle]
         out = os.path.join(work, "flipvane-q%d.webp" % quality)
         run([args.cli, "export", "--quality", str(quality), apng, out])
         m = Measured(out, webp_shown(out), sources, moments_ms)
         if m.mean >= best.mean:
-            reached = (quality, m)
-            row(name, "WebP", "flipvane export --quality %d" % quality, m,
-                "first quality at the best GIF's PSNR: %.2f× its size" % (m.size / best.size))
-            break
-    if reached is None:
+            reached, high = (quality, m), middle - 1
+        else:
+            low = middle + 1
+    if reached:
+        quality, m = reached
+        row(name, "WebP", "flipvane export --quality %d" % quality, m,
+            "lowest of %s at the best GIF's PSNR: %.2f× its size" % (HIGHER_QUALITIES, m.size / best.size))
+    else:
         print("| %s | WebP | flipvane export --quality 80 to 100 | | | | none reaches %.2f dB |" % (name, best.mean))
 
     ours_webm = os.path.join(work, "flipvane.webm")
@@ -195,10 +204,12 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser.add_argument("--corpus", default=os.environ.get("FLIPVANE_BENCH_CORPUS", os.path.join(here, "corpus")))
     parser.add_argument("--cli", default=os.environ.get("FLIPVANE_CLI", "flipvane-cli"))
-    parser.add_argument("--only", default="")
+    parser.add_argument("--only", default="", help="clips whose names hold one of these, comma-separated")
+    parser.add_argument("--all-settings", action="store_true", help="img2webp with more settings")
     parser.add_argument("--work", default=None, help="where the files made are kept (default: a temporary folder)")
     args = parser.parse_args()
-    videos = sorted(v for v in glob.glob(os.path.join(args.corpus, "real", "*.mkv")) if args.only in os.path.basename(v))
+    videos = sorted(v for v in glob.glob(os.path.join(args.corpus, "real", "*.mkv"))
+                    if any(only in os.path.basename(v) for only in args.only.split(",")))
     print("| clip | format | maker | size (bytes) | mean PSNR (dB) | min PSNR (dB) | |")
     print("|---|---|---|---:|---:|---:|---|")
     checks = []
