@@ -20,7 +20,8 @@ presentation time (see gif_measure.py), so dropped or mistimed pictures cost PSN
 Targets: the WebP at the default quality smaller than the best GIF at no lower mean PSNR (against
 each of the two GIFs); the WebM within 5 % of libvpx-vp9's size and PSNR.
 
-Usage: LossyFormatsBench.py [--corpus DIR] [--cli PATH] [--only NAME] [--all-settings] [--work DIR]
+Usage: LossyFormatsBench.py [--corpus DIR] [--cli PATH] [--only NAMES] [--formats webp,webm] [--all-settings]
+                            [--work DIR]
 """
 import argparse
 import glob
@@ -72,7 +73,9 @@ def video_shown(path, width, height):
                "-pix_fmt", "rgb24", "-"]).stdout
     padded = (width + width % 2, height + height % 2)
     pictures = np.frombuffer(raw, dtype=np.uint8).reshape(-1, padded[1], padded[0], 3)
-    lengths = [1000 * (b - a) for a, b in zip(times, times[1:])] + [1000]
+    # Whole milliseconds, as the containers keep them: float differences that add up to a hair
+    # past a picture's moment would show the picture before it there.
+    lengths = [round(1000 * b) - round(1000 * a) for a, b in zip(times, times[1:])] + [1000]
     return [(p[:height, :width], length) for p, length in zip(pictures, lengths)]
 
 
@@ -134,10 +137,19 @@ def bench_clip(args, video, work):
     sources = video_pictures(video)
     times = video_times(video)
     moments_ms = [1000 * t for t in times]
-    height, width = sources[0].shape[:2]
     apng = os.path.join(work, "clip.apng")
     run(["ffmpeg", "-loglevel", "error", "-y", "-i", video, "-fps_mode", "passthrough", "-pix_fmt", "rgb24",
          "-plays", "0", "-f", "apng", apng])
+    checks = []
+    if "webp" in args.formats:
+        checks += bench_webp(args, name, video, work, apng, sources, times)
+    if "webm" in args.formats:
+        checks += bench_webm(args, name, work, apng, sources, moments_ms)
+    return checks
+
+
+def bench_webp(args, name, video, work, apng, sources, times):
+    moments_ms = [1000 * t for t in times]
     pngs_dir = os.path.join(work, "pngs")
     os.makedirs(pngs_dir, exist_ok=True)
     run(["ffmpeg", "-loglevel", "error", "-y", "-i", video, "-fps_mode", "passthrough", "-pix_fmt", "rgb24",
@@ -178,6 +190,12 @@ def bench_clip(args, video, work):
     else:
         print("| %s | WebP | flipvane export --quality 80 to 100 | | | | none reaches %.2f dB |" % (name, best.mean))
 
+    return [(name, "WebP q75 vs %s" % maker, ours.size < gif.size and ours.mean >= gif.mean,
+             "size %.2f×, PSNR %+.2f dB" % (ours.size / gif.size, ours.mean - gif.mean)) for maker, gif in gifs.items()]
+
+
+def bench_webm(args, name, work, apng, sources, moments_ms):
+    height, width = sources[0].shape[:2]
     ours_webm = os.path.join(work, "flipvane.webm")
     run([args.cli, "export", apng, ours_webm])
     peer_webm = os.path.join(work, "peer.webm")
@@ -190,13 +208,8 @@ def bench_clip(args, video, work):
         webm.size / vp9.size, webm.mean - vp9.mean))
     row(name, "WebM", "ffmpeg libvpx-vp9 -crf 28", vp9)
 
-    checks = []
-    for maker, gif in gifs.items():
-        checks.append((name, "WebP q75 vs %s" % maker, ours.size < gif.size and ours.mean >= gif.mean,
-                       "size %.2f×, PSNR %+.2f dB" % (ours.size / gif.size, ours.mean - gif.mean)))
-    checks.append((name, "WebM vs libvpx-vp9", webm.size <= 1.05 * vp9.size and webm.mean >= vp9.mean - 0.05 * vp9.mean,
-                   "size %.2f×, PSNR %+.2f dB" % (webm.size / vp9.size, webm.mean - vp9.mean)))
-    return checks
+    return [(name, "WebM vs libvpx-vp9", webm.size <= 1.05 * vp9.size and webm.mean >= vp9.mean - 0.05 * vp9.mean,
+             "size %.2f×, PSNR %+.2f dB" % (webm.size / vp9.size, webm.mean - vp9.mean))]
 
 
 def main():
@@ -205,6 +218,7 @@ def main():
     parser.add_argument("--corpus", default=os.environ.get("FLIPVANE_BENCH_CORPUS", os.path.join(here, "corpus")))
     parser.add_argument("--cli", default=os.environ.get("FLIPVANE_CLI", "flipvane-cli"))
     parser.add_argument("--only", default="", help="clips whose names hold one of these, comma-separated")
+    parser.add_argument("--formats", default="webp,webm", help="webp (with the GIFs), webm or both")
     parser.add_argument("--all-settings", action="store_true", help="img2webp with more settings")
     parser.add_argument("--work", default=None, help="where the files made are kept (default: a temporary folder)")
     args = parser.parse_args()
