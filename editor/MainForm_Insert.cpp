@@ -198,11 +198,16 @@ bool TMainForm::ReplaceWithFileFrames(const std::string& fileName)
     // An animated WebP or PNG brings its frames, but Save must not write a GIF over that file.
     const bool isGif = gif != nullptr && !IsAnimatedPictureFile(fileName);
     const int fileFrames = isGif ? gif->FrameList().ItemCount() : 0;
-    const TAnimationSettings settings = isGif ? AnimationSettingsOf(*gif) : TAnimationSettings{};
+    TAnimationSettings settings = gif != nullptr ? AnimationSettingsOf(*gif) : TAnimationSettings{};
     ClearDocument();
     InsertLoadedPicture(std::move(picture), fileName);
     if (isGif && PanelCount() == fileFrames) {
         TakeFileSettings(fileName, settings);
+    } else if (gif != nullptr && !isGif) {
+        // It plays as often as the file says; such a file has no comment to replace the box's.
+        settings.Comment = CurrentAnimationSettings().Comment;
+        RestoreAnimationSettings(settings);
+        RefreshPreview();
     }
     return true;
 }

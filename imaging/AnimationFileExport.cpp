@@ -100,12 +100,13 @@ std::vector<uint8_t> EncodeAnimationFile(const Animation& animation, const Anima
     settings.Lossless = options.Lossless;
     settings.Quality = options.Quality;
     settings.Background = options.Background;
-    settings.Hundredths = animation.PlayingTime();
+    settings.TicksPerSecond = 100;  // the animation's hundredths
+    settings.Ticks = animation.PlayingTime();
     settings.ScreenCount = screens.Count();
-    if (options.MostScreensPerSecond > 0 && settings.Hundredths > 0) {
+    if (options.MostScreensPerSecond > 0 && settings.Ticks > 0) {
         settings.ScreenCount = std::min<int64_t>(
             settings.ScreenCount,
-            std::max<int64_t>(1, std::llround(options.MostScreensPerSecond * static_cast<double>(settings.Hundredths) / 100)));
+            std::max<int64_t>(1, std::llround(options.MostScreensPerSecond * static_cast<double>(settings.Ticks) / 100)));
     }
     const std::unique_ptr<TAnimationFileWriter> writer = MakeAnimationFileWriter(options.Format, settings);
     // Hundredths between the screens kept; 0 keeps every one.

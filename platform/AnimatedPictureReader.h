@@ -17,6 +17,9 @@ public:
     virtual int FrameCount() const = 0;
     // Passes the file asks for, 0 for ever.
     virtual int PlayCount() const = 0;
+    // How long one pass lasts in milliseconds, as the file states its frames' times: when the
+    // last screen ends.
+    virtual int64_t LengthMilliseconds() const = 0;
 
     // The next screen: Width × Height 0xAARRGGBB words (alpha not premultiplied), valid until the
     // next call, and the time it ends in milliseconds from the start. False after the last.

@@ -20,14 +20,17 @@ struct TAnimationFileSettings {
     int Quality = 75;
     // Videos have no transparency: what shows through transparent pixels (0xRRGGBB).
     uint32_t Background = 0xFFFFFF;
+    // The unit of every time given to the writer, as ticks a second: 100 for a GIF's hundredths,
+    // 1000 for the milliseconds of WebP and of APNG as read.
+    int TicksPerSecond = 100;
     // Screens a second on average, as a fraction (0 / 0 when unknown): video encoders share their
     // bits out by it, so a rate far from the screens' own makes each picture worse or larger.
     int64_t ScreenCount = 0;
-    int64_t Hundredths = 0;
+    int64_t Ticks = 0;
 };
 
 // Writes one animation file in memory, screen after screen, each with the time it starts. Times
-// are hundredths of a second from the start and never go back. Failures raise Exception
+// are ticks (TicksPerSecond) from the start and never go back. Failures raise Exception
 // subclasses with a message for the user; a writer dropped before Finish leaves nothing behind.
 class TAnimationFileWriter {
 public:

@@ -15,6 +15,7 @@ constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr size_t kChunkOverhead = 12;  // length, type, CRC
 constexpr int kLargestSide = 1 << 16;
 constexpr int kDefaultDenominator = 100;
+constexpr uint8_t kAdam7Interlace = 1;
 
 enum : int { kGrey = 0, kRgb = 2, kPalette = 3, kGreyAlpha = 4, kRgba = 6 };
 enum : int { kDisposeNone = 0, kDisposeBackground = 1, kDisposePrevious = 2 };
@@ -151,9 +152,10 @@ void TApngReader::ReadChunks(const uint8_t* data, size_t size)
             if (!DepthFits(colourType_, bitDepth_) || body[10] != 0 || body[11] != 0) {
                 Refuse("its pixel format is unknown");
             }
-            if (body[12] != 0) {
-                Refuse("interlaced animated PNGs are not read");
+            if (body[12] > kAdam7Interlace) {
+                Refuse("its interlace method is unknown");
             }
+            interlaced_ = body[12] == kAdam7Interlace;
             header = true;
         } else if (!header) {
             Refuse("it does not start with its header");
@@ -244,15 +246,57 @@ void TApngReader::ReadChunks(const uint8_t* data, size_t size)
     }
 }
 
-std::vector<uint32_t> TApngReader::Decode(const TFrame& frame) const
+namespace {
+
+// Where one pass of a picture's pixels lies: its first pixel and the steps between its pixels.
+struct TPass {
+    int Left;
+    int Top;
+    int StepX;
+    int StepY;
+
+    int Width(int pictureWidth) const { return pictureWidth > Left ? (pictureWidth - Left + StepX - 1) / StepX : 0; }
+    int Height(int pictureHeight) const
+    {
+        return pictureHeight > Top ? (pictureHeight - Top + StepY - 1) / StepY : 0;
+    }
+};
+
+constexpr TPass kWholePicture[] = {{0, 0, 1, 1}};
+// Adam7: seven passes, each a coarser or shifted grid, so that a browser can show a rough picture
+// early; each pass is filtered as a picture of its own.
+constexpr TPass kAdam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                            {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+
+// Undoes PNG's row filters in place: height rows of a filter byte and rowBytes bytes each.
+void Unfilter(uint8_t* rows, int height, size_t rowBytes, size_t pixelBytes)
 {
-    const int channels = ChannelsOf(colourType_);
-    const size_t bitsPerPixel = static_cast<size_t>(channels) * static_cast<size_t>(bitDepth_);
-    const size_t rowBytes = (static_cast<size_t>(frame.Width) * bitsPerPixel + 7) / 8;
-    const size_t pixelBytes = std::max<size_t>(1, bitsPerPixel / 8);
-    const size_t expected = static_cast<size_t>(frame.Height) * (rowBytes + 1);
-    MemoryClaim working(expected + static_cast<uint64_t>(frame.Width) * static_cast<uint64_t>(frame.Height) * 4,
-                        "Reading a frame of an animated PNG");
+    std::vector<uint8_t> previous(rowBytes, 0);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = rows + static_cast<size_t>(y) * (rowBytes + 1);
+        const uint8_t filter = row[0];
+        uint8_t* line = row + 1;
+        for (size_t i = 0; i < rowBytes; ++i) {
+            const int left = i >= pixelBytes ? line[i - pixelBytes] : 0;
+            const int up = previous[i];
+            const int upLeft = i >= pixelBytes ? previous[i - pixelBytes] : 0;
+            switch (filter) {
+            case 0: break;
+            case 1: line[i] = static_cast<uint8_t>(line[i] + left); break;
+            case 2: line[i] = static_cast<uint8_t>(line[i] + up); break;
+            case 3: line[i] = static_cast<uint8_t>(line[i] + (left + up) / 2); break;
+            case 4: line[i] = static_cast<uint8_t>(line[i] + Paeth(left, up, upLeft)); break;
+            default: Refuse("a row's filter is unknown");
+            }
+        }
+        std::copy(line, line + rowBytes, previous.begin());
+    }
+}
+
+}  // namespace
+
+std::vector<uint8_t> TApngReader::Inflate(const TFrame& frame, size_t expected) const
+{
     std::vector<uint8_t> raw(expected);
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK) {
@@ -273,72 +317,96 @@ std::vector<uint32_t> TApngReader::Decode(const TFrame& frame) const
     if (!complete || (status != Z_OK && status != Z_STREAM_END)) {
         Refuse("a frame's pixels are damaged or cut short");
     }
-    std::vector<uint32_t> pixels(static_cast<size_t>(frame.Width) * static_cast<size_t>(frame.Height));
-    std::vector<uint8_t> previous(rowBytes, 0);
-    for (int y = 0; y < frame.Height; ++y) {
-        uint8_t* row = raw.data() + static_cast<size_t>(y) * (rowBytes + 1);
-        const uint8_t filter = row[0];
-        uint8_t* line = row + 1;
-        for (size_t i = 0; i < rowBytes; ++i) {
-            const int left = i >= pixelBytes ? line[i - pixelBytes] : 0;
-            const int up = previous[i];
-            const int upLeft = i >= pixelBytes ? previous[i - pixelBytes] : 0;
-            switch (filter) {
-            case 0: break;
-            case 1: line[i] = static_cast<uint8_t>(line[i] + left); break;
-            case 2: line[i] = static_cast<uint8_t>(line[i] + up); break;
-            case 3: line[i] = static_cast<uint8_t>(line[i] + (left + up) / 2); break;
-            case 4: line[i] = static_cast<uint8_t>(line[i] + Paeth(left, up, upLeft)); break;
-            default: Refuse("a row's filter is unknown");
-            }
+    return raw;
+}
+
+uint32_t TApngReader::PixelOf(const uint8_t* line, int x) const
+{
+    const int channels = ChannelsOf(colourType_);
+    const size_t pixelBytes = std::max<size_t>(1, static_cast<size_t>(channels * bitDepth_) / 8);
+    const auto sample = [&](int channel) -> uint16_t {
+        if (bitDepth_ < 8) {
+            const size_t bit = static_cast<size_t>(x) * static_cast<size_t>(bitDepth_);
+            return static_cast<uint16_t>((line[bit / 8] >> (8 - bitDepth_ - bit % 8)) & ((1 << bitDepth_) - 1));
         }
-        std::copy(line, line + rowBytes, previous.begin());
-        const auto sample = [&](int x, int channel) -> uint16_t {
-            if (bitDepth_ < 8) {
-                const size_t bit = static_cast<size_t>(x) * static_cast<size_t>(bitDepth_);
-                return static_cast<uint16_t>((line[bit / 8] >> (8 - bitDepth_ - bit % 8)) & ((1 << bitDepth_) - 1));
-            }
-            const size_t at = static_cast<size_t>(x) * pixelBytes + static_cast<size_t>(channel) * (bitDepth_ / 8);
-            return bitDepth_ == 16 ? U16(line + at) : line[at];
-        };
-        const auto eight = [this](uint16_t value) -> uint32_t {
-            return bitDepth_ == 16 ? value >> 8 : bitDepth_ == 8 ? value : value * 255u / ((1u << bitDepth_) - 1);
-        };
-        for (int x = 0; x < frame.Width; ++x) {
-            uint32_t pixel = 0;
-            switch (colourType_) {
-            case kPalette: {
-                const uint16_t index = sample(x, 0);
-                pixel = index < palette_.size() ? palette_[index] : 0xFF000000u;
-                break;
-            }
-            case kGrey: {
-                const uint16_t g = sample(x, 0);
-                const uint32_t v = eight(g);
-                pixel = (hasTransparentColour_ && g == transparentGrey_ ? 0u : 0xFF000000u) | v << 16 | v << 8 | v;
-                break;
-            }
-            case kGreyAlpha: {
-                const uint32_t v = eight(sample(x, 0));
-                pixel = eight(sample(x, 1)) << 24 | v << 16 | v << 8 | v;
-                break;
-            }
-            case kRgb: {
-                const uint16_t r = sample(x, 0), g = sample(x, 1), b = sample(x, 2);
-                const bool clear = hasTransparentColour_ && r == transparentRgb_[0] && g == transparentRgb_[1] &&
-                                   b == transparentRgb_[2];
-                pixel = (clear ? 0u : 0xFF000000u) | eight(r) << 16 | eight(g) << 8 | eight(b);
-                break;
-            }
-            default:
-                pixel = eight(sample(x, 3)) << 24 | eight(sample(x, 0)) << 16 | eight(sample(x, 1)) << 8 |
-                        eight(sample(x, 2));
-                break;
-            }
-            pixels[static_cast<size_t>(y) * static_cast<size_t>(frame.Width) + static_cast<size_t>(x)] = pixel;
+        const size_t at = static_cast<size_t>(x) * pixelBytes + static_cast<size_t>(channel) * (bitDepth_ / 8);
+        return bitDepth_ == 16 ? U16(line + at) : line[at];
+    };
+    const auto eight = [this](uint16_t value) -> uint32_t {
+        return bitDepth_ == 16 ? value >> 8 : bitDepth_ == 8 ? value : value * 255u / ((1u << bitDepth_) - 1);
+    };
+    switch (colourType_) {
+    case kPalette: {
+        const uint16_t index = sample(0);
+        return index < palette_.size() ? palette_[index] : 0xFF000000u;
+    }
+    case kGrey: {
+        const uint16_t g = sample(0);
+        const uint32_t v = eight(g);
+        return (hasTransparentColour_ && g == transparentGrey_ ? 0u : 0xFF000000u) | v << 16 | v << 8 | v;
+    }
+    case kGreyAlpha: {
+        const uint32_t v = eight(sample(0));
+        return eight(sample(1)) << 24 | v << 16 | v << 8 | v;
+    }
+    case kRgb: {
+        const uint16_t r = sample(0), g = sample(1), b = sample(2);
+        const bool clear =
+            hasTransparentColour_ && r == transparentRgb_[0] && g == transparentRgb_[1] && b == transparentRgb_[2];
+        return (clear ? 0u : 0xFF000000u) | eight(r) << 16 | eight(g) << 8 | eight(b);
+    }
+    default:
+        return eight(sample(3)) << 24 | eight(sample(0)) << 16 | eight(sample(1)) << 8 | eight(sample(2));
+    }
+}
+
+std::vector<uint32_t> TApngReader::Decode(const TFrame& frame) const
+{
+    const size_t bitsPerPixel = static_cast<size_t>(ChannelsOf(colourType_)) * static_cast<size_t>(bitDepth_);
+    const size_t pixelBytes = std::max<size_t>(1, bitsPerPixel / 8);
+    const auto rowBytesOf = [bitsPerPixel](int width) { return (static_cast<size_t>(width) * bitsPerPixel + 7) / 8; };
+    const TPass* passes = interlaced_ ? std::begin(kAdam7) : std::begin(kWholePicture);
+    const TPass* passesEnd = interlaced_ ? std::end(kAdam7) : std::end(kWholePicture);
+    // A pass without pixels has no rows, not even their filter bytes.
+    size_t expected = 0;
+    for (const TPass* pass = passes; pass != passesEnd; ++pass) {
+        const int width = pass->Width(frame.Width);
+        if (width > 0) {
+            expected += static_cast<size_t>(pass->Height(frame.Height)) * (rowBytesOf(width) + 1);
         }
     }
+    MemoryClaim working(expected + static_cast<uint64_t>(frame.Width) * static_cast<uint64_t>(frame.Height) * 4,
+                        "Reading a frame of an animated PNG");
+    std::vector<uint8_t> raw = Inflate(frame, expected);
+    std::vector<uint32_t> pixels(static_cast<size_t>(frame.Width) * static_cast<size_t>(frame.Height));
+    uint8_t* rows = raw.data();
+    for (const TPass* pass = passes; pass != passesEnd; ++pass) {
+        const int width = pass->Width(frame.Width);
+        const int height = pass->Height(frame.Height);
+        if (width == 0 || height == 0) {
+            continue;
+        }
+        const size_t rowBytes = rowBytesOf(width);
+        Unfilter(rows, height, rowBytes, pixelBytes);
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* line = rows + static_cast<size_t>(y) * (rowBytes + 1) + 1;
+            const size_t target = static_cast<size_t>(pass->Top + y * pass->StepY) * static_cast<size_t>(frame.Width);
+            for (int x = 0; x < width; ++x) {
+                pixels[target + static_cast<size_t>(pass->Left + x * pass->StepX)] = PixelOf(line, x);
+            }
+        }
+        rows += static_cast<size_t>(height) * (rowBytes + 1);
+    }
     return pixels;
+}
+
+int64_t TApngReader::LengthMilliseconds() const
+{
+    double seconds = 0;
+    for (const TFrame& frame : frames_) {
+        seconds += static_cast<double>(frame.DelayNumerator) / frame.DelayDenominator;
+    }
+    return std::llround(seconds * 1000);
 }
 
 bool TApngReader::Next(const uint32_t*& screen, int64_t& endMilliseconds)

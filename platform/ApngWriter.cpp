@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -18,7 +19,6 @@ namespace {
 constexpr uint32_t kAlphaMask = 0xFF000000u;
 constexpr uint32_t kClear = 0;  // every fully transparent pixel, whatever its colour
 constexpr size_t kPaletteSize = 256;
-constexpr int kHundredthsPerSecond = 100;
 constexpr uint16_t kLongestDelay = 65535;
 constexpr int kLargestSide = 65535;
 // The zlib level that ranks the ways of storing a frame: fast, and it orders them as the best level does.
@@ -51,7 +51,7 @@ struct TPendingFrame {
     TRectangle Area;
     std::vector<uint32_t> Source;           // the new screen's pixels in the rectangle
     std::vector<uint32_t> Over;             // the same with unchanged pixels clear; empty when OVER cannot be used
-    int64_t Length = 0;                     // hundredths
+    int64_t Length = 0;                     // ticks
 };
 
 void PutU32(std::vector<uint8_t>& out, uint32_t value)
@@ -119,20 +119,32 @@ uint64_t Cost(const uint8_t* filtered, size_t size)
 
 struct TDelay {
     uint16_t Numerator = 0;
-    uint16_t Denominator = kHundredthsPerSecond;
+    uint16_t Denominator = 1;
 };
 
-// hundredths / 100 seconds as a fraction of 16-bit parts: exact up to 655 seconds, and beyond
-// (screens that stay unchanged together for longer) in the finest unit that holds it.
-TDelay DelayOf(int64_t hundredths)
+// ticks / ticksPerSecond seconds as a fraction of 16-bit parts: in the writer's own unit while
+// that holds it (hundredths: up to 655 seconds), beyond (screens that stay unchanged together for
+// longer) in the finest coarser unit that holds it exactly, else in whole seconds.
+TDelay DelayOf(int64_t ticks, int ticksPerSecond)
 {
-    for (const uint16_t perSecond : {100, 50, 25, 20, 10, 5, 4, 2, 1}) {
-        const int64_t scaled = hundredths * perSecond;
-        if (scaled % kHundredthsPerSecond == 0 && scaled / kHundredthsPerSecond <= kLongestDelay) {
-            return TDelay{static_cast<uint16_t>(scaled / kHundredthsPerSecond), perSecond};
+    const auto inUnit = [ticks, ticksPerSecond](int perSecond) -> std::optional<TDelay> {
+        const int64_t scaled = ticks * perSecond;
+        if (perSecond > kLongestDelay || scaled % ticksPerSecond != 0 || scaled / ticksPerSecond > kLongestDelay) {
+            return std::nullopt;
+        }
+        return TDelay{static_cast<uint16_t>(scaled / ticksPerSecond), static_cast<uint16_t>(perSecond)};
+    };
+    if (const std::optional<TDelay> delay = inUnit(ticksPerSecond)) {
+        return *delay;
+    }
+    for (const int perSecond : {500, 250, 200, 100, 50, 25, 20, 10, 5, 4, 2, 1}) {
+        if (perSecond < ticksPerSecond) {
+            if (const std::optional<TDelay> delay = inUnit(perSecond)) {
+                return *delay;
+            }
         }
     }
-    const int64_t seconds = (hundredths + kHundredthsPerSecond / 2) / kHundredthsPerSecond;
+    const int64_t seconds = (ticks + ticksPerSecond / 2) / ticksPerSecond;
     return TDelay{static_cast<uint16_t>(std::min<int64_t>(seconds, kLongestDelay)), 1};
 }
 
@@ -140,6 +152,9 @@ class TApngWriter final : public TAnimationFileWriter {
 public:
     explicit TApngWriter(const TAnimationFileSettings& settings) : settings_(settings)
     {
+        if (settings.TicksPerSecond <= 0) {
+            throw EInvalidGraphicOperation("An APNG's times need a unit");
+        }
         if (settings.Width <= 0 || settings.Height <= 0 || settings.Width > kLargestSide ||
             settings.Height > kLargestSide) {
             throw EInvalidGraphicOperation("An APNG of " + std::to_string(settings.Width) + " x " +
@@ -315,7 +330,7 @@ private:
         PutU32(control, static_cast<uint32_t>(frame.Area.Height));
         PutU32(control, static_cast<uint32_t>(frame.Area.Left));
         PutU32(control, static_cast<uint32_t>(frame.Area.Top));
-        const TDelay delay = DelayOf(frame.Length);
+        const TDelay delay = DelayOf(frame.Length, settings_.TicksPerSecond);
         PutU16(control, delay.Numerator);
         PutU16(control, delay.Denominator);
         control.push_back(kDisposeNone);

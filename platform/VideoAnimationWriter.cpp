@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr AVRational kHundredths{1, 100};
 constexpr int kIoBufferBytes = 64 * 1024;
 // What the encoders hold beside the screen: x264's look-ahead and reference pictures, libvpx's
 // alternate references, each a 4:2:0 picture of 1.5 bytes a pixel.
@@ -136,6 +135,9 @@ public:
         : settings_(settings), choice_(CodecFor(format)),
           width_(settings.Width + (settings.Width & 1)), height_(settings.Height + (settings.Height & 1))
     {
+        if (settings.TicksPerSecond <= 0) {
+            throw EInvalidGraphicOperation("A video's times need a unit");
+        }
         if (settings.Width <= 0 || settings.Height <= 0 || width_ > kLargestSide || height_ > kLargestSide) {
             throw EInvalidGraphicOperation(std::string("A video of ") + std::to_string(settings.Width) + " x " +
                                            std::to_string(settings.Height) + " pixels cannot be made");
@@ -207,12 +209,12 @@ private:
         objects_.encoder->width = width_;
         objects_.encoder->height = height_;
         objects_.encoder->pix_fmt = AV_PIX_FMT_YUV420P;
-        objects_.encoder->time_base = kHundredths;
-        if (settings_.ScreenCount > 0 && settings_.Hundredths > 0) {
+        objects_.encoder->time_base = TimeBase();
+        if (settings_.ScreenCount > 0 && settings_.Ticks > 0) {
             // The average rate, since the frames' own times vary: x264 and libvpx share the
             // bits by it.
             ff_->av_reduce(&objects_.encoder->framerate.num, &objects_.encoder->framerate.den,
-                           settings_.ScreenCount * 100, settings_.Hundredths, INT32_MAX);
+                           settings_.ScreenCount * settings_.TicksPerSecond, settings_.Ticks, INT32_MAX);
         }
         objects_.encoder->bit_rate = 0;  // constant quality: the rate factor decides
         // The container's index holds the codec's set-up (both MP4 and WebM want it there).
@@ -269,7 +271,7 @@ private:
         if (stream_ == nullptr) {
             throw EOutOfMemory("The video file could not be made");
         }
-        stream_->time_base = kHundredths;
+        stream_->time_base = TimeBase();
         Check(ff_->avcodec_parameters_from_context(stream_->codecpar, objects_.encoder), "describing the video");
         // MP4's index stays behind the pictures: the muxer can move it to the front only in a file
         // it opens again by name, and this one is made in memory to be written whole.
@@ -314,6 +316,9 @@ private:
         return result;
     }
 
+    // The screens' times count ticks, which both containers can keep as they are.
+    AVRational TimeBase() const { return AVRational{1, settings_.TicksPerSecond}; }
+
     void Encode(int64_t start, int64_t length)
     {
         Flatten();
@@ -341,7 +346,7 @@ private:
                 lengths_.erase(length);
             }
             objects_.packet->stream_index = stream_->index;
-            ff_->av_packet_rescale_ts(objects_.packet, kHundredths, stream_->time_base);
+            ff_->av_packet_rescale_ts(objects_.packet, TimeBase(), stream_->time_base);
             Check(ff_->av_interleaved_write_frame(objects_.muxer, objects_.packet), "writing a picture");
         }
     }

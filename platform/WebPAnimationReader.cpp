@@ -21,6 +21,20 @@ constexpr uint64_t kDecoderScreens = 3;
     throw EInvalidGraphic("The WebP file cannot be read: " + why);
 }
 
+// The frames' durations added up, as the decoder adds them for each frame's end.
+int64_t LengthOf(const WebPDemuxer* demuxer)
+{
+    int64_t milliseconds = 0;
+    WebPIterator frame;
+    if (demuxer != nullptr && WebPDemuxGetFrame(demuxer, 1, &frame)) {
+        do {
+            milliseconds += frame.duration;
+        } while (WebPDemuxNextFrame(&frame));
+        WebPDemuxReleaseIterator(&frame);
+    }
+    return milliseconds;
+}
+
 }  // namespace
 
 struct TWebPAnimationReader::TDecoder {
@@ -70,6 +84,7 @@ TWebPAnimationReader::TWebPAnimationReader(const uint8_t* data, size_t size)
     height_ = features.height;
     frameCount_ = static_cast<int>(info.frame_count);
     playCount_ = static_cast<int>(info.loop_count);
+    lengthMilliseconds_ = LengthOf(WebPAnimDecoderGetDemuxer(decoder_->Decoder));
 }
 
 TWebPAnimationReader::~TWebPAnimationReader() = default;

@@ -22,6 +22,7 @@ public:
     int Height() const override { return height_; }
     int FrameCount() const override { return frameCount_; }
     int PlayCount() const override { return playCount_; }
+    int64_t LengthMilliseconds() const override { return lengthMilliseconds_; }
     bool Next(const uint32_t*& screen, int64_t& endMilliseconds) override;
 
     // True when the bytes start as a WebP file does.
@@ -35,4 +36,5 @@ private:
     int height_ = 0;
     int frameCount_ = 0;
     int playCount_ = 0;
+    int64_t lengthMilliseconds_ = 0;
 };

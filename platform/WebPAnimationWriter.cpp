@@ -6,12 +6,13 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
 namespace {
 
-constexpr int kMillisecondsPerHundredth = 10;
+constexpr int64_t kMillisecondsPerSecond = 1000;
 // The largest canvas side and frame duration a WebP file can state.
 constexpr int kLargestSide = WEBP_MAX_DIMENSION;
 // The encoder keeps the screen before, the one being added, candidate rectangles of each kind and
@@ -20,11 +21,16 @@ constexpr uint64_t kEncoderScreens = 8;
 // Lossless effort: libwebp's own default, which img2webp uses too.
 constexpr float kLosslessEffort = 75;
 constexpr int kMethod = 4;
+constexpr int kMostPlays = 65535;
 
 class TWebPAnimationWriter final : public TAnimationFileWriter {
 public:
     explicit TWebPAnimationWriter(const TAnimationFileSettings& settings) : settings_(settings)
     {
+        if (settings.TicksPerSecond <= 0 || kMillisecondsPerSecond % settings.TicksPerSecond != 0) {
+            throw EInvalidGraphicOperation("A WebP animation counts milliseconds: its times cannot be given in " +
+                                           std::to_string(settings.TicksPerSecond) + "ths of a second");
+        }
         if (settings.Width <= 0 || settings.Height <= 0 || settings.Width > kLargestSide ||
             settings.Height > kLargestSide) {
             throw EInvalidGraphicOperation("A WebP animation holds at most " + std::to_string(kLargestSide) + " x " +
@@ -39,11 +45,15 @@ public:
         if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&config_)) {
             throw EPlatformError("The WebP library does not match the version the program was built with");
         }
-        // A GIF's count and WebP's both count passes, 0 for ever.
-        options.anim_params.loop_count = settings.PlayCount;
+        // A GIF's count and WebP's both count passes, 0 for ever; WebP's field has 16 bits.
+        options.anim_params.loop_count = std::clamp(settings.PlayCount, 0, kMostPlays);
         options.anim_params.bgcolor = 0;
         // Key frames only cost bytes here: players of a whole file do not seek.
         options.minimize_size = 1;
+        // A lossy file still stores a frame losslessly when that is smaller: screen recordings
+        // and flat drawings then come out exact and smaller than lossy frames (chroma subsampling
+        // blurs their sharp coloured edges however high the quality).
+        options.allow_mixed = settings.Lossless ? 0 : 1;
         config_.lossless = settings.Lossless ? 1 : 0;
         config_.quality = settings.Lossless ? kLosslessEffort : static_cast<float>(settings.Quality);
         config_.method = kMethod;
@@ -89,13 +99,14 @@ public:
     }
 
 private:
-    static int Milliseconds(int64_t hundredths)
+    int Milliseconds(int64_t ticks) const
     {
-        if (hundredths > INT_MAX / kMillisecondsPerHundredth) {
+        const int64_t perTick = kMillisecondsPerSecond / settings_.TicksPerSecond;
+        if (ticks > INT_MAX / perTick) {
             throw EInvalidGraphicOperation("A WebP animation cannot last longer than " +
-                                           std::to_string(INT_MAX / 1000 / 3600) + " hours");
+                                           std::to_string(INT_MAX / kMillisecondsPerSecond / 3600) + " hours");
         }
-        return static_cast<int>(hundredths) * kMillisecondsPerHundredth;
+        return static_cast<int>(ticks * perTick);
     }
 
     [[noreturn]] void Fail() const

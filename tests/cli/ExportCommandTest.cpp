@@ -3,6 +3,7 @@
 
 #include "gif/GIFImage.h"
 #include "imaging/Animation.h"
+#include "imaging/AnimationFileExport.h"
 #include "imaging/ComposedScreens.h"
 #include "tests/cli/CliProcess.h"
 #include "tests/imaging/OptimizeFixtures.h"
@@ -538,5 +539,137 @@ TEST(MakeCommand, MaxSizeKeepsTheAnimationAsMadeWhenItFitsAndElseSearchesOrFails
             EXPECT_NE(run.Err.find("Cannot fit under 100 bytes: the smallest is "), std::string::npos) << run.Err;
             EXPECT_EQ(written, QByteArray("GIF89a, keep me"));
         }
+    }
+}
+
+namespace {
+
+// Prints "loop N", then one line per screen: the millisecond it ends (counted from the start, so
+// that times a file keeps as fractions compare as they add up) and its pixels as above. A screen
+// that repeats the one before only makes it end later.
+const char* const kPillowTimeline = R"(
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1])
+print("loop", im.info.get("loop", 1))
+end, shown = 0.0, []
+for i in range(getattr(im, "n_frames", 1)):
+    im.seek(i)
+    im.load()
+    end += im.info["duration"]
+    words = " ".join("00000000" if a == 0 else "%02x%02x%02x%02x" % (r, g, b, a)
+                     for r, g, b, a in im.convert("RGBA").getdata())
+    if shown and shown[-1][1] == words:
+        shown.pop()
+    shown.append((round(end), words))
+for end, words in shown:
+    print(end, words)
+)";
+
+// An animation of another maker: FFmpeg's test picture, 30 screens a second for 0.3 seconds, so
+// that no time is a whole hundredth, in more colours than a GIF frame holds.
+void MakeWithFFmpeg(const std::string& file, const QStringList& format)
+{
+    RunProgram("ffmpeg", QStringList{"-v", "error", "-f", "lavfi", "-i", "testsrc=size=24x16:rate=30:duration=0.3"} +
+                             format + QStringList{"-y", Q(file)});
+}
+
+QStringList ApngPlaying(int plays) { return {"-plays", QString::number(plays), "-f", "apng"}; }
+QStringList WebPPlaying(int plays) { return {"-c:v", "libwebp_anim", "-lossless", "1", "-loop", QString::number(plays)}; }
+
+}  // namespace
+
+TEST(ExportCommand, WebPAndApngOfAnotherMakerConvertWithEveryScreenAndMillisecond)
+{
+    const std::string python = PythonWithPillow();
+    if (python.empty() || QStandardPaths::findExecutable("ffmpeg").isEmpty()) {
+        GTEST_SKIP() << "Python with Pillow's WebP support or FFmpeg's program is not installed";
+    }
+    TempDir dir;
+    QFile script(Q(dir.File("timeline.py")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(kPillowTimeline);
+    script.close();
+    const struct {
+        const char* In;
+        QStringList Made;
+        const char* Out;
+        const char* Summary;
+    } cases[] = {
+        {"in.webp", WebPPlaying(3), "out.png", "APNG lossless, "},
+        {"in.png", ApngPlaying(3), "out.webp", "WebP lossless, "},
+        {"in.png", ApngPlaying(3), "again.png", "APNG lossless, "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.In) + " to " + c.Out);
+        MakeWithFFmpeg(dir.File(c.In), c.Made);
+        const CliRun run = RunCli({"export", Q(dir.File(c.In)), Q(dir.File(c.Out))});
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(run.Out.rfind(c.Summary, 0), 0u) << run.Out;
+        const std::string expected = RunProgram(python, {Q(dir.File("timeline.py")), Q(dir.File(c.In))});
+        EXPECT_EQ(expected.rfind("loop 3\n", 0), 0u) << expected.substr(0, 40);
+        EXPECT_EQ(RunProgram(python, {Q(dir.File("timeline.py")), Q(dir.File(c.Out))}), expected);
+    }
+}
+
+TEST(ExportCommand, RefusesAnInputThatIsNoAnimationItReads)
+{
+    if (QStandardPaths::findExecutable("ffmpeg").isEmpty()) {
+        GTEST_SKIP() << "FFmpeg's program is not installed";
+    }
+    TempDir dir;
+    QFile text(Q(dir.File("notes.txt")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+    MakeWithFFmpeg(dir.File("still.png"), {"-frames:v", "1"});
+    const struct {
+        const char* In;
+        const char* Message;
+    } cases[] = {
+        {"notes.txt", "is no GIF, WebP or PNG file: export reads GIF files, animated WebP files and animated PNGs"},
+        {"still.png", "it is a still picture"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.In);
+        const CliRun run = RunCli({"export", Q(dir.File(c.In)), Q(dir.File("out.webp"))});
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
+        EXPECT_FALSE(QFileInfo::exists(Q(dir.File("out.webp"))));
+    }
+}
+
+TEST(ExportCommand, ExportAndMakeKeepTheLoopCountOfAWebPOrApng)
+{
+    const std::string python = PythonWithPillow();
+    if (python.empty() || QStandardPaths::findExecutable("ffmpeg").isEmpty()) {
+        GTEST_SKIP() << "Python with Pillow's WebP support or FFmpeg's program is not installed";
+    }
+    TempDir dir;
+    const auto pillowLoop = [&](const std::string& file) {
+        const std::string loop = RunProgram(python, {"-c", "import sys\nfrom PIL import Image\n"
+                                                           "print(Image.open(sys.argv[1]).info.get('loop', 1))",
+                                                     Q(file)});
+        return std::stoi(loop);
+    };
+    const auto gifLoop = [](const std::string& file) {
+        TGIFImage made;
+        made.LoadFromFile(file);
+        return PlayCountOf(made);
+    };
+    // Passes: 0 for ever, one (the GIF then has no looping block), several.
+    for (const int plays : {0, 1, 3}) {
+        SCOPED_TRACE(plays);
+        MakeWithFFmpeg(dir.File("in.png"), ApngPlaying(plays));
+        ASSERT_EQ(RunCli({"export", Q(dir.File("in.png")), Q(dir.File("out.webp"))}).ExitCode, 0);
+        EXPECT_EQ(pillowLoop(dir.File("out.webp")), plays);
+        ASSERT_EQ(RunCli({"export", Q(dir.File("out.webp")), Q(dir.File("back.png"))}).ExitCode, 0);
+        EXPECT_EQ(pillowLoop(dir.File("back.png")), plays);
+        for (const char* in : {"in.png", "out.webp"}) {
+            ASSERT_EQ(RunCli({"make", Q(dir.File("made.gif")), Q(dir.File(in))}).ExitCode, 0);
+            EXPECT_EQ(gifLoop(dir.File("made.gif")), plays) << in;
+        }
+        ASSERT_EQ(RunCli({"make", "--loop", "5", Q(dir.File("made.gif")), Q(dir.File("in.png"))}).ExitCode, 0);
+        EXPECT_EQ(gifLoop(dir.File("made.gif")), 5) << "--loop wins";
     }
 }

@@ -5,6 +5,7 @@
 #include "tests/support/ui/TestConfigDir.h"
 
 #include "editor/ListBgColor.h"
+#include "imaging/AnimationFileExport.h"
 #include "editor/TDocumentSizeMeter.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
@@ -297,6 +298,41 @@ private slots:
         QVERIFY(form.PlayAction->isEnabled());
         QVERIFY(form.SaveButton->isEnabled());
         QVERIFY(!form.UndoAction->isEnabled());
+    }
+
+    void openingAnAnimatedWebPOrPngTakesItsLoopCount_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("plays");
+        QTest::addColumn<bool>("infinite");
+        QTest::addColumn<QString>("loopsText");
+        QTest::newRow("WebP, for ever") << "moving.webp" << 0 << true << "1";
+        QTest::newRow("APNG, three passes") << "moving.png" << 3 << false << "3";
+        QTest::newRow("WebP, once") << "moving.webp" << 1 << false << "";
+    }
+
+    void openingAnAnimatedWebPOrPngTakesItsLoopCount()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, plays);
+        QFETCH(bool, infinite);
+        QFETCH(QString, loopsText);
+        ScriptedDialogs dialogs;
+        WriteGif(Path("source.gif"), NumberedFrames(2));
+        AnimationFileOptions options;
+        options.Format = *AnimationFileFormatOf(name.toStdString());
+        options.PlayCount = plays;
+        const std::vector<uint8_t> bytes = EncodeAnimationFile(Animation::FromDocument(*ReadGif(Path("source.gif"))), options);
+        const std::string file = Path(name.toUtf8().constData());
+        QFile out(QString::fromStdString(file));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        out.close();
+        TMainForm form;
+        Open(form, dialogs, file);
+        QCOMPARE(form.InfCheck->isChecked(), infinite);
+        QCOMPARE(form.LoopsEdit->text(), loopsText);
+        QCOMPARE(dialogs.unexpected, 0);
     }
 
     void openTakesTheLoopCountAndCommentOfTheFile_data()

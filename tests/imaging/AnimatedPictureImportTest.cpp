@@ -6,6 +6,7 @@
 #include "imaging/AnimationFileExport.h"
 #include "imaging/ComposedScreens.h"
 #include "imaging/AnimatedPictureImport.h"
+#include "platform/ApngReader.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
 #include "tests/platform/VideoTestTools.h"
@@ -300,7 +301,8 @@ TEST(ApngImport, DamagedAndHostileFilesFailWithAClearError)
         {"a frame outside the canvas", changed("fcTL", 12, {0, 0, 1, 0}, 1), "outside the canvas"},
         {"more frames declared than held", changed("acTL", 0, {0, 0, 0, 9}), "declares 9 frames and holds 4"},
         {"frames out of order", changed("fcTL", 0, {0, 0, 0, 7}, 1), "out of order"},
-        {"interlaced", changed("IHDR", 12, {1}), "interlaced"},
+        {"interlaced, with its data laid out whole", changed("IHDR", 12, {1}), "damaged or cut short"},
+        {"an unknown interlace method", changed("IHDR", 12, {2}), "interlace method is unknown"},
         {"an unknown blend", changed("fcTL", 25, {7}), "unknown"},
     };
     const ScopedMemoryBudget budget(64 * MemoryBudget::kMegabyte);
@@ -314,5 +316,94 @@ TEST(ApngImport, DamagedAndHostileFilesFailWithAClearError)
             EXPECT_NE(e.Message().find(c.Message), std::string::npos) << e.Message();
         }
         EXPECT_EQ(read.FrameList().ItemCount(), 0);
+    }
+}
+
+namespace {
+
+// Every screen the reader shows with the time it ends.
+std::vector<std::pair<std::vector<uint32_t>, int64_t>> Played(const std::vector<uint8_t>& bytes)
+{
+    TApngReader reader(bytes.data(), bytes.size());
+    const size_t pixels = static_cast<size_t>(reader.Width()) * static_cast<size_t>(reader.Height());
+    std::vector<std::pair<std::vector<uint32_t>, int64_t>> played;
+    const uint32_t* screen = nullptr;
+    int64_t end = 0;
+    while (reader.Next(screen, end)) {
+        played.emplace_back(std::vector<uint32_t>(screen, screen + pixels), end);
+    }
+    return played;
+}
+
+void PutChunk(std::vector<uint8_t>& out, const char* type, std::vector<uint8_t> body)
+{
+    const uint32_t length = static_cast<uint32_t>(body.size());
+    out.insert(out.end(), {static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
+                           static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)});
+    const size_t at = out.size() - 4;
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), body.begin(), body.end());
+    out.insert(out.end(), 4, 0);
+    FixCrc(out, at);
+}
+
+// A still PNG made an animation of its one picture: acTL and fcTL in front of its image data.
+std::vector<uint8_t> AsOneFrameApng(const std::vector<uint8_t>& png)
+{
+    const size_t imageData = ChunkAt(png, "IDAT");
+    std::vector<uint8_t> out(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(imageData));
+    PutChunk(out, "acTL", {0, 0, 0, 1, 0, 0, 0, 0});
+    std::vector<uint8_t> control = {0, 0, 0, 0};
+    const size_t size = ChunkAt(png, "IHDR") + 8;
+    control.insert(control.end(), png.begin() + static_cast<std::ptrdiff_t>(size),
+                   png.begin() + static_cast<std::ptrdiff_t>(size + 8));
+    control.insert(control.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 10, 0, 0});
+    PutChunk(out, "fcTL", control);
+    out.insert(out.end(), png.begin() + static_cast<std::ptrdiff_t>(imageData), png.end());
+    return out;
+}
+
+}  // namespace
+
+TEST(ApngImport, InterlacedFilesShowTheSameScreensAsPlainOnes)
+{
+    // Pictures of 13 × 7 pixels, where some of the seven passes of a small frame are empty.
+    if (!ProgramAvailable("ffmpeg")) {
+        GTEST_SKIP() << "the ffmpeg program is not installed";
+    }
+    TempDir dir;
+    // FFmpeg's APNGs of 8 and 16 bits in every colour type; the frames after the first are the
+    // rectangles that change.
+    for (const char* format : {"rgb24", "rgba", "pal8", "gray", "gray16be", "ya8", "rgba64be"}) {
+        SCOPED_TRACE(format);
+        std::vector<std::vector<uint8_t>> files;
+        for (const char* flags : {"+ildct", "-ildct"}) {
+            ASSERT_EQ(RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=13x7:rate=5:duration=0.6",
+                                  "-pix_fmt", format, "-flags", flags, "-plays", "2", "-f", "apng", "-y",
+                                  dir.File("out.png")}),
+                      0);
+            files.push_back(ReadFileBytes(dir.File("out.png")));
+        }
+        ASSERT_EQ(files[0][ChunkAt(files[0], "IHDR") + 8 + 12], 1) << "interlaced";
+        const auto played = Played(files[1]);
+        ASSERT_GT(played.size(), 1u);
+        EXPECT_EQ(Played(files[0]), played);
+    }
+    // ImageMagick's grey pictures of 1, 2 and 4 bits, where a row's pass ends inside a byte.
+    if (!ProgramAvailable("convert-im6.q16")) {
+        return;
+    }
+    for (const char* depth : {"1", "2", "4"}) {
+        SCOPED_TRACE(std::string(depth) + " bits");
+        std::vector<std::vector<uint8_t>> files;
+        for (const char* interlace : {"PNG", "None"}) {
+            ASSERT_EQ(RunProgram({"convert-im6.q16", "-size", "13x7", "xc:black", "-fx", "((i*3+j*5)%7)/6",
+                                  "-colorspace", "Gray", "-depth", depth, "-interlace", interlace,
+                                  dir.File("still.png")}),
+                      0);
+            files.push_back(AsOneFrameApng(ReadFileBytes(dir.File("still.png"))));
+        }
+        ASSERT_EQ(files[0][ChunkAt(files[0], "IHDR") + 8 + 8], std::stoi(depth));
+        EXPECT_EQ(Played(files[0]), Played(files[1]));
     }
 }

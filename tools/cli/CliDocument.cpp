@@ -41,7 +41,6 @@ uint64_t PixelBytes(const TGIFImage& image)
 
 void CliDocument::Load(const std::string& fileName)
 {
-    Image.OnWarningMessage = [this](TObject*, uint8_t, const std::string& message) { Warnings.push_back(message); };
     TMemoryStream& stream = Contents;
     try {
         // The reader finds the signature at the start or after a 4-byte prefix; an input long
@@ -55,6 +54,14 @@ void CliDocument::Load(const std::string& fileName)
         Error = e.Message();
         return;
     }
+    LoadContents(fileName);
+}
+
+void CliDocument::LoadContents(const std::string& fileName)
+{
+    Image.OnWarningMessage = [this](TObject*, uint8_t, const std::string& message) { Warnings.push_back(message); };
+    TMemoryStream& stream = Contents;
+    stream.SetPosition(0);
     Opened = true;
     FileSize = stream.Size();
     Version = VersionField(stream.Bytes());
@@ -68,27 +75,42 @@ void CliDocument::Load(const std::string& fileName)
     }
 }
 
-bool CliDocument::LoadForCommand(const std::string& command, const std::string& fileName)
+namespace {
+
+// Prints what loading found; true when the document loaded (with frames, when they are required).
+bool ReportLoad(const CliDocument& document, const std::string& command, const std::string& fileName,
+                bool framesRequired)
 {
-    Load(fileName);
-    for (const std::string& warning : Warnings) {
+    for (const std::string& warning : document.Warnings) {
         std::fprintf(stderr, "flipvane-cli %s: warning: %s\n", command.c_str(), warning.c_str());
     }
-    if (!Error.empty()) {
-        std::fprintf(stderr, "flipvane-cli %s: %s\n", command.c_str(), Error.c_str());
+    if (!document.Error.empty()) {
+        std::fprintf(stderr, "flipvane-cli %s: %s\n", command.c_str(), document.Error.c_str());
+        return false;
+    }
+    if (framesRequired && document.Image.FrameList().ItemCount() == 0) {
+        std::fprintf(stderr, "flipvane-cli %s: %s: the file has no frames\n", command.c_str(), fileName.c_str());
         return false;
     }
     return true;
 }
 
+}  // namespace
+
+bool CliDocument::LoadForCommand(const std::string& command, const std::string& fileName)
+{
+    Load(fileName);
+    return ReportLoad(*this, command, fileName, false);
+}
+
 bool CliDocument::LoadFramesForCommand(const std::string& command, const std::string& fileName)
 {
-    if (!LoadForCommand(command, fileName)) {
-        return false;
-    }
-    if (Image.FrameList().ItemCount() == 0) {
-        std::fprintf(stderr, "flipvane-cli %s: %s: the file has no frames\n", command.c_str(), fileName.c_str());
-        return false;
-    }
-    return true;
+    Load(fileName);
+    return ReportLoad(*this, command, fileName, true);
+}
+
+bool CliDocument::LoadContentsFramesForCommand(const std::string& command, const std::string& fileName)
+{
+    LoadContents(fileName);
+    return ReportLoad(*this, command, fileName, true);
 }

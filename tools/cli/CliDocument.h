@@ -24,10 +24,15 @@ struct CliDocument {
 
     // Loads the file ("-": standard input); never throws.
     void Load(const std::string& fileName);
+    // Loads the GIF whose bytes the caller has already read into Contents, as Load does after
+    // reading them; never throws.
+    void LoadContents(const std::string& fileName);
     // Loads the file for a subcommand that works on it, printing the warnings and the error on
     // standard error ("flipvane-cli COMMAND: warning: ..."); true when the file loaded.
     bool LoadForCommand(const std::string& command, const std::string& fileName);
     // The same for a subcommand that writes the animation out: a file that loaded without a single
     // frame is an error too ("the file has no frames"), since no GIF or video can be made of it.
     bool LoadFramesForCommand(const std::string& command, const std::string& fileName);
+    // LoadFramesForCommand for a file whose bytes Contents already holds.
+    bool LoadContentsFramesForCommand(const std::string& command, const std::string& fileName);
 };

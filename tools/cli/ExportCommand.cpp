@@ -1,16 +1,22 @@
-// flipvane-cli export IN OUT: a GIF as an animated WebP, an APNG or a video, showing the screens
-// the GIF plays at the times it plays them.
+// flipvane-cli export IN OUT: a GIF, an animated WebP or an APNG as an animated WebP, an APNG or a
+// video, showing the screens IN plays at the times it plays them.
 
+#include "imaging/AnimatedPictureConversion.h"
+#include "imaging/AnimatedPictureImport.h"
 #include "imaging/Animation.h"
 #include "imaging/AnimationFileExport.h"
 #include "imaging/AnimationFileFit.h"
 #include "platform/Exceptions.h"
+#include "platform/MemoryClaim.h"
+#include "platform/Stream.h"
 #include "tools/cli/CliArguments.h"
 #include "tools/cli/CliCommand.h"
 #include "tools/cli/CliDocument.h"
 #include "tools/cli/CliFiles.h"
 #include "tools/cli/CliSizeLimit.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -23,14 +29,18 @@ const char* const ExportUsage =
     "Usage: flipvane-cli export [--help] [--format FORMAT] [--lossless] [--quality Q]\n"
     "                           [--background RRGGBB] [--max-size SIZE] IN OUT\n"
     "\n"
-    "Loads the GIF file IN and writes it as the animation OUT in another format: the screens the\n"
-    "GIF shows, composed frame over frame as it plays them, each for as long as it shows (a delay\n"
-    "of 0 or 1 hundredth plays as 10, as in browsers and the editor), with its loop count.\n"
+    "Loads the animation IN (a GIF, an animated WebP or an animated PNG) and writes it as the\n"
+    "animation OUT in another format or its own: the screens IN shows, composed frame over frame\n"
+    "as it plays them, each for as long as it shows (a GIF delay of 0 or 1 hundredth plays as 10,\n"
+    "as in browsers and the editor; WebP and APNG times are kept to the millisecond), with its\n"
+    "loop count. A WebP or APNG is converted screen by screen with every colour it shows; with\n"
+    "--max-size it is first read as the editor reads it (frames of at most 256 colours, times in\n"
+    "hundredths), since the search works on such frames. Any other file is refused.\n"
     "\n"
     "  --format FORMAT    webp (animated WebP), apng (animated PNG), mp4 (H.264 video) or webm\n"
     "                     (VP9 video); by default the one OUT's extension names (.webp, .png or\n"
     "                     .apng, .mp4, .webm)\n"
-    "  --lossless         every pixel exactly as the GIF shows it (the default for WebP and APNG;\n"
+    "  --lossless         every pixel exactly as IN shows it (the default for WebP and APNG;\n"
     "                     videos cannot be lossless)\n"
     "  --quality Q        1 to 100: lossy, the higher the closer and the larger (WebP: libwebp's\n"
     "                     quality, default 75 when lossy; videos: default 55, H.264's CRF 23)\n"
@@ -55,6 +65,7 @@ const char* const ExportUsage =
 
 constexpr int kDefaultLossyWebPQuality = 75;
 constexpr int kDefaultVideoQuality = 55;
+constexpr int64_t kMillisecondsPerHundredth = 10;
 
 struct ExportSettings {
     std::optional<TAnimationFileFormat> Format;
@@ -152,6 +163,21 @@ int ParseExport(const std::vector<std::string>& args, ExportSettings& settings)
     return 0;
 }
 
+// "1.50" (hundredths, as GIF times have them), "0.033" where milliseconds are left over.
+std::string SecondsText(int64_t milliseconds)
+{
+    char text[32];
+    if (milliseconds % kMillisecondsPerHundredth == 0) {
+        const int64_t hundredths = milliseconds / kMillisecondsPerHundredth;
+        std::snprintf(text, sizeof text, "%lld.%02lld", static_cast<long long>(hundredths / 100),
+                      static_cast<long long>(hundredths % 100));
+    } else {
+        std::snprintf(text, sizeof text, "%lld.%03lld", static_cast<long long>(milliseconds / 1000),
+                      static_cast<long long>(milliseconds % 1000));
+    }
+    return text;
+}
+
 AnimationFileOptions OptionsFor(const ExportSettings& settings, int playCount)
 {
     AnimationFileOptions options;
@@ -163,11 +189,121 @@ AnimationFileOptions OptionsFor(const ExportSettings& settings, int playCount)
         options.Quality = settings.Quality.value_or(kDefaultVideoQuality);
     } else {
         // A GIF has at most 256 colours a frame, which lossless formats hold in fewer bytes than
-        // lossy ones hold an approximation.
+        // lossy ones hold an approximation; a WebP or APNG is copied exactly unless asked.
         options.Lossless = !settings.Quality;
         options.Quality = settings.Quality.value_or(kDefaultLossyWebPQuality);
     }
     return options;
+}
+
+// The kinds of file export reads, told by their first bytes.
+enum class InputKind { Gif, WebP, Png };
+
+bool StartsWith(const std::vector<uint8_t>& bytes, size_t at, const char* text, size_t length)
+{
+    return bytes.size() >= at + length &&
+           std::equal(text, text + length, bytes.begin() + static_cast<long>(at),
+                      [](char expected, uint8_t byte) { return static_cast<uint8_t>(expected) == byte; });
+}
+
+// The GIF reader finds its signature, in any letter case, at the start or after a 4-byte prefix.
+bool HasGifSignature(const std::vector<uint8_t>& bytes)
+{
+    for (const size_t at : {size_t{0}, size_t{4}}) {
+        std::vector<uint8_t> upper(bytes.begin() + static_cast<long>(std::min(at, bytes.size())),
+                                   bytes.begin() + static_cast<long>(std::min(at + 3, bytes.size())));
+        std::transform(upper.begin(), upper.end(), upper.begin(), [](uint8_t c) { return std::toupper(c); });
+        if (StartsWith(upper, 0, "GIF", 3)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The kind the first bytes show; anything else is refused.
+InputKind RequireExportedKind(const std::vector<uint8_t>& first, const std::string& input)
+{
+    if (HasGifSignature(first)) {
+        return InputKind::Gif;
+    }
+    if (StartsWith(first, 0, "RIFF", 4)) {
+        return InputKind::WebP;
+    }
+    if (StartsWith(first, 0, "\x89PNG\r\n\x1a\n", 8)) {
+        return InputKind::Png;
+    }
+    throw EInvalidGraphic("\"" + input + "\" is no GIF, WebP or PNG file: export reads GIF files, animated WebP "
+                          "files and animated PNGs");
+}
+
+// A WebP or APNG converted screen by screen, every colour and millisecond kept.
+int ExportAnimatedPicture(const ExportSettings& settings, const std::vector<uint8_t>& bytes)
+{
+    try {
+        const MemoryClaim held(bytes.size(), "Holding \"" + settings.Input + "\"");
+        const AnimationFileOptions options = OptionsFor(settings, 0);
+        const ConvertedAnimation converted = ConvertAnimatedPictureBytes(bytes.data(), bytes.size(), options);
+        TMemoryStream contents;
+        contents.WriteBuffer(converted.Bytes.data(), static_cast<int64_t>(converted.Bytes.size()));
+        WriteCliOutput(settings.Output, contents);
+        std::fprintf(CliReportStream(settings.Output), "%s%s, %d screens, %s seconds: %s\n",
+                     AnimationFileFormatName(options.Format), options.Lossless ? " lossless" : "", converted.Screens,
+                     SecondsText(converted.Milliseconds).c_str(), FileSizeText(converted.Bytes.size()).c_str());
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "flipvane-cli export: %s\n", e.Message().c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// Reads the bytes the document holds as the animation the editor opens.
+bool LoadDocument(CliDocument& document, InputKind kind, const std::string& input)
+{
+    if (kind == InputKind::Gif) {
+        return document.LoadContentsFramesForCommand("export", input);
+    }
+    try {
+        const std::vector<uint8_t>& bytes = document.Contents.Bytes();
+        if (kind == InputKind::WebP) {
+            ReadWebPAnimation(bytes.data(), bytes.size(), document.Image);
+        } else {
+            ReadApngAnimation(bytes.data(), bytes.size(), document.Image);
+        }
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "flipvane-cli export: %s\n", e.Message().c_str());
+        return false;
+    }
+    return true;
+}
+
+int ExportDocument(const ExportSettings& settings, const TGIFImage& document)
+{
+    try {
+        const AnimationFileOptions options = OptionsFor(settings, PlayCountOf(document));
+        const Animation animation = Animation::FromDocument(document);
+        std::FILE* report = CliReportStream(settings.Output);
+        std::vector<uint8_t> bytes;
+        bool lossless = options.Lossless;
+        if (settings.MaxSize > 0) {
+            AnimationFileFit fit = FitAnimationFile(animation, options, settings.MaxSize, settings.Quality.has_value(),
+                                                    PrintAttempts(report));
+            bytes = std::move(fit.Bytes);
+            lossless = fit.Chosen.Lossless;
+        } else {
+            bytes = EncodeAnimationFile(animation, options);
+        }
+        TMemoryStream contents;
+        contents.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        WriteCliOutput(settings.Output, contents);
+        std::fprintf(report, "%s%s, %d screens, %s seconds: %s\n", AnimationFileFormatName(options.Format),
+                     lossless ? " lossless" : "", animation.PlayedFrameCount(),
+                     SecondsText(animation.PlayingTime() * kMillisecondsPerHundredth).c_str(),
+                     FileSizeText(bytes.size()).c_str());
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "flipvane-cli export: %s\n", e.Message().c_str());
+        return 1;
+    }
+    return 0;
 }
 
 int RunExport(const std::vector<std::string>& args)
@@ -185,40 +321,30 @@ int RunExport(const std::vector<std::string>& args)
         return refused;
     }
     CliDocument document;
-    if (!document.LoadFramesForCommand("export", settings.Input)) {
-        return 1;
-    }
+    std::optional<InputKind> kind;
     try {
-        const AnimationFileOptions options = OptionsFor(settings, PlayCountOf(document.Image));
-        const Animation animation = Animation::FromDocument(document.Image);
-        std::FILE* report = CliReportStream(settings.Output);
-        std::vector<uint8_t> bytes;
-        bool lossless = options.Lossless;
-        if (settings.MaxSize > 0) {
-            AnimationFileFit fit = FitAnimationFile(animation, options, settings.MaxSize, settings.Quality.has_value(),
-                                                    PrintAttempts(report));
-            bytes = std::move(fit.Bytes);
-            lossless = fit.Chosen.Lossless;
-        } else {
-            bytes = EncodeAnimationFile(animation, options);
+        ReadCliInput(settings.Input, document.Contents, [&kind, &settings](const std::vector<uint8_t>& first) {
+            kind = RequireExportedKind(first, settings.Input);
+        });
+        if (!kind) {
+            kind = RequireExportedKind({}, settings.Input);
         }
-        TMemoryStream contents;
-        contents.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-        WriteCliOutput(settings.Output, contents);
-        const int64_t time = animation.PlayingTime();
-        std::fprintf(report, "%s%s, %d screens, %lld.%02lld seconds: %s\n", AnimationFileFormatName(options.Format),
-                     lossless ? " lossless" : "", animation.PlayedFrameCount(), static_cast<long long>(time / 100),
-                     static_cast<long long>(time % 100), FileSizeText(bytes.size()).c_str());
     } catch (const Exception& e) {
         std::fprintf(stderr, "flipvane-cli export: %s\n", e.Message().c_str());
         return 1;
     }
-    return 0;
+    if (*kind != InputKind::Gif && settings.MaxSize == 0) {
+        return ExportAnimatedPicture(settings, document.Contents.Bytes());
+    }
+    if (!LoadDocument(document, *kind, settings.Input)) {
+        return 1;
+    }
+    return ExportDocument(settings, document.Image);
 }
 
 }  // namespace
 
 CliCommand ExportCommand()
 {
-    return CliCommand{"export", "write a GIF as animated WebP, APNG, MP4 or WebM", ExportUsage, &RunExport};
+    return CliCommand{"export", "write a GIF, WebP or APNG as animated WebP, APNG, MP4 or WebM", ExportUsage, &RunExport};
 }

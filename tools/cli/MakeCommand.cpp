@@ -6,6 +6,7 @@
 // animation grows to hold the largest picture; the first frame carries the loop count.
 
 #include "gif/GIFImage.h"
+#include "gif/TGIFAppExtNSLoop.h"
 #include "gif/TGIFCommentExtension.h"
 #include "gif/TGIFGraphicControlExtension.h"
 #include "gif/TGIFImageList.h"
@@ -18,6 +19,7 @@
 #include "imaging/TBestAnimationEncoder.h"
 #include "imaging/TVideoImport.h"
 #include "imaging/AnimatedPictureImport.h"
+#include "imaging/AnimationFileExport.h"
 #include "platform/TBitmap.h"
 #include "platform/Exceptions.h"
 #include "platform/MemoryClaim.h"
@@ -70,7 +72,8 @@ const char* const MakeUsage =
     "                      animation lasts as long as the pictures at that rate. Browsers show\n"
     "                      delays below 2 hundredths as 10: a picture due sooner than that after\n"
     "                      the frame before is left out and its time given to that frame\n"
-    "  --loop N            number of loops, 0 = for ever (default 0)\n"
+    "  --loop N            number of loops, 0 = for ever (default: the count of the first\n"
+    "                      animated WebP or PNG among the pictures, as it plays, else 0)\n"
     "  --max-size SIZE     OUT is at most SIZE bytes (8M, 500K; K and M count 1000s): the\n"
     "                      animation as made when it fits, else the search gives up quality\n"
     "                      first (lossy LZW, the highest that fits), then frames a second\n"
@@ -114,7 +117,7 @@ struct MakeSettings {
     int Quality = TQualityTolerance::DefaultQuality;
     int Delay = 10;
     std::optional<CliFrameRate> Rate;  // --fps: replaces Delay for pictures
-    int Loop = 0;
+    std::optional<int> Loop;  // --loop
     uint64_t MaxSize = 0;  // 0: no limit
     TVideoImportOptions Video;  // --start, --end, --max-fps, --width
     std::string Output;
@@ -204,7 +207,11 @@ int ApplyMakeOption(const CliOption& option, MakeSettings& settings)
         if (!number) {
             return CliUsageError("make", name + " needs a number from 0 to 65535, not '" + value + "'");
         }
-        (name == "--delay" ? settings.Delay : settings.Loop) = *number;
+        if (name == "--delay") {
+            settings.Delay = *number;
+        } else {
+            settings.Loop = *number;
+        }
     } else {
         return CliUsageError("make", "unknown option '" + name + "'");
     }
@@ -367,6 +374,19 @@ void RemoveExtensions(TGIFSubImage& frame)
     }
 }
 
+// The pictures' own looping extensions give way to the count the animation plays: one looping
+// block, or none for a single pass taken from a file (which, like the file, then plays once).
+void SetPlayCount(TGIFImage& animation, int count, bool fromFile)
+{
+    if (count == 1 && fromFile) {
+        for (int i = 0; i < animation.FrameList().ItemCount(); ++i) {
+            RemoveExtensions<TGIFAppExtNSLoop>(*animation.FrameList().FrameAt(i));
+        }
+    } else {
+        animation.SetLoopExtension(count);
+    }
+}
+
 // keepTables: the frames of the best reduction keep their tables as they are, so that the frames
 // of a scene keep sharing one.
 void AppendFrames(TGIFImage& animation, TGIFImage& source, bool converted, int delay, bool keepTables)
@@ -445,7 +465,7 @@ int RunMake(const std::vector<std::string>& args)
     if (best && settings.MaxSize == 0 && std::all_of(settings.Pictures.begin(), settings.Pictures.end(), HasVideoExtension) &&
         CanStreamVideos(settings.Pictures, settings.Video)) {
         return MakeStreamedFromVideos(StreamedVideoMake{settings.Output, settings.Pictures, settings.Quality, settings.Delay,
-                                                        settings.Loop, settings.Video});
+                                                        settings.Loop.value_or(0), settings.Video});
     }
     TGIFImage animation;
     int width = 0;
@@ -485,6 +505,8 @@ int RunMake(const std::vector<std::string>& args)
     };
 
     const std::vector<int> delays = PictureDelays(settings);
+    // The passes the first animated WebP or PNG plays, which the animation keeps without --loop.
+    std::optional<int> fileLoop;
     // Whether every frame shows its picture exactly (pictures whose colours fit a palette, as in
     // screen recordings): then quality 90 and above adds no lossy coding either.
     bool everyColourKept = true;
@@ -538,6 +560,9 @@ int RunMake(const std::vector<std::string>& args)
             std::fprintf(stderr, "flipvane-cli make: Can not load file \"%s\": %s\n", fileName.c_str(), e.Message().c_str());
             return 1;
         }
+        if (!fileLoop && !converted && IsAnimatedPictureFile(fileName)) {
+            fileLoop = PlayCountOf(*source);
+        }
         try {
             append(*source, converted, delays[index]);
         } catch (const Exception& e) {
@@ -548,8 +573,7 @@ int RunMake(const std::vector<std::string>& args)
 
     try {
         appendEncoded();
-        // The pictures' own looping extensions give way to the one the command line asks for.
-        animation.SetLoopExtension(settings.Loop);
+        SetPlayCount(animation, settings.Loop ? *settings.Loop : fileLoop.value_or(0), !settings.Loop.has_value());
         if (best) {
             const bool still = animation.FrameList().ItemCount() == 1;
             OptimizeBestAnimation(animation, FinishingQuality(settings.Quality, still,
