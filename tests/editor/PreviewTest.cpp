@@ -400,10 +400,10 @@ private slots:
     void editsWhilePlayingGoOnFromTheFrameOnScreen()
     {
         QFETCH(PreviewEdit, edit);
+        HandClock clock;  // outlives the window's plays
         ScriptedDialogs dialogs;
         auto form = ShownFormWith(dialogs, CornerOverRed());
         QVERIFY(form);
-        HandClock clock;
         form->PreviewClock = &clock;
         form->InfCheck->setChecked(true);
         form->PlayAction->trigger();
