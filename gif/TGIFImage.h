@@ -164,7 +164,7 @@ private:
     void DetachPainters();
     // Makes changes of the composite picture changes of the document.
     void WireCompositeNotification(TBitmap& composite);
-    // The play of Draw goes on from resumePlayFrom_ on a composite of this size.
+    // The play of Draw goes on from resumePlayFrom_, over the composite as the play starts it.
     void ResumeDrawPainter(TGIFPainter& painter, const TBitmap& composite);
 
     bool isPainting_ = false;
