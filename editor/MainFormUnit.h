@@ -3,6 +3,7 @@
 #include "editor/Configuration.h"
 #include "editor/TEditorState.h"
 #include "editor/TUpDown.h"
+#include "gif/PlaybackPosition.h"
 #include "platform/Color.h"
 #include "platform/Geometry.h"
 #include "platform/ui/Dialogs.h"
@@ -35,6 +36,7 @@ class QToolBar;
 class QToolButton;
 class QWidget;
 class TBitmap;
+class TClock;
 class TDragObject;
 class TDocumentSizeMeter;
 class TEditHistory;
@@ -107,6 +109,8 @@ public:
     int DropMarkY = 0;
     bool PickMode = false;
     bool Playing = false;
+    // What the preview plays by: the system's clock unless a test hands in its own.
+    TClock* PreviewClock = nullptr;
     int PreviewColorIndex = 0;
     TPaintBox* SelectedSwatch = nullptr;
 
@@ -416,8 +420,8 @@ public:
     // ---- Preview ----
     void PreviewButtonClick();  // Play
     void StopButtonClick();     // Stop
-    // The refresh after a change of the document: a playing preview restarts with a new copy;
-    // a stopped one shows the current frame again.
+    // The refresh after a change of the document: a playing preview goes on with a new copy from
+    // the frame it was showing; a stopped one shows the current frame again.
     void RefreshPreview();
     // While stopped, the preview shows the frame the strip points at (StillFrameIndex) as it
     // appears in the animation: the frames before it drawn under it, transparent pixels over a
@@ -671,8 +675,11 @@ private:
     // The file name "Export frames" was last given.
     std::string exportFramesFileName_;
 
-    // Gives the preview a new copy of the document, with the loop count, to play.
-    void AssignPreviewCopy();
+    // Gives the preview a new copy of the document, with the loop count, to play: from the first
+    // frame, or from where an earlier copy's play stood.
+    void AssignPreviewCopy(const TPlaybackPosition& playedTo = {});
+    // Where the preview's copy plays, or where its play ended; frame -1 without one.
+    TPlaybackPosition PreviewPosition() const;
     // The colour the preview's colour dialog was last left with.
     TColor bgColorDialogColor_ = 0;
     // The folder "Add frames" opened last.

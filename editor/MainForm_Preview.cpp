@@ -49,24 +49,40 @@ void TMainForm::PreviewButtonClick()
     UpdateCommands();
 }
 
-// Shown, the copy starts playing.
-void TMainForm::AssignPreviewCopy()
+// Shown, the copy starts playing. A copy that goes on from an earlier one's position shows that
+// frame (the last one when the animation is now shorter) over what the frames before it leave.
+void TMainForm::AssignPreviewCopy(const TPlaybackPosition& playedTo)
 {
     auto copy = std::make_unique<TGIFImage>();
     copy->Assign(Document.get());
     AddLoopExtension(*copy);
+    if (PreviewClock != nullptr) {
+        copy->SetPlaybackClock(*PreviewClock);
+    }
+    if (playedTo.frame >= 0) {
+        copy->ResumePlayFrom(playedTo);
+    }
     PreviewImage->SetGraphic(std::move(copy));
     LayOutPreview();
 }
 
-// A playing preview stays empty while there is nothing to play. A stopped one shows the current
-// frame as it now is, so that the preview never shows an animation that is no longer there.
+TPlaybackPosition TMainForm::PreviewPosition() const
+{
+    auto* copy = dynamic_cast<TGIFImage*>(PreviewImage->Graphic());
+    return copy != nullptr ? copy->PlayPosition() : TPlaybackPosition{};
+}
+
+// A playing preview goes on where it is with the edited animation: typing in a box must not send
+// it back to the first frame at every key. It stays empty while there is nothing to play. A
+// stopped one shows the current frame as it now is, so that the preview never shows an animation
+// that is no longer there.
 void TMainForm::RefreshPreview()
 {
     DropStillScreen();
+    const TPlaybackPosition playedTo = PreviewPosition();
     PreviewImage->Clear();
     if (Playing && Document->FrameList().ItemCount() > 0) {
-        AssignPreviewCopy();
+        AssignPreviewCopy(playedTo);
     }
     if (!Playing) {
         ShowStillFrame();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gif/PlaybackOptions.h"
+#include "gif/PlaybackPosition.h"
 #include "gif/ReductionKinds.h"
 #include "gif/StreamVersion.h"
 #include "gif/TGIFHeader.h"
@@ -13,9 +14,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class TBitmap;
+class TClock;
 class TGIFGlobalColorMap;
 class TGIFPainter;
 class TGIFSubImage;
@@ -133,6 +136,16 @@ public:
     TGIFPainter* CreatePainter(TGIFPainter** slot, TCanvas* canvas, TPlaybackOptions options, const TRect& rect);
     // Stops the painter of Draw and returns once it has ended; drops the composite picture.
     void StopDrawing();
+    // The next play Draw starts goes on from where a play of another version of this animation
+    // stood (an edited copy replacing the one that played) instead of from the first frame: that
+    // frame of this animation, over the screen its frames before it leave.
+    void ResumePlayFrom(const TPlaybackPosition& position) { resumePlayFrom_ = position; }
+    // Where the play of Draw stands, or the frame it ended on; frame -1 before it shows one.
+    TPlaybackPosition PlayPosition();
+    // For the painter of Draw, under the painter list's lock.
+    void SetPlayPosition(const TPlaybackPosition& position) { playPosition_ = position; }
+    // The clock the plays of Draw keep time by: the system's unless a test hands in its own.
+    void SetPlaybackClock(TClock& clock) { playbackClock_ = &clock; }
     // The logical screen as last composed by playback, or with the first frame drawn on it.
     TBitmap* CompositeBitmap();
 
@@ -151,6 +164,8 @@ private:
     void DetachPainters();
     // Makes changes of the composite picture changes of the document.
     void WireCompositeNotification(TBitmap& composite);
+    // The play of Draw goes on from resumePlayFrom_, over the composite as the play starts it.
+    void ResumeDrawPainter(TGIFPainter& painter, const TBitmap& composite);
 
     bool isPainting_ = false;
     bool inGetPalette_ = false;
@@ -173,4 +188,7 @@ private:
     int playbackSpeed_ = 100;
     int stillFrameIndex_ = -1;
     TColor paintBackground_ = clNone;
+    std::optional<TPlaybackPosition> resumePlayFrom_;
+    TPlaybackPosition playPosition_;
+    TClock* playbackClock_ = nullptr;
 };

@@ -4,11 +4,14 @@
 #include "gif/TGIFImage.h"
 #include "gif/TGIFSubImage.h"
 #include "imaging/TGIFPainter.h"
+#include "imaging/TScreenStepper.h"
 #include "platform/Clock.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 #include "platform/TThread.h"
 #include "platform/TThreadList.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -100,6 +103,13 @@ void TGIFImage::Draw(TCanvas& canvas, const TRect& rect)
         if (painter == nullptr) {
             return;
         }
+        if (playbackClock_ != nullptr) {
+            painter->SetClock(*playbackClock_);
+        }
+        playPosition_ = TPlaybackPosition{};
+        if (resumePlayFrom_) {
+            ResumeDrawPainter(*painter, *cachedBitmap_);
+        }
     }
     painter->StartPainting();
 
@@ -120,6 +130,32 @@ void TGIFImage::Draw(TCanvas& canvas, const TRect& rect)
     if (TBitmap* composite = CompositeBitmap()) {
         canvas.StretchDraw(rect, *composite);
     }
+}
+
+void TGIFImage::ResumeDrawPainter(TGIFPainter& painter, const TBitmap& composite)
+{
+    TPlaybackPosition position = *resumePlayFrom_;
+    resumePlayFrom_.reset();
+    position.frame = std::clamp(position.frame, 0, FrameList().ItemCount() - 1);
+    // The frames before the one shown first leave their screen over what the composite starts
+    // with, as they would have had they been played.
+    TBitmap underlay;
+    underlay.Assign(&composite);
+    try {
+        TScreenStepper stepper(*this, underlay.Canvas());
+        stepper.StepTo(position.frame - 1);
+        painter.ResumeFrom(position, stepper.ScreenUnderNext());
+    } catch (...) {
+        // A frame that cannot be drawn (or no memory to compose with): the play starts over from
+        // the first frame, and shows the failure as a play does when it reaches that frame.
+    }
+}
+
+TPlaybackPosition TGIFImage::PlayPosition()
+{
+    PainterLock painters(PainterList());
+    // Handed over but not drawn yet: still where the play it replaces stood.
+    return resumePlayFrom_.value_or(playPosition_);
 }
 
 void TGIFImage::WireCompositeNotification(TBitmap& composite)

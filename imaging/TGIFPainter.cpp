@@ -59,6 +59,12 @@ TGIFAppExtNSLoop* LoopExtensionOf(TGIFSubImage& frame)
     return nullptr;
 }
 
+// Passes a play has left, the one under way included, for a loop count (0: for ever) when `pass`
+// passes have begun. A loop count lowered below the passes played ends the play with the pass
+// under way.
+constexpr int PlaysForever = -1;
+int PassesLeft(int loopCount, int pass) { return loopCount == 0 ? PlaysForever : std::max(1, loopCount - (pass - 1)); }
+
 } // namespace
 
 TGIFPainter::TGIFPainter(TGIFImage* image, TCanvas* canvas, const TRect& rect, TPlaybackOptions options,
@@ -183,19 +189,37 @@ void TGIFPainter::Execute()
 
 void TGIFPainter::PlayLoop()
 {
-    activeFrame_ = 0;
+    const int firstFrame = resumeFrom_ ? resumeFrom_->frame : 0;
+    activeFrame_ = firstFrame;
     FireEvent(OnPlayStart);
     firstFramePainted_ = false;
+    int pass = resumeFrom_ ? resumeFrom_->pass : 1;
     int loopsLeft = 1;
     int loopStart = 0;
     bool loopSeen = false;
+    // A resumed play counts its passes by a looping extension that came before its first frame.
+    for (int i = 0; i < firstFrame && !loopSeen; ++i) {
+        if (TGIFSubImage* frame = FrameAt(i); TGIFAppExtNSLoop* loop = frame ? LoopExtensionOf(*frame) : nullptr) {
+            loopSeen = true;
+            loopsLeft = PassesLeft(loop->LoopCount(), pass);
+            loopStart = i;
+        }
+    }
+    // The frame on screen when the play was handed over stays until it was due to go, whatever its
+    // delay is now: an edited delay counts from the next time the frame is shown.
+    std::optional<int64_t> handedOverDue;
+    if (resumeFrom_) {
+        handedOverDue = resumeFrom_->nextDue;
+    }
+    bool dueSet = false;
+    int passStart = firstFrame;
     int delay = 0;
     previousDisposal_ = 1;
     TPlaybackSchedule schedule(painterSpeed_);
     schedule.Start(clock_->Now());
 
     while (loopsLeft != 0 && !Terminated()) {
-        activeFrame_ = loopStart;
+        activeFrame_ = passStart;
         if (firstFramePainted_) {
             FireEvent(OnPlayRepeat);
         }
@@ -204,7 +228,12 @@ void TGIFPainter::PlayLoop()
             if (frame == nullptr || frame->IsBlank()) {
                 break;
             }
-            WaitForFrame(schedule, delay, activeFrame_);
+            if (dueSet) {
+                WaitUntilDue(schedule, activeFrame_);
+                dueSet = false;
+            } else {
+                WaitForFrame(schedule, delay, activeFrame_);
+            }
             if (Terminated()) {
                 break;
             }
@@ -220,18 +249,23 @@ void TGIFPainter::PlayLoop()
 
             if (TGIFAppExtNSLoop* loop = loopSeen ? nullptr : LoopExtensionOf(*frame)) {
                 loopSeen = true;
-                loopsLeft = loop->LoopCount() == 0 ? -1 : loop->LoopCount();
+                loopsLeft = PassesLeft(loop->LoopCount(), pass);
                 loopStart = activeFrame_;
             }
             currentDisposal_ = PlayedDisposal(*frame);
-
-            CallInPaintContext([this] { PaintActiveFrame(); });
+            delay = PlayedDelay(*frame);
+            const int64_t nextDue = handedOverDue.value_or(
+                schedule.Deadline() + TPlaybackSchedule::DelayMilliseconds(delay, painterSpeed_));
+            ShowActiveFrame(TPlaybackPosition{activeFrame_, pass, nextDue});
             previousDisposal_ = currentDisposal_;
             if (Terminated()) {
                 break;
             }
-
-            delay = PlayedDelay(*frame);
+            if (handedOverDue) {
+                schedule.Start(*handedOverDue);
+                handedOverDue.reset();
+                dueSet = true;
+            }
 
             const int shown = activeFrame_;
             FireEvent(OnFrameShown);
@@ -248,6 +282,8 @@ void TGIFPainter::PlayLoop()
         if (loopsLeft > 0) {
             --loopsLeft;
         }
+        ++pass;
+        passStart = loopStart;
         if ((painterOptions_ & poPlayFrames) == 0 || (painterOptions_ & poRepeat) == 0) {
             break;
         }
@@ -262,11 +298,16 @@ void TGIFPainter::WaitForFrame(TPlaybackSchedule& schedule, int delay, int frame
         clock_->Sleep(0);
         return;
     }
+    schedule.Advance(delay);
+    WaitUntilDue(schedule, frameIndex);
+}
+
+void TGIFPainter::WaitUntilDue(TPlaybackSchedule& schedule, int frameIndex)
+{
     // Rendering now lets the wait absorb the time it takes.
     if (TGIFSubImage* frame = FrameAt(frameIndex)) {
         frame->GetFrameBitmap();
     }
-    schedule.Advance(delay);
     for (int64_t left = schedule.WaitFrom(clock_->Now()); left > 0 && !Terminated();
          left = schedule.WaitFrom(clock_->Now())) {
         if (wakeEvent_) {
@@ -275,6 +316,43 @@ void TGIFPainter::WaitForFrame(TPlaybackSchedule& schedule, int delay, int frame
         } else {
             clock_->Sleep(static_cast<int>(std::min<int64_t>(left, SleepSlice)));
         }
+    }
+}
+
+void TGIFPainter::ShowActiveFrame(const TPlaybackPosition& position)
+{
+    CallInPaintContext([this, &position] {
+        PaintActiveFrame();
+        RecordPosition(position);
+    });
+}
+
+void TGIFPainter::RecordPosition(const TPlaybackPosition& position)
+{
+    position_ = position;
+    if (TGIFImage* image = paintedImage_.load()) {
+        TThreadList<TGIFPainter*>::Guard painters(image->PainterList());
+        if (image->DrawPainter() == this) {
+            image->SetPlayPosition(position);
+        }
+    }
+}
+
+void TGIFPainter::ResumeFrom(const TPlaybackPosition& position, TCanvas& underlay)
+{
+    resumeFrom_ = position;
+    const TRect area = Bounds(0, 0, targetRect_.Width(), targetRect_.Height());
+    const auto copyUnderlay = [&](TCanvas& canvas, const TRect& rect) {
+        const TCopyMode mode = canvas.CopyMode;
+        canvas.CopyMode = TCopyMode::cmSrcCopy;
+        canvas.CopyRect(rect, underlay, area);
+        canvas.CopyMode = mode;
+    };
+    if (targetCanvas_ != nullptr) {
+        copyUnderlay(*targetCanvas_, targetRect_);
+    }
+    if (sceneBuffer_) {
+        copyUnderlay(sceneBuffer_->Canvas(), area);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gif/PlaybackOptions.h"
+#include "gif/PlaybackPosition.h"
 #include "platform/Color.h"
 #include "platform/Geometry.h"
 #include "platform/TEvent.h"
@@ -12,6 +13,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TBitmap;
 class TCanvas;
@@ -80,6 +82,15 @@ public:
     // before StartPainting.
     void SetClock(TClock& clock) { clock_ = &clock; }
 
+    // Goes on from where a play of another version of the animation stood (call before
+    // StartPainting): the first frame shown is position.frame, drawn at once over underlay (the
+    // screen the frames before it left, as large as the target rect), the frame after it comes at
+    // position.nextDue, and the passes through the loop count on from position.pass.
+    void ResumeFrom(const TPlaybackPosition& position, TCanvas& underlay);
+    // Where the play stands, or the frame it ended on; the painting steps keep it on the main
+    // thread, where it is read.
+    TPlaybackPosition Position() const { return position_; }
+
     // Shows one frame the way the play loop does (disposal of the frame before it included), on
     // the calling thread. For tools that step through an animation without timing.
     void ShowFrame(int index);
@@ -99,6 +110,12 @@ private:
     // Renders the frame ahead, then waits until it is due: the delay of the frame before (in
     // hundredths; 0 before the first frame) after the moment that one was due.
     void WaitForFrame(TPlaybackSchedule& schedule, int delay, int frameIndex);
+    // Renders the frame ahead, then waits until the schedule's deadline.
+    void WaitUntilDue(TPlaybackSchedule& schedule, int frameIndex);
+    // Paints the active frame and records the position it makes, on the main thread.
+    void ShowActiveFrame(const TPlaybackPosition& position);
+    // The position as it stands, kept by the document too when this painter plays its Draw.
+    void RecordPosition(const TPlaybackPosition& position);
     // Runs a step on the main thread unless the painter is terminated (checked there too).
     void CallInPaintContext(const std::function<void()>& step);
     void FireEvent(const TGIFPainterEvent& event);
@@ -132,4 +149,6 @@ private:
     std::unique_ptr<TEvent> wakeEvent_;
     std::exception_ptr capturedError_;
     TClock* clock_;
+    std::optional<TPlaybackPosition> resumeFrom_;
+    TPlaybackPosition position_;
 };

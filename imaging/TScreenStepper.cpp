@@ -4,6 +4,7 @@
 #include "gif/TGIFSubImage.h"
 #include "imaging/FrameFacts.h"
 #include "imaging/TGIFPainter.h"
+#include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 
 #include <algorithm>
@@ -54,6 +55,16 @@ bool TScreenStepper::StepTo(int index)
         shown_ = i;
     }
     return true;
+}
+
+TCanvas& TScreenStepper::ScreenUnderNext()
+{
+    // A player that meets those disposals composes apart from the screen, and keeps the scene
+    // there; every other one composes on the screen itself.
+    if (TBitmap* scene = painter_->SceneBuffer()) {
+        return scene->Canvas();
+    }
+    return *painter_->TargetCanvas();
 }
 
 int TScreenStepper::FirstFrameToDraw(int index) const

@@ -33,6 +33,10 @@ public:
     bool StepTo(int index);
     // The last frame drawn; -1 before the first step.
     int ShownFrame() const { return shown_; }
+    // The screen the next frame is drawn over: what the frames drawn so far leave after their
+    // disposal. The canvas shows the last of them as it is while on screen, which differs where
+    // that frame's disposal clears its area or brings back the picture before it.
+    TCanvas& ScreenUnderNext();
 
     // Whether the screen a stepper composed is all it needs to go on from: no frame's disposal
     // brings back an earlier picture (the background or the screen before it), which a player

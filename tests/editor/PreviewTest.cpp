@@ -6,8 +6,11 @@
 
 #include "editor/ListBgColor.h"
 #include "editor/TPaintBox.h"
+#include "imaging/TScreenStepper.h"
 #include "platform/Checkerboard.h"
+#include "platform/Clock.h"
 #include "platform/TBitmap.h"
+#include "platform/TEvent.h"
 #include "platform/ui/TImage.h"
 #include "platform/ui/WidgetColors.h"
 
@@ -21,12 +24,69 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 using namespace fixtures;
 
 namespace {
+
+// Time the test moves by hand: the preview's waits end once it has moved far enough, or when its
+// painter is told to stop.
+class HandClock : public TClock {
+public:
+    std::atomic<int64_t> now{1000};
+
+    int64_t Now() override { return now; }
+    void Sleep(int milliseconds) override { WaitUntil(now + milliseconds, nullptr); }
+    bool WaitFor(TEvent& event, int64_t milliseconds) override { return WaitUntil(now + milliseconds, &event); }
+
+private:
+    bool WaitUntil(int64_t time, TEvent* event)
+    {
+        while (now < time) {
+            if (event != nullptr && event->WaitFor(1) == TWaitResult::wrSignaled) {
+                return true;
+            }
+            if (event == nullptr) {
+                ::Sleep(1);
+            }
+        }
+        return false;
+    }
+};
+
+// A full red frame, then a 4 x 4 one in its corner (a green column, then blue), then a full blue
+// one; 2 tenths of a second each.
+std::vector<FrameRecipe> CornerOverRed()
+{
+    std::vector<FrameRecipe> frames(3);
+    frames[0].colors = {Red};
+    frames[0].pixel = [](int, int) { return 0; };
+    frames[1].width = 4;
+    frames[1].height = 4;
+    frames[1].colors = {Green, Blue};
+    frames[1].pixel = [](int x, int) { return x == 0 ? 0 : 1; };
+    frames[2].colors = {Blue};
+    frames[2].pixel = [](int, int) { return 0; };
+    for (FrameRecipe& frame : frames) {
+        frame.delay = 20;
+        frame.disposal = 1;
+    }
+    return frames;
+}
+
+// An edit made through the window's own boxes while the preview plays the second frame.
+using PreviewEdit = std::function<void(TMainForm& form)>;
+
+// Replaces the box's text by typing, as a user does after selecting all of it.
+void Type(QLineEdit* edit, const QString& text)
+{
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
 
 // Two frames of 16 x 8 covering the whole animation: the first red with its left column
 // transparent, the second blue.
@@ -50,6 +110,26 @@ TBitmap* Still(TMainForm& form) { return dynamic_cast<TBitmap*>(form.StopImage->
 
 TColor PixelOf(TBitmap& bitmap, int x, int y) { return bitmap.Canvas().Pixel(x, y); }
 
+std::vector<TColor> Pixels(const TBitmap& bitmap)
+{
+    std::vector<TColor> pixels;
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            pixels.push_back(bitmap.PixelColor(x, y));
+        }
+    }
+    return pixels;
+}
+
+// Lets the preview paint until its copy's play shows the frame.
+bool PlaysFrame(TMainForm& form, int frame)
+{
+    return QTest::qWaitFor([&] {
+        TGIFImage* copy = PlayingCopy(form);
+        return copy != nullptr && copy->CachedBitmap() && copy->PlayPosition().frame == frame;
+    });
+}
+
 QColor ViewportColor(TMainForm& form)
 {
     QWidget* viewport = form.PreviewScrollBox->viewport();
@@ -68,7 +148,23 @@ std::vector<int> LoopCounts(TGIFSubImage* frame)
     return counts;
 }
 
+// The screen a play from the first frame shows while frame `index` of the document is on screen,
+// over the colour the preview plays on.
+std::vector<TColor> ScreenPlayedTo(TMainForm& form, int index)
+{
+    TBitmap screen;
+    screen.SetPixelFormat(TPixelFormat::pf24bit);
+    screen.SetSize(form.Document->Width(), form.Document->Height());
+    screen.Canvas().Brush.Color = form.PreviewColors[static_cast<size_t>(form.PreviewColorIndex)];
+    screen.Canvas().FillRect(TRect{0, 0, screen.Width(), screen.Height()});
+    TScreenStepper stepper(*form.Document, screen.Canvas());
+    stepper.StepTo(index);
+    return Pixels(screen);
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(PreviewEdit)
 
 class PreviewTest : public QObject {
     Q_OBJECT
@@ -245,7 +341,7 @@ private slots:
 
     // ---- Refresh after edits ----
 
-    void editsWhilePlayingRestartWithTheNewContent()
+    void editsWhilePlayingPlayTheNewContent()
     {
         ScriptedDialogs dialogs;
         auto form = ShownFormWith(dialogs, TwoFrames(20));
@@ -265,9 +361,65 @@ private slots:
         QCOMPARE(after->FrameList().FrameAt(1)->ControlExtension()->DelayTime(), 30);
         // The file plays once (it has no looping extension), and so does the copy.
         QCOMPARE(LoopCounts(after->FrameList().FrameAt(0)), std::vector<int>());
-        // A fresh copy starts from its first frame.
-        form->StopButtonClick();
-        QCOMPARE(PixelOf(*Still(*form), 5, 3), Red);
+    }
+
+    void editsWhilePlayingGoOnFromTheFrameOnScreen_data()
+    {
+        QTest::addColumn<PreviewEdit>("edit");
+        const auto second = [](TMainForm& form) { ClickTitle(PanelAt(form, 1)); };
+        QTest::newRow("delay") << PreviewEdit([second](TMainForm& form) {
+            second(form);
+            Type(form.DelayEdit, "7");
+        });
+        QTest::newRow("loop count") << PreviewEdit([](TMainForm& form) {
+            form.InfCheck->click();
+            Type(form.LoopsEdit, "5");
+        });
+        QTest::newRow("left") << PreviewEdit([second](TMainForm& form) {
+            second(form);
+            Type(form.LeftEdit, "2");
+        });
+        QTest::newRow("top") << PreviewEdit([second](TMainForm& form) {
+            second(form);
+            Type(form.TopEdit, "3");
+        });
+        QTest::newRow("transparency") << PreviewEdit([second](TMainForm& form) {
+            second(form);
+            form.TranspCheck->click();
+        });
+        // The first frame now goes when the second comes: the second shows over the bare screen.
+        QTest::newRow("disposal of the frame before") << PreviewEdit([](TMainForm& form) {
+            ClickTitle(PanelAt(form, 0));
+            form.PrevCheck->click();
+        });
+    }
+
+    // Typing in a box leaves the preview on the frame it shows, now as the edited animation has
+    // it, composed over what the frames before it leave; the frame goes when it was due to go, and
+    // the play goes on.
+    void editsWhilePlayingGoOnFromTheFrameOnScreen()
+    {
+        QFETCH(PreviewEdit, edit);
+        HandClock clock;  // outlives the window's plays
+        ScriptedDialogs dialogs;
+        auto form = ShownFormWith(dialogs, CornerOverRed());
+        QVERIFY(form);
+        form->PreviewClock = &clock;
+        form->InfCheck->setChecked(true);
+        form->PlayAction->trigger();
+        QVERIFY(PlaysFrame(*form, 0));
+        clock.now += 200;
+        QVERIFY(PlaysFrame(*form, 1));
+        const TPlaybackPosition before = PlayingCopy(*form)->PlayPosition();
+
+        edit(*form);
+
+        ExpectPlaying(*form);
+        QVERIFY(PlaysFrame(*form, 1));
+        QCOMPARE(Pixels(*PlayingCopy(*form)->CachedBitmap()), ScreenPlayedTo(*form, 1));
+        QCOMPARE(PlayingCopy(*form)->PlayPosition().nextDue, before.nextDue);
+        clock.now = before.nextDue;
+        QVERIFY(PlaysFrame(*form, 2));
     }
 
     // The comment plays no part in playback: typing it leaves the playing copy playing where it

@@ -249,6 +249,70 @@ TEST_F(Playback, AfterAStallThePlayGoesOnAtItsPace)
 
 namespace {
 
+// A play handed over at frame 2 of four frames of 4 hundredths, in its second pass through a
+// loop count of `loops`, with frame 3 due 70 ms later.
+struct ResumeCase {
+    const char* name;
+    int loops;
+    int pass;
+    std::vector<int> shown;
+};
+
+class ResumedPlay : public Playback, public ::testing::WithParamInterface<ResumeCase> {};
+
+} // namespace
+
+// The handed-over frame shows at once over the screen handed over (through its transparent
+// pixel), the next one when it was due, the later ones after their delays; the passes count on.
+TEST_P(ResumedPlay, GoesOnFromTheFrameHandedOver)
+{
+    const ResumeCase& c = GetParam();
+    for (const char* pixels : {"11", "22", "03", "11"}) {
+        const int transparent = std::string(pixels) == "03" ? 0 : -1;
+        frames.push_back(AddFrame(*doc, {0, 0, 2, 1, pixels, 1, transparent, 4}));
+    }
+    AddLoop(*frames[0], c.loops);
+    TBitmap underlay;
+    underlay.SetPixelFormat(TPixelFormat::pf24bit);
+    underlay.SetSize(2, 1);
+    underlay.Canvas().Brush.Color = clWhite;
+    underlay.Canvas().FillRect(Rect(0, 0, 2, 1));
+    std::vector<TColor> firstShown;
+    doc->OnFrameShown = [&](TGIFPainter*) {
+        if (firstShown.empty()) {
+            firstShown = {target.PixelColor(0, 0), target.PixelColor(1, 0)};
+        }
+    };
+    TGIFPainter* painter = doc->CreatePainter(&slot, &target.Canvas(), poPlayFrames | poRepeat | poUseTransparency,
+                                              Rect(0, 0, 2, 1));
+    ASSERT_NE(painter, nullptr);
+    painter->SetClock(clock);
+    painter->ResumeFrom(TPlaybackPosition{2, c.pass, clock.now + 70}, underlay.Canvas());
+
+    painter->StartPainting();
+
+    EXPECT_EQ(firstShown, (std::vector<TColor>{clWhite, Blue}));
+    EXPECT_EQ(Shown(), c.shown);
+    // The frame on screen keeps the time it was handed over with; then each has its 40 ms.
+    std::vector<int64_t> gaps;
+    const std::vector<int64_t> shows = ShowTimes();
+    for (size_t i = 1; i < shows.size(); ++i) {
+        gaps.push_back(shows[i] - shows[i - 1]);
+    }
+    std::vector<int64_t> expected(c.shown.size() - 1, 40);
+    expected.front() = 70;
+    EXPECT_EQ(gaps, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResumedPlay,
+    ::testing::Values(ResumeCase{"the_pass_under_way_is_the_last", 2, 2, {2, 3}},
+                      ResumeCase{"a_pass_left_starts_at_the_first_frame", 3, 2, {2, 3, 0, 1, 2, 3}},
+                      ResumeCase{"a_loop_count_below_the_passes_played_ends_this_pass", 2, 5, {2, 3}}),
+    [](const ::testing::TestParamInfo<ResumeCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
 struct DelayCase {
     const char* name;
     int stored;    // -1: no graphic control extension
