@@ -47,11 +47,53 @@ struct TRectangle {
 };
 
 // One frame waiting to be written: the rectangle it draws, its pixels and how long it shows.
+// Pixels kept until the file is written, deflated quickly: the frame count and the choice of a
+// palette are known only at the end, and a long animation's changed rectangles held as they are
+// would take eight bytes a pixel.
+class TPackedPixels {
+public:
+    TPackedPixels() = default;
+    explicit TPackedPixels(const std::vector<uint32_t>& pixels) : count_(pixels.size())
+    {
+        if (pixels.empty()) {
+            return;
+        }
+        const auto* bytes = reinterpret_cast<const Bytef*>(pixels.data());
+        const uLong length = static_cast<uLong>(pixels.size() * sizeof(uint32_t));
+        uLongf size = compressBound(length);
+        packed_.resize(size);
+        if (compress2(packed_.data(), &size, bytes, length, Z_BEST_SPEED) != Z_OK) {
+            throw EOutOfMemory("The APNG's pictures could not be kept");
+        }
+        packed_.resize(size);
+        packed_.shrink_to_fit();
+    }
+
+    bool Empty() const { return count_ == 0; }
+    size_t PackedBytes() const { return packed_.size(); }
+
+    std::vector<uint32_t> Unpack() const
+    {
+        std::vector<uint32_t> pixels(count_);
+        uLongf size = static_cast<uLongf>(count_ * sizeof(uint32_t));
+        if (count_ > 0 && (uncompress(reinterpret_cast<Bytef*>(pixels.data()), &size, packed_.data(),
+                                      static_cast<uLong>(packed_.size())) != Z_OK ||
+                           size != count_ * sizeof(uint32_t))) {
+            throw EOutOfMemory("The APNG's pictures could not be read back");
+        }
+        return pixels;
+    }
+
+private:
+    size_t count_ = 0;
+    std::vector<uint8_t> packed_;
+};
+
 struct TPendingFrame {
     TRectangle Area;
-    std::vector<uint32_t> Source;           // the new screen's pixels in the rectangle
-    std::vector<uint32_t> Over;             // the same with unchanged pixels clear; empty when OVER cannot be used
-    int64_t Length = 0;                     // ticks
+    TPackedPixels Source;  // the new screen's pixels in the rectangle
+    TPackedPixels Over;    // the same with unchanged pixels clear; empty when OVER cannot be used
+    int64_t Length = 0;    // ticks
 };
 
 void PutU32(std::vector<uint8_t>& out, uint32_t value)
@@ -200,6 +242,7 @@ public:
         uint32_t sequence = 0;
         for (size_t i = 0; i < frames_.size(); ++i) {
             WriteFrame(out, frames_[i], i == 0, paletted, sequence);
+            frames_[i] = TPendingFrame{};  // the file holds it now
         }
         PutChunk(out, "IEND", {});
         return out;
@@ -229,26 +272,29 @@ private:
 
     void Keep(const TRectangle& area, const std::vector<uint32_t>& next, bool mayBlend)
     {
-        TPendingFrame frame;
-        frame.Area = area;
+        std::vector<uint32_t> source;
+        std::vector<uint32_t> over;
         bool changesOpaque = mayBlend;
         for (int y = area.Top; y < area.Top + area.Height; ++y) {
             for (int x = area.Left; x < area.Left + area.Width; ++x) {
                 const size_t at = static_cast<size_t>(y) * static_cast<size_t>(settings_.Width) + static_cast<size_t>(x);
-                frame.Source.push_back(next[at]);
+                source.push_back(next[at]);
                 const bool unchanged = next[at] == shown_[at];
                 changesOpaque = changesOpaque && (unchanged || IsOpaque(next[at]));
-                frame.Over.push_back(unchanged ? kClear : next[at]);
+                over.push_back(unchanged ? kClear : next[at]);
                 Count(next[at]);
             }
         }
         if (changesOpaque) {
             Count(kClear);
         } else {
-            frame.Over.clear();
+            over.clear();
         }
-        const uint64_t bytes = (frame.Source.size() + frame.Over.size()) * sizeof(uint32_t);
-        claim_.Grow(bytes);
+        TPendingFrame frame;
+        frame.Area = area;
+        frame.Source = TPackedPixels(source);
+        frame.Over = TPackedPixels(over);
+        claim_.Grow(frame.Source.PackedBytes() + frame.Over.PackedBytes());
         frames_.push_back(std::move(frame));
     }
 
@@ -306,10 +352,11 @@ private:
         size_t smallest = 0;
         uint8_t blend = kBlendSource;
         for (const uint8_t candidateBlend : {kBlendSource, kBlendOver}) {
-            const std::vector<uint32_t>& pixels = candidateBlend == kBlendOver ? frame.Over : frame.Source;
-            if (pixels.empty()) {
+            const TPackedPixels& packed = candidateBlend == kBlendOver ? frame.Over : frame.Source;
+            if (packed.Empty()) {
                 continue;
             }
+            const std::vector<uint32_t> pixels = packed.Unpack();
             for (const bool predicted : {false, true}) {
                 if (predicted && paletted) {
                     continue;

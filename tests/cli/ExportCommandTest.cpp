@@ -673,3 +673,22 @@ TEST(ExportCommand, ExportAndMakeKeepTheLoopCountOfAWebPOrApng)
         EXPECT_EQ(gifLoop(dir.File("made.gif")), 5) << "--loop wins";
     }
 }
+
+// An APNG keeps its frames until the end (the frame count and the palette come first in the
+// file): a long animation whose every frame changes the whole screen fits a memory limit that
+// its frames' pixels, held as they are, would not.
+TEST(ExportCommand, ALongApngKeepsItsFramesPackedWithinTheMemoryLimit)
+{
+    TempDir dir;
+    constexpr int kSide = 256;
+    constexpr int kFrames = 160;
+    std::vector<FrameRecipe> frames;
+    for (int i = 0; i < kFrames; ++i) {
+        frames.push_back(Frame(0, 0, kSide, kSide, std::string(kSide * kSide, static_cast<char>('0' + i % 4)), 1, -1, 4));
+    }
+    Document(kSide, kSide, {Red, Green, Blue, White}, frames)->SaveToFile(dir.File("in.gif"));
+
+    const CliRun run = RunCli({"--memory-limit", "64", "export", Q(dir.File("in.gif")), Q(dir.File("out.png"))});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_GT(QFileInfo(Q(dir.File("out.png"))).size(), 0);
+}
