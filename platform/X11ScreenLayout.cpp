@@ -1,6 +1,7 @@
 #include "platform/ScreenLayout.h"
 
-#include <xcb/randr.h>
+#include "platform/X11Monitors.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -9,15 +10,6 @@
 #include <string>
 
 namespace {
-
-// Replies are allocated by xcb with malloc and belong to the caller.
-template <typename T>
-using TReply = std::unique_ptr<T, decltype(&std::free)>;
-template <typename T>
-TReply<T> Owned(T* reply)
-{
-    return TReply<T>(reply, &std::free);
-}
 
 // A connection for one look at the screen, closed whatever ends it.
 class TConnection {
@@ -38,7 +30,7 @@ private:
 
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
 {
-    auto reply = Owned(xcb_intern_atom_reply(
+    auto reply = OwnedReply(xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
     return reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
@@ -48,35 +40,13 @@ std::string Property(xcb_connection_t* connection, xcb_window_t window, xcb_atom
 {
     // Titles and window lists are far shorter than this many 32-bit units.
     constexpr uint32_t kLongestProperty = 1 << 16;
-    auto reply = Owned(xcb_get_property_reply(
+    auto reply = OwnedReply(xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, window, property, type, 0, kLongestProperty), nullptr));
     if (reply == nullptr || reply->type == XCB_ATOM_NONE) {
         return {};
     }
     const auto* bytes = static_cast<const char*>(xcb_get_property_value(reply.get()));
     return std::string(bytes, static_cast<size_t>(xcb_get_property_value_length(reply.get())));
-}
-
-std::vector<TScreenRectangle> Monitors(xcb_connection_t* connection, xcb_window_t root)
-{
-    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &xcb_randr_id);
-    if (randr == nullptr || !randr->present) {
-        return {};
-    }
-    auto version = Owned(xcb_randr_query_version_reply(connection, xcb_randr_query_version(connection, 1, 5), nullptr));
-    // Monitors came with version 1.5.
-    if (version == nullptr || (version->major_version == 1 && version->minor_version < 5)) {
-        return {};
-    }
-    auto reply = Owned(xcb_randr_get_monitors_reply(connection, xcb_randr_get_monitors(connection, root, 1), nullptr));
-    std::vector<TScreenRectangle> monitors;
-    if (reply == nullptr) {
-        return monitors;
-    }
-    for (auto info = xcb_randr_get_monitors_monitors_iterator(reply.get()); info.rem > 0; xcb_randr_monitor_info_next(&info)) {
-        monitors.push_back({info.data->x, info.data->y, info.data->width, info.data->height});
-    }
-    return monitors;
 }
 
 // The windows programs opened, the bottom one first. A window manager that follows the desktop
@@ -90,7 +60,7 @@ std::vector<xcb_window_t> StackedWindows(xcb_connection_t* connection, xcb_windo
         std::memcpy(windows.data(), listed.data(), windows.size() * sizeof(xcb_window_t));
         return windows;
     }
-    auto tree = Owned(xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr));
+    auto tree = OwnedReply(xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr));
     if (tree != nullptr) {
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         windows.assign(children, children + xcb_query_tree_children_length(tree.get()));
@@ -102,13 +72,13 @@ std::vector<xcb_window_t> StackedWindows(xcb_connection_t* connection, xcb_windo
 // only for a moment, gone since it was listed).
 bool ReadWindow(xcb_connection_t* connection, xcb_window_t root, xcb_window_t id, TScreenWindow& window)
 {
-    auto attributes = Owned(xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr));
+    auto attributes = OwnedReply(xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr));
     if (attributes == nullptr || attributes->map_state != XCB_MAP_STATE_VIEWABLE || attributes->override_redirect ||
         attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY) {
         return false;
     }
-    auto geometry = Owned(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr));
-    auto place = Owned(xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, id, root, 0, 0), nullptr));
+    auto geometry = OwnedReply(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr));
+    auto place = OwnedReply(xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, id, root, 0, 0), nullptr));
     if (geometry == nullptr || place == nullptr) {
         return false;
     }
@@ -149,7 +119,7 @@ TScreenLayout ReadScreenLayout()
     }
     const xcb_window_t root = screens.data->root;
     layout.Screen = {0, 0, screens.data->width_in_pixels, screens.data->height_in_pixels};
-    layout.Monitors = Monitors(connection.Get(), root);
+    layout.Monitors = X11Monitors(connection.Get(), root);
     // A screen without monitors of its own is one monitor, as the recorder numbers it.
     if (layout.Monitors.empty()) {
         layout.Monitors.push_back(layout.Screen);

@@ -1,9 +1,9 @@
 #include "platform/X11ScreenSource.h"
 
 #include "platform/Exceptions.h"
+#include "platform/X11Monitors.h"
 
 #include <xcb/damage.h>
-#include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -18,15 +18,6 @@
 #include <string>
 
 namespace {
-
-// Replies are allocated by xcb with malloc and belong to the caller.
-template <typename T>
-using TReply = std::unique_ptr<T, decltype(&std::free)>;
-template <typename T>
-TReply<T> Owned(T* reply)
-{
-    return TReply<T>(reply, &std::free);
-}
 
 // The only pixel layout read: 24-bit colour in 32-bit pixels, least significant byte first, as
 // every X server on a PC keeps its screen. Byte 0 is blue, 1 green, 2 red.
@@ -97,7 +88,7 @@ private:
     uint8_t damageNotify_ = 0;
 
     bool hasPointer_ = false;
-    TReply<xcb_xfixes_get_cursor_image_reply_t> cursor_{nullptr, &std::free};
+    TXcbReply<xcb_xfixes_get_cursor_image_reply_t> cursor_{nullptr, &std::free};
 };
 
 TX11ScreenSource::TX11ScreenSource(const TCaptureTarget& target, TPointerDrawing pointer) : pointer_(pointer)
@@ -224,11 +215,11 @@ TArea TX11ScreenSource::AreaOf(const TCaptureTarget& target) const
 TArea TX11ScreenSource::WindowArea(uint64_t window) const
 {
     const auto id = static_cast<xcb_window_t>(window);
-    auto geometry = Owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, id), nullptr));
+    auto geometry = OwnedReply(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, id), nullptr));
     if (window > UINT32_MAX || geometry == nullptr) {
         throw EPlatformError("There is no window " + WindowName(window) + " on the X display");
     }
-    auto place = Owned(xcb_translate_coordinates_reply(
+    auto place = OwnedReply(xcb_translate_coordinates_reply(
         connection_, xcb_translate_coordinates(connection_, id, screen_->root, 0, 0), nullptr));
     if (place == nullptr) {
         throw EPlatformError("There is no window " + WindowName(window) + " on the X display");
@@ -238,28 +229,17 @@ TArea TX11ScreenSource::WindowArea(uint64_t window) const
 
 TArea TX11ScreenSource::MonitorArea(int monitor) const
 {
-    const TArea wholeScreen{0, 0, screen_->width_in_pixels, screen_->height_in_pixels};
-    TReply<xcb_randr_get_monitors_reply_t> monitors{nullptr, &std::free};
-    if (HasExtension(&xcb_randr_id)) {
-        auto version = Owned(xcb_randr_query_version_reply(connection_, xcb_randr_query_version(connection_, 1, 5), nullptr));
-        // Monitors came with version 1.5.
-        if (version != nullptr && (version->major_version > 1 || version->minor_version >= 5)) {
-            monitors = Owned(xcb_randr_get_monitors_reply(connection_, xcb_randr_get_monitors(connection_, screen_->root, 1), nullptr));
-        }
-    }
-    const int count = monitors != nullptr ? xcb_randr_get_monitors_monitors_length(monitors.get()) : 0;
+    const std::vector<TScreenRectangle> monitors = X11Monitors(connection_, screen_->root);
+    const int count = static_cast<int>(monitors.size());
     if (count == 0 && monitor == 0) {
-        return wholeScreen;
+        return TArea{0, 0, screen_->width_in_pixels, screen_->height_in_pixels};
     }
     if (monitor < 0 || monitor >= std::max(count, 1)) {
         throw EPlatformError("There is no monitor " + std::to_string(monitor) + "; the X display has " +
                              std::to_string(std::max(count, 1)) + " (numbered from 0)");
     }
-    xcb_randr_monitor_info_iterator_t info = xcb_randr_get_monitors_monitors_iterator(monitors.get());
-    for (int i = 0; i < monitor; ++i) {
-        xcb_randr_monitor_info_next(&info);
-    }
-    return {info.data->x, info.data->y, info.data->width, info.data->height};
+    const TScreenRectangle& chosen = monitors[static_cast<size_t>(monitor)];
+    return {chosen.X, chosen.Y, chosen.Width, chosen.Height};
 }
 
 bool TX11ScreenSource::HasExtension(xcb_extension_t* extension) const
@@ -273,7 +253,7 @@ void TX11ScreenSource::SetUpSharedMemory()
     if (!HasExtension(&xcb_shm_id)) {
         return;
     }
-    auto version = Owned(xcb_shm_query_version_reply(connection_, xcb_shm_query_version(connection_), nullptr));
+    auto version = OwnedReply(xcb_shm_query_version_reply(connection_, xcb_shm_query_version(connection_), nullptr));
     if (version == nullptr) {
         return;
     }
@@ -308,8 +288,8 @@ void TX11ScreenSource::SetUpDamage()
         return;
     }
     // The damage protocol needs both versions asked for before any other of its requests.
-    auto fixes = Owned(xcb_xfixes_query_version_reply(connection_, xcb_xfixes_query_version(connection_, 4, 0), nullptr));
-    auto version = Owned(xcb_damage_query_version_reply(connection_, xcb_damage_query_version(connection_, 1, 1), nullptr));
+    auto fixes = OwnedReply(xcb_xfixes_query_version_reply(connection_, xcb_xfixes_query_version(connection_, 4, 0), nullptr));
+    auto version = OwnedReply(xcb_damage_query_version_reply(connection_, xcb_damage_query_version(connection_, 1, 1), nullptr));
     if (fixes == nullptr || version == nullptr) {
         return;
     }
@@ -329,7 +309,7 @@ void TX11ScreenSource::SetUpPointer()
     if (!HasExtension(&xcb_xfixes_id)) {
         return;
     }
-    auto version = Owned(xcb_xfixes_query_version_reply(connection_, xcb_xfixes_query_version(connection_, 4, 0), nullptr));
+    auto version = OwnedReply(xcb_xfixes_query_version_reply(connection_, xcb_xfixes_query_version(connection_, 4, 0), nullptr));
     hasPointer_ = version != nullptr;
 }
 
@@ -356,7 +336,7 @@ bool TX11ScreenSource::TakeDamage()
 
 bool TX11ScreenSource::TakePointer()
 {
-    auto cursor = Owned(xcb_xfixes_get_cursor_image_reply(connection_, xcb_xfixes_get_cursor_image(connection_), nullptr));
+    auto cursor = OwnedReply(xcb_xfixes_get_cursor_image_reply(connection_, xcb_xfixes_get_cursor_image(connection_), nullptr));
     CheckConnection();
     if (cursor == nullptr) {
         return false;
@@ -370,9 +350,9 @@ bool TX11ScreenSource::TakePointer()
 bool TX11ScreenSource::ReadScreen()
 {
     const uint8_t* pixels = nullptr;
-    TReply<xcb_get_image_reply_t> image{nullptr, &std::free};
+    TXcbReply<xcb_get_image_reply_t> image{nullptr, &std::free};
     if (segment_ != 0) {
-        auto reply = Owned(xcb_shm_get_image_reply(
+        auto reply = OwnedReply(xcb_shm_get_image_reply(
             connection_,
             xcb_shm_get_image(connection_, screen_->root, static_cast<int16_t>(area_.X), static_cast<int16_t>(area_.Y),
                               static_cast<uint16_t>(area_.Width), static_cast<uint16_t>(area_.Height), kAllPlanes,
@@ -380,7 +360,7 @@ bool TX11ScreenSource::ReadScreen()
             nullptr));
         pixels = reply != nullptr ? shared_ : nullptr;
     } else {
-        image = Owned(xcb_get_image_reply(
+        image = OwnedReply(xcb_get_image_reply(
             connection_,
             xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, static_cast<int16_t>(area_.X),
                           static_cast<int16_t>(area_.Y), static_cast<uint16_t>(area_.Width),
