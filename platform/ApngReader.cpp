@@ -120,6 +120,10 @@ void TApngReader::ReadChunks(const uint8_t* data, size_t size)
     }
     bool header = false, animated = false, ended = false;
     TFrame* current = nullptr;
+    // Whether the still picture (IDAT) is the first frame: it is when a frame control comes
+    // before it; otherwise the first frame's data comes in fdAT chunks like the others'.
+    bool stillIsFrame = false;
+    bool stillSeen = false;
     uint32_t expectedSequence = 0;
     size_t declaredFrames = 0;
     for (size_t at = sizeof kSignature; at < size && !ended;) {
@@ -209,16 +213,18 @@ void TApngReader::ReadChunks(const uint8_t* data, size_t size)
             if (frame.Dispose > kDisposePrevious || frame.Blend > kBlendOver) {
                 Refuse("a frame's dispose or blend operation is unknown");
             }
+            stillIsFrame = frames_.empty() ? !stillSeen : stillIsFrame;
             frames_.push_back(std::move(frame));
             current = &frames_.back();
         } else if (name == "IDAT") {
+            stillSeen = true;
             // Image data before any frame control is the still picture, not part of the animation.
             if (current != nullptr && frames_.size() == 1) {
                 current->Pieces.push_back(body);
                 current->PieceSizes.push_back(length);
             }
         } else if (name == "fdAT") {
-            if (length < 4 || U32(body) != expectedSequence++ || current == nullptr || frames_.size() < 2) {
+            if (length < 4 || U32(body) != expectedSequence++ || current == nullptr || (stillIsFrame && frames_.size() < 2)) {
                 Refuse("frame data is damaged or out of order");
             }
             current->Pieces.push_back(body + 4);

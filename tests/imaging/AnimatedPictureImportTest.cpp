@@ -363,7 +363,45 @@ std::vector<uint8_t> AsOneFrameApng(const std::vector<uint8_t>& png)
     return out;
 }
 
+// The whole chunk (length, type, body and CRC) at `at`.
+std::vector<uint8_t> WholeChunk(const std::vector<uint8_t>& bytes, size_t at)
+{
+    const uint32_t length = (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) |
+                            (uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+    return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                bytes.begin() + static_cast<std::ptrdiff_t>(at + 12 + length));
+}
+
+// A one-frame APNG rewritten with its still picture apart from the animation, as some makers
+// write files: the picture (IDAT) comes first, shown only by programs that do not animate, and
+// the frame's data follows its control chunk in an fdAT chunk.
+std::vector<uint8_t> WithTheStillApart(const std::vector<uint8_t>& apng)
+{
+    const size_t control = ChunkAt(apng, "fcTL");
+    const size_t imageData = ChunkAt(apng, "IDAT");
+    std::vector<uint8_t> out(apng.begin(), apng.begin() + static_cast<std::ptrdiff_t>(control));
+    const std::vector<uint8_t> still = WholeChunk(apng, imageData);
+    out.insert(out.end(), still.begin(), still.end());
+    const std::vector<uint8_t> frameControl = WholeChunk(apng, control);
+    out.insert(out.end(), frameControl.begin(), frameControl.end());
+    std::vector<uint8_t> frameData = {0, 0, 0, 1};
+    frameData.insert(frameData.end(), still.begin() + 8, still.end() - 4);
+    PutChunk(out, "fdAT", frameData);
+    PutChunk(out, "IEND", {});
+    return out;
+}
+
 }  // namespace
+
+TEST(ApngImport, AStillPictureApartFromTheAnimationIsNotAFrame)
+{
+    const auto document = Document(2, 1, {Red, Blue}, {Frame(0, 0, 2, 1, "01", 1, -1, 10)});
+    const std::vector<uint8_t> apng = ApngOf(*document);
+
+    const auto played = Played(WithTheStillApart(apng));
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played, Played(apng));
+}
 
 TEST(ApngImport, InterlacedFilesShowTheSameScreensAsPlainOnes)
 {
