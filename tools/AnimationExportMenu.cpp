@@ -40,44 +40,28 @@ std::string WithoutFolder(const std::string& name)
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-bool IsAsItIs(const AnimationFileAttempt& attempt, const Animation& animation)
+// Whether the search chose the export as the options make it: their own quality (or lossless) at
+// the animation's own rate and size.
+bool IsAsItIs(const AnimationFileAttempt& attempt, const Animation& animation, const AnimationFileOptions& options)
 {
-    return attempt.Lossless && attempt.ScreensPerSecond == 0 && attempt.Width == animation.Width &&
-           attempt.Height == animation.Height;
+    return attempt.Lossless == options.Lossless && (attempt.Lossless || attempt.Quality == options.Quality) &&
+           attempt.ScreensPerSecond == 0 && attempt.Width == animation.Width && attempt.Height == animation.Height;
 }
 
 // The file of the export, made to fit under limit (0: no limit) when it is larger; chosen is set
-// to the settings the search chose, and left empty when the export as it is fits. A limit only
-// ever makes the file smaller than the export without one.
+// to the settings the search chose, and left empty when the export as it is fits. The search's
+// first try is the export as it is, made only once, and a lossy export's quality is the highest
+// it may choose: a limit only ever makes the file smaller than the export without one.
 std::vector<uint8_t> EncodeFittingUnder(const Animation& animation, const AnimationFileOptions& options, uint64_t limit,
                                         const TFitUnderProgress& search, std::optional<AnimationFileAttempt>& chosen)
 {
     if (limit == 0) {
         return EncodeAnimationFile(animation, options, search.Feedback);
     }
-    if (options.Lossless) {
-        // The search's first try is the lossless file at the animation's own rate and size: the
-        // export as it is, made only once.
-        AnimationFileFit fit = FitAnimationFile(animation, options, limit, false, search.Tried, search.Feedback);
-        if (!IsAsItIs(fit.Chosen, animation)) {
-            chosen = fit.Chosen;
-        }
-        return std::move(fit.Bytes);
+    AnimationFileFit fit = FitAnimationFile(animation, options, limit, !options.Lossless, search.Tried, search.Feedback);
+    if (!IsAsItIs(fit.Chosen, animation, options)) {
+        chosen = fit.Chosen;
     }
-    // A lossy export as it is is no try of the search, which starts from the lowest quality: it is
-    // made first, and its quality is the highest the search may choose.
-    std::vector<uint8_t> bytes = EncodeAnimationFile(animation, options, search.Feedback);
-    AnimationFileAttempt asItIs;
-    asItIs.Quality = options.Quality;
-    asItIs.Width = animation.Width;
-    asItIs.Height = animation.Height;
-    asItIs.Bytes = bytes.size();
-    search.Tried(asItIs);
-    if (bytes.size() <= limit) {
-        return bytes;
-    }
-    AnimationFileFit fit = FitAnimationFile(animation, options, limit, true, search.Tried, search.Feedback);
-    chosen = fit.Chosen;
     return std::move(fit.Bytes);
 }
 
