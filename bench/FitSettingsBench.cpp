@@ -28,18 +28,12 @@
 
 namespace {
 
-double OwnRate(const Animation& animation)
-{
-    const int64_t time = animation.PlayingTime();
-    return time > 0 ? 100.0 * animation.PlayedFrameCount() / static_cast<double>(time) : 0;
-}
-
 // The animation the GIF search tries at a rate and size.
 Animation GifAt(const Animation& animation, double rate, int width, int height)
 {
     Animation thinned = animation;
     if (rate > 0) {
-        const double own = OwnRate(animation);
+        const double own = animation.FramesPerSecond();
         for (int n = 2; own / n >= 1; ++n) {
             if (std::fabs(std::round(own / n * 10) / 10 - rate) < 0.05) {
                 thinned = KeepEveryNthFrame(animation, n);

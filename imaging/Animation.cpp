@@ -200,6 +200,13 @@ int Animation::PlayedFrameCount() const
     return static_cast<int>(blank - Frames.begin());
 }
 
+double Animation::FramesPerSecond() const
+{
+    constexpr double kHundredthsPerSecond = 100.0;
+    const int64_t time = PlayingTime();
+    return time > 0 ? kHundredthsPerSecond * PlayedFrameCount() / static_cast<double>(time) : 0;
+}
+
 int64_t Animation::PlayingTime() const
 {
     int64_t total = 0;

@@ -39,6 +39,8 @@ struct Animation {
     // Hundredths of a second one pass of the played frames takes; 64 bits, since tens of thousands
     // of frames at the longest delay add up to more than an int holds.
     int64_t PlayingTime() const;
+    // Played frames a second on average over one pass (0 for an animation that takes no time).
+    double FramesPerSecond() const;
     // The frame later passes start from: the one whose blocks loop, 0 when none does.
     int LoopStartFrame() const;
     // Whether some frame makes playback keep a scene (disposal 2 or 3), which also leaves frames

@@ -21,13 +21,6 @@ const std::vector<double> kTypicalVideoShape{0, 0.57, 1.14, 1.71, 2.28, 2.85, 3.
 
 bool HasQuality(TAnimationFileFormat format) { return format != TAnimationFileFormat::APNG; }
 
-// Screens a second the animation shows on average.
-double OwnRate(const Animation& animation)
-{
-    const int64_t time = animation.PlayingTime();
-    return time > 0 ? 100.0 * animation.PlayedFrameCount() / static_cast<double>(time) : 0;
-}
-
 }  // namespace
 
 std::string FileSizeText(uint64_t bytes, bool roundUp)
@@ -76,7 +69,7 @@ AnimationFileFit FitAnimationFile(const Animation& animation, const AnimationFil
     FitLadder ladder;
     ladder.Width = animation.Width;
     ladder.Height = animation.Height;
-    ladder.OwnRate = OwnRate(animation);
+    ladder.OwnRate = animation.FramesPerSecond();
     ladder.LosslessFirst = options.Lossless;
     ladder.HasQuality = HasQuality(options.Format);
     ladder.HighestQuality = qualityIsCeiling ? options.Quality : 100;

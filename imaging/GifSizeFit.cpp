@@ -24,17 +24,11 @@ const std::vector<double> kTypicalShape{0, 0.02, 0.04, 0.06, 0.08, 0.11, 0.14, 0
 // fills the limit is near the best quality.
 constexpr double kCloseEnough = 0.97;
 
-double OwnRate(const Animation& animation)
-{
-    const int64_t time = animation.PlayingTime();
-    return time > 0 ? 100.0 * animation.PlayedFrameCount() / static_cast<double>(time) : 0;
-}
-
 // The animation at a setting's rate and size, made once for all the qualities tried there.
 class GifAtSetting {
 public:
     GifAtSetting(const Animation& animation, const OperationFeedback& feedback)
-        : animation_(animation), own_(OwnRate(animation)), feedback_(feedback)
+        : animation_(animation), own_(animation.FramesPerSecond()), feedback_(feedback)
     {
     }
 
@@ -98,7 +92,7 @@ AnimationFileFit FitGif(const TGIFImage& document, uint64_t limit,
     FitLadder ladder;
     ladder.Width = animation.Width;
     ladder.Height = animation.Height;
-    ladder.OwnRate = OwnRate(animation);
+    ladder.OwnRate = animation.FramesPerSecond();
     ladder.HighestQuality = kAsMade;
     ladder.TypicalShape = kTypicalShape;
     ladder.CloseEnough = kCloseEnough;
