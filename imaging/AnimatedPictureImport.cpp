@@ -1,5 +1,6 @@
 #include "imaging/AnimatedPictureImport.h"
 
+#include "gif/TGIFHeader.h"
 #include "imaging/Animation.h"
 #include "imaging/FrameFacts.h"
 #include "imaging/FrameTiming.h"
@@ -132,7 +133,7 @@ void ReadInto(TAnimatedPictureReader& reader, TGIFImage& document)
 {
     const int width = reader.Width();
     const int height = reader.Height();
-    if (width > LongestStoredDelay || height > LongestStoredDelay) {
+    if (width > GIFLargestCoordinate || height > GIFLargestCoordinate) {
         throw EInvalidGraphic("The animated picture cannot be read as frames: its canvas is larger than 65535 pixels");
     }
     // Every frame's pixels, held by the animation made here and by the document it becomes.
