@@ -26,6 +26,10 @@ constexpr int ChosenColours = FullTable - 1;
 // not worth its bytes.
 constexpr int GainFactor = 2;
 
+// What a frame does with a pixel: its own change, or a pixel it keeps that is worth drawing again
+// or close enough to its picture.
+enum TPixelState : uint8_t { kCloseEnough, kChangedByFrame, kWorthRedrawing };
+
 int SquaredError(const uint8_t* a, const uint8_t* b)
 {
     const int dr = a[0] - b[0];
@@ -58,7 +62,7 @@ class TRefiner {
 public:
     TRefiner(TGIFImage& document, const TRefinementRun& run)
         : document_(document), run_(run), pixels_(static_cast<size_t>(run.Width) * static_cast<size_t>(run.Height)),
-          screen_(3 * pixels_), refined_(pixels_), previous_(pixels_), changed_(pixels_)
+          screen_(3 * pixels_), refined_(pixels_), previous_(pixels_), state_(pixels_)
     {
     }
 
@@ -110,13 +114,17 @@ private:
         std::vector<uint8_t> candidates;
         size_t worth = 0;
         for (size_t i = 0; i < pixels_; ++i) {
-            changed_[i] = indices[i] != previous_[i];
+            const bool changed = indices[i] != previous_[i];
             previous_[i] = indices[i];
-            if (changed_[i]) {
+            if (changed) {
                 SetColour(&screen_[3 * i], run_.Palette[indices[i]]);
                 refined_[i] = 0;
+                state_[i] = kChangedByFrame;
             } else if (SquaredError(&screen_[3 * i], picture + 3 * i) > worthSquared_) {
+                state_[i] = kWorthRedrawing;
                 ++worth;
+            } else {
+                state_[i] = kCloseEnough;
             }
         }
         if (worth >= std::max(MinRedrawn, pixels_ * WorthPerMille / 1000) && Redraw(frame, indices, picture)) {
@@ -124,7 +132,7 @@ private:
         }
         // Pixels drawn again before stay as they are.
         for (size_t i = 0; i < pixels_; ++i) {
-            if (refined_[i] != 0 && !changed_[i]) {
+            if (refined_[i] != 0 && state_[i] != kChangedByFrame) {
                 indices[i] = transparent;
             }
         }
@@ -139,7 +147,7 @@ private:
         place.fill(-1);
         std::vector<TPaletteEntry> table;
         for (size_t i = 0; i < pixels_; ++i) {
-            if (changed_[i] && place[indices[i]] < 0) {
+            if (state_[i] == kChangedByFrame && place[indices[i]] < 0) {
                 place[indices[i]] = static_cast<int>(table.size());
                 table.push_back(run_.Palette[indices[i]]);
             }
@@ -150,7 +158,7 @@ private:
         }
         std::vector<uint8_t> worthRgb;
         for (size_t i = 0; i < pixels_; ++i) {
-            if (!changed_[i] && SquaredError(&screen_[3 * i], picture + 3 * i) > worthSquared_) {
+            if (state_[i] == kWorthRedrawing) {
                 worthRgb.insert(worthRgb.end(), picture + 3 * i, picture + 3 * i + 3);
             }
         }
@@ -162,16 +170,16 @@ private:
         const auto transparent = static_cast<uint8_t>(table.size());
         size_t redrawn = 0;
         for (size_t i = 0; i < pixels_; ++i) {
-            if (changed_[i]) {
+            if (state_[i] == kChangedByFrame) {
                 indices[i] = static_cast<uint8_t>(place[indices[i]]);
                 continue;
             }
             indices[i] = transparent;
-            const uint8_t* want = picture + 3 * i;
-            const int error = SquaredError(&screen_[3 * i], want);
-            if (error <= worthSquared_) {
+            if (state_[i] != kWorthRedrawing) {
                 continue;
             }
+            const uint8_t* want = picture + 3 * i;
+            const int error = SquaredError(&screen_[3 * i], want);
             const int nearest = search.Nearest(want[0], want[1], want[2]);
             uint8_t candidate[3];
             SetColour(candidate, table[static_cast<size_t>(nearest)]);
@@ -197,7 +205,8 @@ private:
     // The palette index each pixel had in the frame before, as the scene's encoding gave it.
     std::vector<uint8_t> previous_;
     // Of the frame at hand: 1 where its scene's encoding changed the pixel's index.
-    std::vector<uint8_t> changed_;
+    // What the frame being refined does with each pixel (TPixelState), found once per frame.
+    std::vector<uint8_t> state_;
     bool anyRefined_ = false;
     int worthSquared_ = 0;
 };
