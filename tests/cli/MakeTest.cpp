@@ -25,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -331,6 +332,56 @@ TEST(CliMake, GifPicturesGiveAllTheirFrames)
         }
     }
     EXPECT_EQ(loopExtensions, 1);
+}
+
+// An animation made from a GIF plays as often as that GIF: its looping block's count, or once
+// when it has none; a still GIF is a picture and leaves the default; --loop wins over all.
+TEST(CliMake, TheFirstAnimatedGifGivesItsPlayCount)
+{
+    const auto gif = [](int frames, std::optional<int> loop) {
+        GifBytes bytes;
+        bytes.Header(2, 2, 0x80).Table(2);
+        if (loop) {
+            bytes.Loop(*loop);
+        }
+        for (int i = 0; i < frames; ++i) {
+            bytes.Control(5).Descriptor(0, 0, 2, 2).Codes(2, {{4, 3}, {0, 3}, {1, 3}, {1, 3}, {0, 4}, {5, 4}});
+        }
+        return bytes.Trailer();
+    };
+    const struct {
+        const char* name;
+        int frames;
+        std::optional<int> inputLoop;
+        QStringList options;
+        std::optional<int> madeLoop;  // none: no looping block, the GIF plays once
+    } cases[] = {
+        {"for ever", 2, 0, {}, 0},
+        {"three times", 2, 3, {}, 3},
+        {"no looping block", 2, std::nullopt, {}, std::nullopt},
+        {"a still picture", 1, std::nullopt, {}, 0},
+        {"--loop wins", 2, 3, {"--loop", "5"}, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteBytes(dir.File("in.gif"), gif(c.frames, c.inputLoop));
+        const CliRun run = Make(c.options + QStringList{Q(dir.File("out.gif")), Q(dir.File("in.gif"))});
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        TGIFImage made;
+        Load(made, dir.File("out.gif"));
+        std::optional<int> loop;
+        for (int i = 0; i < made.FrameList().ItemCount(); ++i) {
+            const TGIFExtensionList& extensions = made.FrameList().FrameAt(i)->ExtensionItems();
+            for (int e = 0; e < extensions.ItemCount(); ++e) {
+                if (const auto* block = dynamic_cast<const TGIFAppExtNSLoop*>(extensions.ExtensionAt(e))) {
+                    EXPECT_FALSE(loop.has_value()) << "a second looping block";
+                    loop = block->LoopCount();
+                }
+            }
+        }
+        EXPECT_EQ(loop, c.madeLoop);
+    }
 }
 
 struct BadPicture {

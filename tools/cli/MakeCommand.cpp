@@ -73,7 +73,7 @@ const char* const MakeUsage =
     "                      delays below 2 hundredths as 10: a picture due sooner than that after\n"
     "                      the frame before is left out and its time given to that frame\n"
     "  --loop N            number of loops, 0 = for ever (default: the count of the first\n"
-    "                      animated WebP or PNG among the pictures, as it plays, else 0)\n"
+    "                      animated GIF, WebP or PNG among the pictures, as it plays, else 0)\n"
     "  --max-size SIZE     OUT is at most SIZE bytes (8M, 500K; K and M count 1000s): the\n"
     "                      animation as made when it fits, else the search gives up quality\n"
     "                      first (lossy LZW, the highest that fits), then frames a second\n"
@@ -387,6 +387,16 @@ void SetPlayCount(TGIFImage& animation, int count, bool fromFile)
     }
 }
 
+// An animation read from a file brings the passes it plays: an animated WebP or PNG, or a GIF
+// of more than one frame (which, without a looping block, plays once). A still GIF is a picture.
+bool GivesAPlayCount(const std::string& fileName, const TGIFImage& source)
+{
+    if (IsAnimatedPictureFile(fileName)) {
+        return true;
+    }
+    return TPicture::ExtensionOf(fileName) == "gif" && source.FrameList().ItemCount() > 1;
+}
+
 // keepTables: the frames of the best reduction keep their tables as they are, so that the frames
 // of a scene keep sharing one.
 void AppendFrames(TGIFImage& animation, TGIFImage& source, bool converted, int delay, bool keepTables)
@@ -505,7 +515,7 @@ int RunMake(const std::vector<std::string>& args)
     };
 
     const std::vector<int> delays = PictureDelays(settings);
-    // The passes the first animated WebP or PNG plays, which the animation keeps without --loop.
+    // The passes the first animation among the pictures plays, which the result keeps without --loop.
     std::optional<int> fileLoop;
     // Whether every frame shows its picture exactly (pictures whose colours fit a palette, as in
     // screen recordings): then quality 90 and above adds no lossy coding either.
@@ -560,7 +570,7 @@ int RunMake(const std::vector<std::string>& args)
             std::fprintf(stderr, "flipvane-cli make: Can not load file \"%s\": %s\n", fileName.c_str(), e.Message().c_str());
             return 1;
         }
-        if (!fileLoop && !converted && IsAnimatedPictureFile(fileName)) {
+        if (!fileLoop && !converted && GivesAPlayCount(fileName, *source)) {
             fileLoop = PlayCountOf(*source);
         }
         try {
