@@ -137,7 +137,9 @@ void TGIFImage::SetLoopExtension(int loopCount)
     TGIFSubImage* first = frames_->FrameAt(0);
     auto loop = std::make_unique<TGIFAppExtNSLoop>(first);
     loop->SetLoopCount(loopCount);
-    first->ExtensionItems().AppendItem(loop.release());
+    // First among the frame's blocks: a graphic control extension belongs right before the
+    // picture it controls, and readers look for the looping block before the first picture.
+    first->ExtensionItems().InsertItem(0, loop.release());
 }
 
 StreamVersion TGIFImage::RequiredVersion() const

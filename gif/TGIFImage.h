@@ -62,7 +62,7 @@ public:
     int AddFrameFrom(TPersistent* source);
 
     // The animation's one looping extension: every looping extension the frames hold (brought by
-    // opened files and videos) is dropped, and one with this count is appended to the first
+    // opened files and videos) is dropped, and one with this count goes first among the first
     // frame's extensions. A document without frames is left as it is.
     void SetLoopExtension(int loopCount);
 
