@@ -5,6 +5,7 @@
 #include "gif/TGIFImageList.h"
 #include "gif/TGIFSubImage.h"
 #include "imaging/ComposedScreens.h"
+#include "imaging/ScreenThinning.h"
 #include "platform/ArgbScaling.h"
 #include "platform/Exceptions.h"
 
@@ -109,14 +110,11 @@ std::vector<uint8_t> EncodeAnimationFile(const Animation& animation, const Anima
             std::max<int64_t>(1, std::llround(options.MostScreensPerSecond * static_cast<double>(settings.Ticks) / 100)));
     }
     const std::unique_ptr<TAnimationFileWriter> writer = MakeAnimationFileWriter(options.Format, settings);
-    // Hundredths between the screens kept; 0 keeps every one.
-    const double spacing = options.MostScreensPerSecond > 0 ? 100.0 / options.MostScreensPerSecond : 0;
+    ScreenThinning thinning(options.MostScreensPerSecond);
     int64_t start = 0;
-    double nextKept = 0;
     for (int i = 0; i < screens.Count(); ++i) {
         feedback.Report(i, screens.Count());
-        if (static_cast<double>(start) >= nextKept) {
-            nextKept = static_cast<double>(start) + spacing;
+        if (thinning.Keeps(start)) {
             const ScreenPixels& screen = screens.At(i);
             if (scaled) {
                 const std::vector<uint32_t> smaller =

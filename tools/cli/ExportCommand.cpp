@@ -6,6 +6,7 @@
 #include "imaging/Animation.h"
 #include "imaging/AnimationFileExport.h"
 #include "imaging/AnimationFileFit.h"
+#include "imaging/ScreenThinning.h"
 #include "platform/Exceptions.h"
 #include "platform/MemoryClaim.h"
 #include "platform/Stream.h"
@@ -284,11 +285,13 @@ int ExportDocument(const ExportSettings& settings, const TGIFImage& document)
         std::FILE* report = CliReportStream(settings.Output);
         std::vector<uint8_t> bytes;
         bool lossless = options.Lossless;
+        int screensWritten = animation.PlayedFrameCount();
         if (settings.MaxSize > 0) {
             AnimationFileFit fit = FitAnimationFile(animation, options, settings.MaxSize, settings.Quality.has_value(),
                                                     PrintAttempts(report));
             bytes = std::move(fit.Bytes);
             lossless = fit.Chosen.Lossless;
+            screensWritten = ScreenThinning::KeptCount(animation, fit.Chosen.ScreensPerSecond);
         } else {
             bytes = EncodeAnimationFile(animation, options);
         }
@@ -296,7 +299,7 @@ int ExportDocument(const ExportSettings& settings, const TGIFImage& document)
         contents.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
         WriteCliOutput(settings.Output, contents);
         std::fprintf(report, "%s%s, %d screens, %s seconds: %s\n", AnimationFileFormatName(options.Format),
-                     lossless ? " lossless" : "", animation.PlayedFrameCount(),
+                     lossless ? " lossless" : "", screensWritten,
                      SecondsText(animation.PlayingTime() * kMillisecondsPerHundredth).c_str(),
                      FileSizeText(bytes.size()).c_str());
     } catch (const Exception& e) {
