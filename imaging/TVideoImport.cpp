@@ -48,6 +48,11 @@ struct TVideoImport::TOpenVideo {
 
 TVideoImport::TVideoImport(const std::string& path) : video_(std::make_unique<TOpenVideo>(path)) {}
 
+namespace {
+// Times and counts multiplied together: a damaged file can declare any duration.
+using Wide = __int128;
+}  // namespace
+
 TVideoImport::~TVideoImport() = default;
 
 int TVideoImport::FrameCount() const
@@ -67,24 +72,43 @@ void TVideoImport::SetOptions(const TVideoImportOptions& options) { options_ = o
 int TVideoImport::FrameWidth() const { return options_.ScaledWidth > 0 ? options_.ScaledWidth : Width(); }
 int TVideoImport::FrameHeight() const { return options_.ScaledHeight(Width(), Height()); }
 
-int TVideoImport::EstimatedFrameCount() const
+int TVideoImport::StretchPictureCount() const
 {
-    constexpr int64_t kHundredthsPerSecond = 100;
     const int64_t duration = DurationHundredths();
     const int64_t from = options_.From(duration);
     const int64_t to = options_.To(duration);
-    int64_t count = FrameCount();
-    using Wide = __int128;  // a damaged file can declare any duration
-    if ((from > 0 || to < duration) && duration > 0) {
-        // The pictures of the stretch, rounded up, and the one on show at its start.
-        const auto inStretch = static_cast<int64_t>((Wide{count} * (to - from) + duration - 1) / duration + 1);
-        count = std::min(count, inStretch);
+    const int64_t count = FrameCount();
+    if ((from == 0 && to >= duration) || duration <= 0) {
+        return static_cast<int>(count);
     }
+    // The pictures of the stretch, rounded up, and the one on show at its start.
+    const auto inStretch = static_cast<int64_t>((Wide{count} * (to - from) + duration - 1) / duration + 1);
+    return static_cast<int>(std::min(count, inStretch));
+}
+
+int TVideoImport::EstimatedFrameCount() const
+{
+    constexpr int64_t kHundredthsPerSecond = 100;
+    int64_t count = StretchPictureCount();
     if (options_.MaxPicturesPerSecond > 0) {
+        const int64_t duration = DurationHundredths();
+        const int64_t length = options_.To(duration) - options_.From(duration);
         // One picture in each 1/N second the stretch touches.
-        count = std::min<int64_t>(count, static_cast<int64_t>(Wide{to - from} * options_.MaxPicturesPerSecond / kHundredthsPerSecond + 1));
+        count = std::min<int64_t>(count, static_cast<int64_t>(Wide{length} * options_.MaxPicturesPerSecond / kHundredthsPerSecond + 1));
     }
     return static_cast<int>(count);
+}
+
+int TVideoImport::ProgressIndex(int64_t start, int count) const
+{
+    const int64_t duration = DurationHundredths();
+    const int64_t from = options_.From(duration);
+    const int64_t length = options_.To(duration) - from;
+    if (length <= 0 || count <= 0) {
+        return 0;
+    }
+    const Wide index = Wide{start - from} * count / length;
+    return static_cast<int>(std::clamp<Wide>(index, 0, count - 1));
 }
 
 namespace {
@@ -185,18 +209,10 @@ void TVideoImport::ShowFrames(const TVideoImportStep& step, const TFrameShow& sh
             waiting = false;
         }
     };
-    const int count = FrameCount();
-    int index = 0;
-    bool first = true;
+    const int count = StretchPictureCount();
     TTimedPicture picture;
     while (video_->frames.NextPicture(picture)) {
-        if (first && picture.StartHundredths > 0 && DurationHundredths() > 0) {
-            // Reading started late in the video: the progress counts the pictures before as done.
-            index = static_cast<int>(picture.StartHundredths * count / DurationHundredths());
-        }
-        first = false;
-        // A variable rate can give a few more pictures than the positions counted.
-        if (step && !step(std::min(index, count - 1), count)) {
+        if (step && !step(ProgressIndex(picture.StartHundredths, count), count)) {
             // The frames made so far stay, the last one ending where this picture starts; a stop
             // before the stretch makes none.
             if (picker.Reached(picture.StartHundredths)) {
@@ -208,7 +224,6 @@ void TVideoImport::ShowFrames(const TVideoImportStep& step, const TFrameShow& sh
             }
             return;
         }
-        ++index;
         const TVideoPicturePicker::TChoice choice = picker.Arrive(picture.StartHundredths);
         if (choice == TVideoPicturePicker::TChoice::Wait) {
             hold(picture);

@@ -14,8 +14,9 @@ class TPackedDib;
 // ".mkv", in any letter case.
 bool HasVideoExtension(const std::string& fileName);
 
-// Called as each picture is decoded with its number (from 0) and the number of pictures;
-// returning false stops the decoding, and the frames made until then are kept.
+// Called as each picture is decoded with how far the decoding is, as a step from 0 to count - 1 of
+// the stretch taken (StretchPictureCount), by the picture's time; returning false stops the
+// decoding, and the frames made until then are kept.
 using TVideoImportStep = std::function<bool(int index, int count)>;
 
 // Turns the first video stream of a video file (AVI, or MP4, MOV, MKV and WebM) into GIF frames.
@@ -57,6 +58,10 @@ public:
     // the whole video's), with the one on show at its start, at most the rate cap's; every
     // picture without options.
     int EstimatedFrameCount() const;
+    // The pictures decoded for the options' stretch (in proportion to the whole video's, with the
+    // one on show at its start): what the progress of ReadFrames and StreamBestFrames counts, so
+    // that it runs from the stretch's start to its end.
+    int StretchPictureCount() const;
 
     // The memory the import takes until its frames have joined an animation (EstimatedFrameCount
     // frames of FrameWidth x FrameHeight, and the stream's pictures as decoded): each frame's pixels,
@@ -100,6 +105,9 @@ private:
     // Decodes the pictures in order and hands each frame's picture, its colours in place, to
     // `show` with its delay (several delays for a frame longer than a GIF delay holds).
     void ShowFrames(const TVideoImportStep& step, const TFrameShow& show);
+    // Where a picture starting `start` hundredths into the video stands in the progress of
+    // `count` steps over the stretch (before it: 0).
+    int ProgressIndex(int64_t start, int count) const;
     void AppendFrame(TGIFImage& document, const TPackedDib& picture, uint16_t delay);
     std::unique_ptr<TGIFImage> ReadBestFrames(const TVideoImportStep& step);
 

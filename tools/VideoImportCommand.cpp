@@ -73,8 +73,8 @@ bool ImportVideo(TFrameImportHost& host, const std::string& fileName, const std:
         // Decoding a long video takes a while: the progress window shows how far it got, and its
         // Cancel ends the decoding with the frames read so far, which still go in.
         std::unique_ptr<TProgressRun> progress;
-        if (video.FrameCount() >= 2) {
-            progress = std::make_unique<TProgressRun>(host.ImportWindow(), video.FrameCount(), fileName);
+        if (video.StretchPictureCount() >= 2) {
+            progress = std::make_unique<TProgressRun>(host.ImportWindow(), video.StretchPictureCount(), fileName);
         }
         frames = video.ReadFrames([&window, &progress](int index, int) {
             if (!progress) {

@@ -22,6 +22,8 @@
 #include <memory>
 #include <set>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -511,17 +513,37 @@ TEST(VideoImport, ALateStretchIsReachedWithoutDecodingThePicturesBeforeIt)
     }
     TVideoImport video(path);
     video.SetOptions(Stretch(130, TVideoImportOptions::kToTheEnd));  // picture 32 on, key pictures at 30 and 40
-    int decoded = 0;
-    int firstAnnounced = -1;
-    const auto document = video.ReadFrames([&](int index, int) {
-        firstAnnounced = decoded++ == 0 ? index : firstAnnounced;
+    std::vector<std::pair<int, int>> steps;
+    const auto document = video.ReadFrames([&](int index, int count) {
+        steps.emplace_back(index, count);
         return true;
     });
 
     EXPECT_EQ(document->FrameList().ItemCount(), 18);
-    EXPECT_LE(decoded, 20);
-    // The progress counts the pictures passed over as done.
-    EXPECT_EQ(firstAnnounced, 30);
+    EXPECT_LE(steps.size(), 20u);
+    // The progress runs over the stretch: from its start to its last step, never back.
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.front().first, 0);
+    EXPECT_EQ(steps.back().first, steps.back().second - 1);
+    EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+}
+
+// A stretch that ends early still takes its progress to the end.
+TEST(VideoImport, TheProgressOfAnEarlyEndingStretchRunsToItsEnd)
+{
+    REQUIRE_FFMPEG();
+    const std::string path = VideoFolder::Get().Make("early.avi", 8, 4, "10", FirstColors(40), kRawBgr);
+    TVideoImport video(path);
+    video.SetOptions(Stretch(50, 150));  // pictures 5 to 14 of 40
+    std::vector<std::pair<int, int>> steps;
+    video.ReadFrames([&](int index, int count) {
+        steps.emplace_back(index, count);
+        return true;
+    });
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.front().second, video.StretchPictureCount());
+    EXPECT_LT(video.StretchPictureCount(), video.FrameCount());
+    EXPECT_EQ(steps.back().first, steps.back().second - 1);
 }
 
 // ---- Progress ----
