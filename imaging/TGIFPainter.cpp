@@ -329,7 +329,6 @@ void TGIFPainter::ShowActiveFrame(const TPlaybackPosition& position)
 
 void TGIFPainter::RecordPosition(const TPlaybackPosition& position)
 {
-    position_ = position;
     if (TGIFImage* image = paintedImage_.load()) {
         TThreadList<TGIFPainter*>::Guard painters(image->PainterList());
         if (image->DrawPainter() == this) {

@@ -87,9 +87,6 @@ public:
     // screen the frames before it left, as large as the target rect), the frame after it comes at
     // position.nextDue, and the passes through the loop count on from position.pass.
     void ResumeFrom(const TPlaybackPosition& position, TCanvas& underlay);
-    // Where the play stands, or the frame it ended on; the painting steps keep it on the main
-    // thread, where it is read.
-    TPlaybackPosition Position() const { return position_; }
 
     // Shows one frame the way the play loop does (disposal of the frame before it included), on
     // the calling thread. For tools that step through an animation without timing.
@@ -114,7 +111,8 @@ private:
     void WaitUntilDue(TPlaybackSchedule& schedule, int frameIndex);
     // Paints the active frame and records the position it makes, on the main thread.
     void ShowActiveFrame(const TPlaybackPosition& position);
-    // The position as it stands, kept by the document too when this painter plays its Draw.
+    // Hands the position as it stands to the document when this painter plays its Draw, the play
+    // the window resumes from after an edit.
     void RecordPosition(const TPlaybackPosition& position);
     // Runs a step on the main thread unless the painter is terminated (checked there too).
     void CallInPaintContext(const std::function<void()>& step);
@@ -150,5 +148,4 @@ private:
     std::exception_ptr capturedError_;
     TClock* clock_;
     std::optional<TPlaybackPosition> resumeFrom_;
-    TPlaybackPosition position_;
 };
