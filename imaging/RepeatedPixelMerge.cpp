@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -190,6 +192,67 @@ void MakeTransparent(TGIFSubImage& frame, const FrameChanges& changes, const Tra
     frame.FreeTransparencyMask();
 }
 
+// The ways to store a frame's rectangle of changes, in the order a tie goes: a way further down is
+// taken only when it codes smaller than every way above it (a variant only when it beats plain
+// transparency, the frame left opaque only when it beats every transparent way).
+enum class TStoreWay { Transparent, RunKeeping, Continuing, RowKeeping, AsTheyAre, Filled };
+
+// Of the ways weighed, the one whose pixels code in the fewest bytes. Each way is coded only as far
+// as it can still be the smallest: most lose by far and are given up early. Ways whose pixels are
+// those of one weighed before (every pixel changes, say) take its size without coding again.
+class TSmallestWay {
+public:
+    TSmallestWay(int width, int height) : width_(width), height_(height) {}
+
+    // `pixels` coded for a table of `bits`, `extra` bytes (the table's growth) added; they must
+    // stay until the choice is made.
+    void Weigh(TStoreWay way, const std::vector<uint8_t>& pixels, int bits, int64_t extra)
+    {
+        // Where it comes later in a tie, the way must code in fewer bytes than the best to win.
+        const int64_t limit = best_ == nullptr ? std::numeric_limits<int64_t>::max() : size_ - extra - (way < way_ ? 0 : 1);
+        if (limit < 0) {
+            return;
+        }
+        const std::optional<int64_t> known = KnownSize(pixels, bits);
+        const int64_t coded = known ? *known : CodedSizeUpTo(pixels, width_, height_, bits, limit);
+        if (coded > limit) {
+            return;
+        }
+        measured_.push_back(TMeasured{&pixels, bits, coded});
+        way_ = way;
+        size_ = coded + extra;
+        best_ = &pixels;
+    }
+
+    TStoreWay Way() const { return way_; }
+    const std::vector<uint8_t>& Pixels() const { return *best_; }
+
+private:
+    // Pixels coded in full, and their size.
+    struct TMeasured {
+        const std::vector<uint8_t>* Pixels;
+        int Bits;
+        int64_t Coded;
+    };
+
+    std::optional<int64_t> KnownSize(const std::vector<uint8_t>& pixels, int bits) const
+    {
+        for (const TMeasured& measured : measured_) {
+            if (measured.Bits == bits && *measured.Pixels == pixels) {
+                return measured.Coded;
+            }
+        }
+        return std::nullopt;
+    }
+
+    int width_;
+    int height_;
+    std::vector<TMeasured> measured_;
+    const std::vector<uint8_t>* best_ = nullptr;
+    TStoreWay way_ = TStoreWay::AsTheyAre;
+    int64_t size_ = 0;
+};
+
 }  // namespace
 
 int MergeRepeatedPixels(TGIFSubImage& frame, const FrameChanges& changes, int sharedIndex, int globalBits)
@@ -210,37 +273,47 @@ int MergeRepeatedPixels(TGIFSubImage& frame, const FrameChanges& changes, int sh
     const TRect& area = changes.Area;
     const bool onGlobalTable = frame.LocalTable().EntryCount() == 0;
     const int bits = onGlobalTable ? globalBits : frame.LocalTable().TableBits();
-    const int64_t asTheyAre = CodedSize(PixelsOfArea(frame, changes, area, -1), area.Width(), area.Height(), bits);
+    TSmallestWay smallest(area.Width(), area.Height());
+    const std::vector<uint8_t> asTheyAre = PixelsOfArea(frame, changes, area, -1);
+    smallest.Weigh(TStoreWay::AsTheyAre, asTheyAre, bits, 0);
     const std::vector<uint8_t> filled = FilledArea(frame, changes, area);
-    const int64_t asFilled = filled.empty() ? asTheyAre : CodedSize(filled, area.Width(), area.Height(), bits);
+    // The pixels shown where the frame repeats the screen, as the frame has them or filled in.
+    const std::vector<uint8_t>& shown = filled.empty() ? asTheyAre : filled;
+    std::vector<uint8_t> transparent;
+    std::vector<uint8_t> runKeeping;
+    std::vector<uint8_t> continuing;
+    std::vector<uint8_t> rowKeeping;
     if (choice.IsFound()) {
         const int bitsAfter = !onGlobalTable && choice.AppendsEntry ? BitsFor(frame.LocalTable().EntryCount() + 1) : bits;
         const int64_t tableGrowth = BytesPerEntry * ((int64_t{1} << bitsAfter) - (int64_t{1} << bits));
-        const int64_t asTransparent =
-            CodedSize(PixelsOfArea(frame, changes, area, choice.Index), area.Width(), area.Height(), bitsAfter) + tableGrowth;
-        const std::vector<uint8_t> runKeeping =
-            RunKeepingArea(frame, changes, area, filled.empty() ? PixelsOfArea(frame, changes, area, -1) : filled, choice.Index);
-        const int64_t asRunKeeping = CodedSize(runKeeping, area.Width(), area.Height(), bitsAfter) + tableGrowth;
-        const std::vector<uint8_t> continuing = StringContinuingArea(
-            frame, changes, area, filled.empty() ? PixelsOfArea(frame, changes, area, -1) : filled, choice.Index, bitsAfter);
-        const int64_t asContinuing = CodedSize(continuing, area.Width(), area.Height(), bitsAfter) + tableGrowth;
-        const std::vector<uint8_t> rowKeeping =
-            RowKeepingArea(frame, changes, area, filled.empty() ? PixelsOfArea(frame, changes, area, -1) : filled, choice.Index);
-        const int64_t asRowKeeping = CodedSize(rowKeeping, area.Width(), area.Height(), bitsAfter) + tableGrowth;
-        if (std::min({asTransparent, asRunKeeping, asContinuing, asRowKeeping}) <= std::min(asTheyAre, asFilled)) {
-            MakeTransparent(frame, changes, choice);
-            if (asRowKeeping < std::min({asTransparent, asRunKeeping, asContinuing})) {
-                WriteArea(frame, area, rowKeeping);
-            } else if (asContinuing < std::min(asTransparent, asRunKeeping)) {
-                WriteArea(frame, area, continuing);
-            } else if (asRunKeeping < asTransparent) {
-                WriteArea(frame, area, runKeeping);
-            }
-            return choice.Index;
-        }
+        transparent = PixelsOfArea(frame, changes, area, choice.Index);
+        smallest.Weigh(TStoreWay::Transparent, transparent, bitsAfter, tableGrowth);
+        continuing = StringContinuingArea(frame, changes, area, shown, choice.Index, bitsAfter);
+        smallest.Weigh(TStoreWay::Continuing, continuing, bitsAfter, tableGrowth);
+        runKeeping = RunKeepingArea(frame, changes, area, shown, choice.Index);
+        smallest.Weigh(TStoreWay::RunKeeping, runKeeping, bitsAfter, tableGrowth);
+        rowKeeping = RowKeepingArea(frame, changes, area, shown, choice.Index);
+        smallest.Weigh(TStoreWay::RowKeeping, rowKeeping, bitsAfter, tableGrowth);
     }
-    if (asFilled < asTheyAre) {
+    // With nothing filled in, filling is the frame as it is.
+    if (!filled.empty()) {
+        smallest.Weigh(TStoreWay::Filled, filled, bits, 0);
+    }
+    switch (smallest.Way()) {
+    case TStoreWay::AsTheyAre:
+        return -1;
+    case TStoreWay::Filled:
         WriteArea(frame, area, filled);
+        return -1;
+    case TStoreWay::Transparent:
+        MakeTransparent(frame, changes, choice);
+        return choice.Index;
+    case TStoreWay::RunKeeping:
+    case TStoreWay::Continuing:
+    case TStoreWay::RowKeeping:
+        MakeTransparent(frame, changes, choice);
+        WriteArea(frame, area, smallest.Pixels());
+        return choice.Index;
     }
     return -1;
 }
