@@ -10,8 +10,10 @@
 #include "imaging/FrameTiming.h"
 #include "imaging/ReductionSettings.h"
 #include "imaging/TBestAnimationEncoder.h"
+#include "platform/AviFormat.h"
 #include "platform/MemoryBudget.h"
 #include "platform/TBitmap.h"
+#include "platform/TPackedDib.h"
 #include "platform/TPicture.h"
 #include "platform/VideoFileReader.h"
 
@@ -26,6 +28,38 @@ bool HasVideoExtension(const std::string& fileName)
     const std::string extension = TPicture::ExtensionOf(fileName);
     return std::any_of(std::begin(videos), std::end(videos), [&](const char* video) { return extension == video; });
 }
+
+namespace {
+
+// The picture's colours as the encoder takes them: red, green, blue triples, rows from the top.
+// A true-colour picture's rows are read straight; a palette picture goes through a bitmap, which
+// looks its colours up.
+std::vector<uint8_t> PictureColours(const TPackedDib& picture)
+{
+    const int bitCount = picture.BitCount();
+    if (picture.Empty() || picture.Compression() != BI_RGB || (bitCount != 24 && bitCount != 32)) {
+        TBitmap bitmap;
+        picture.AssignTo(bitmap);
+        return RgbPixels(bitmap);
+    }
+    const auto width = static_cast<size_t>(picture.Width());
+    const int height = picture.Height();
+    const size_t step = static_cast<size_t>(bitCount / 8);
+    std::vector<uint8_t> rgb(3 * width * static_cast<size_t>(height));
+    uint8_t* out = rgb.data();
+    for (int y = 0; y < height; ++y) {
+        // Rows of a bitmap hold blue, green, red.
+        const uint8_t* in = picture.Row(y);
+        for (size_t x = 0; x < width; ++x, in += step, out += 3) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+        }
+    }
+    return rgb;
+}
+
+}  // namespace
 
 // The steps of opening a video, each failing with its own message. Declared in the order of
 // opening, so that they are released in the reverse order on every path.
@@ -265,16 +299,14 @@ void TVideoImport::StreamBestFrames(size_t partBytes, const TTakePart& takePart,
         }
     };
     ShowFrames(step, [&](const TPackedDib& picture, uint16_t delay) {
-        TBitmap bitmap;
-        picture.AssignTo(bitmap);
-        std::vector<uint8_t> rgb = RgbPixels(bitmap);
+        std::vector<uint8_t> rgb = PictureColours(picture);
         // Handing a part over ends the scene there: its next picture starts a palette of its own,
         // once every partBytes.
         const uint64_t pixels = rgb.size() / 3;
         if (gathered >= partBytes) {
             handOver();
         }
-        encoder.AddPicture(std::move(rgb), bitmap.Width(), bitmap.Height(), delay);
+        encoder.AddPicture(std::move(rgb), picture.Width(), picture.Height(), delay);
         gathered += pixels;
     });
     handOver();
@@ -285,10 +317,7 @@ std::unique_ptr<TGIFImage> TVideoImport::ReadBestFrames(const TVideoImportStep& 
 {
     TBestAnimationEncoder encoder(bestQuality_, BestEncoderMemory::SceneCap());
     ShowFrames(step, [&encoder](const TPackedDib& picture, uint16_t delay) {
-        TBitmap bitmap;
-        picture.AssignTo(bitmap);
-        std::vector<uint8_t> rgb = RgbPixels(bitmap);
-        encoder.AddPicture(std::move(rgb), bitmap.Width(), bitmap.Height(), delay);
+        encoder.AddPicture(PictureColours(picture), picture.Width(), picture.Height(), delay);
     });
     std::unique_ptr<TGIFImage> document = encoder.Finish();
     everyColourKept_ = encoder.KeptEveryColour();
