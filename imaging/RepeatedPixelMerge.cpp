@@ -32,17 +32,31 @@ DrawnIndices IndicesOfChanges(const TGIFSubImage& frame, const FrameChanges& cha
     return drawn;
 }
 
+// Of the pixels of row y from the left of `area` on: 1 where the pixel changes the screen.
+const uint8_t* ChangedRow(const TGIFSubImage& frame, const FrameChanges& changes, const TRect& area, int y)
+{
+    return changes.Changed.data() + static_cast<size_t>(y) * static_cast<size_t>(frame.FrameWidth()) +
+           static_cast<size_t>(area.Left);
+}
+
 // The pixels of the frame's rectangle `area`; with transparent >= 0, every pixel that does not
 // change the screen becomes that index.
 std::vector<uint8_t> PixelsOfArea(const TGIFSubImage& frame, const FrameChanges& changes, const TRect& area, int transparent)
 {
-    std::vector<uint8_t> pixels;
-    pixels.reserve(static_cast<size_t>(area.Width()) * static_cast<size_t>(area.Height()));
-    for (int y = area.Top; y < area.Bottom; ++y) {
-        const uint8_t* row = frame.PixelRow(y);
-        for (int x = area.Left; x < area.Right; ++x) {
-            const bool replaced = transparent >= 0 && !changes.ChangedAt(x, y, frame.FrameWidth());
-            pixels.push_back(replaced ? static_cast<uint8_t>(transparent) : row[x]);
+    const auto width = static_cast<size_t>(area.Width());
+    std::vector<uint8_t> pixels(width * static_cast<size_t>(area.Height()));
+    uint8_t* out = pixels.data();
+    for (int y = area.Top; y < area.Bottom; ++y, out += width) {
+        const uint8_t* row = frame.PixelRow(y) + area.Left;
+        if (transparent < 0) {
+            std::copy_n(row, width, out);
+            continue;
+        }
+        const uint8_t* changed = ChangedRow(frame, changes, area, y);
+        const auto index = static_cast<uint8_t>(transparent);
+        // Without a branch, so that the compiler codes it a vector at a time.
+        for (size_t x = 0; x < width; ++x) {
+            out[x] = changed[x] != 0 ? row[x] : index;
         }
     }
     return pixels;
@@ -87,8 +101,11 @@ std::vector<uint8_t> FilledArea(const TGIFSubImage& frame, const FrameChanges& c
     for (int y = area.Top; y < area.Bottom; ++y) {
         const uint32_t* under = changes.Under.data() + static_cast<size_t>(y) * static_cast<size_t>(frame.FrameWidth());
         for (int x = area.Left; x < area.Right; ++x, ++at) {
+            if (pixels[at] != transparent) {
+                continue;
+            }
             const auto found = indices.find(under[x]);
-            if (pixels[at] == transparent && found != indices.end()) {
+            if (found != indices.end()) {
                 pixels[at] = found->second;
                 filled = true;
             }
@@ -105,11 +122,13 @@ std::vector<uint8_t> RunKeepingArea(const TGIFSubImage& frame, const FrameChange
 {
     std::vector<uint8_t> pixels = PixelsOfArea(frame, changes, area, transparent);
     const int oldTransparent = TransparentIndexOf(frame);
+    const auto width = static_cast<size_t>(area.Width());
     size_t at = 0;
     for (int y = area.Top; y < area.Bottom; ++y) {
-        for (int x = area.Left; x < area.Right; ++x, ++at) {
+        const uint8_t* changed = ChangedRow(frame, changes, area, y);
+        for (size_t x = 0; x < width; ++x, ++at) {
             const bool continuesRun = at > 0 && shown[at] == pixels[at - 1] && shown[at] != oldTransparent;
-            if (continuesRun && !changes.ChangedAt(x, y, frame.FrameWidth())) {
+            if (continuesRun && changed[x] == 0) {
                 pixels[at] = shown[at];
             }
         }
@@ -129,10 +148,8 @@ std::vector<uint8_t> RowKeepingArea(const TGIFSubImage& frame, const FrameChange
     const auto width = static_cast<size_t>(area.Width());
     for (int y = area.Top; y < area.Bottom; ++y) {
         const size_t rowStart = static_cast<size_t>(y - area.Top) * width;
-        bool changed = false;
-        for (int x = area.Left; x < area.Right && !changed; ++x) {
-            changed = changes.ChangedAt(x, y, frame.FrameWidth());
-        }
+        const uint8_t* changedRow = ChangedRow(frame, changes, area, y);
+        const bool changed = std::any_of(changedRow, changedRow + width, [](uint8_t c) { return c != 0; });
         for (size_t at = rowStart; changed && at < rowStart + width; ++at) {
             if (shown[at] != oldTransparent) {
                 pixels[at] = shown[at];
@@ -149,12 +166,15 @@ std::vector<uint8_t> StringContinuingArea(const TGIFSubImage& frame, const Frame
 {
     const int oldTransparent = TransparentIndexOf(frame);
     std::vector<uint8_t> free(shown.size(), 0);
+    const auto width = static_cast<size_t>(area.Width());
+    // A pixel left transparent without a colour to fill in shows only as transparent.
+    const bool everyColorShown = oldTransparent == transparent;
     size_t at = 0;
     for (int y = area.Top; y < area.Bottom; ++y) {
-        for (int x = area.Left; x < area.Right; ++x, ++at) {
-            // A pixel left transparent without a colour to fill in shows only as transparent.
-            const bool hasColor = shown[at] != oldTransparent || oldTransparent == transparent;
-            free[at] = !changes.ChangedAt(x, y, frame.FrameWidth()) && hasColor ? 1 : 0;
+        const uint8_t* changed = ChangedRow(frame, changes, area, y);
+        for (size_t x = 0; x < width; ++x, ++at) {
+            const bool hasColor = everyColorShown || shown[at] != oldTransparent;
+            free[at] = changed[x] == 0 && hasColor ? 1 : 0;
         }
     }
     return PixelsContinuingStrings(shown, free, transparent, bits);
