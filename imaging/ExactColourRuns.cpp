@@ -152,3 +152,9 @@ std::vector<TColourRun> ExactColourRuns(const std::vector<const uint8_t*>& pictu
     closeExactRun();
     return runs;
 }
+
+bool FitsColourTable(const uint8_t* rgb, size_t pixelCount, int maxColours)
+{
+    TColourSet colours(std::clamp(maxColours, 1, 256));
+    return colours.AddPixels(rgb, pixelCount);
+}

@@ -104,6 +104,15 @@ void TBestAnimationEncoder::AddPicture(std::vector<uint8_t> rgb, int width, int 
     if (pictures.empty()) {
         sceneHistogram_ = histogram;
         scene_.Chooser = std::make_unique<TScenePaletteChooser>();
+        // A scene asks for its chosen palette only when a run of it is quantised: always below
+        // quality 90, and from 90 on when one of its pictures has more colours than a table holds.
+        // Its first picture tells most scenes apart (a photograph gives up after a few pixels);
+        // the palette of a scene whose later pictures tell is counted when it is asked for.
+        const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
+        if (tolerance_.Quality < TQualityTolerance::DefaultQuality ||
+            !FitsColourTable(picture.Rgb.data(), pixelCount, ExactTableColors)) {
+            scene_.Chooser->StartCounting();
+        }
     }
     sceneBytes_ += picture.Rgb.size();
     // A picture's pixels stay where they are when it moves into the scene: the chooser may read them.
