@@ -202,6 +202,46 @@ TEST(ScenePalette, AColourOfOnePixelInALaterPictureIsKeptExactly)
     }
 }
 
+// Counting may start with the first picture, after some, or only when the palette is asked for:
+// the pictures are counted in the same order, so the palette is the same.
+class ScenePaletteCounting : public ::testing::TestWithParam<int> {};
+
+TEST_P(ScenePaletteCounting, GivesTheSamePaletteWheneverItStarts)
+{
+    constexpr int Width = 64;
+    constexpr int Height = 48;
+    constexpr int Pictures = 3;
+    std::vector<std::vector<uint8_t>> pictures;
+    for (int k = 0; k < Pictures; ++k) {
+        std::unique_ptr<TBitmap> photograph = Photograph(Width + 8 * k, Height);
+        std::vector<uint8_t> rgb = RgbPixels(*photograph);
+        rgb.resize(3 * Width * Height);
+        pictures.push_back(std::move(rgb));
+    }
+    const auto palette = [&](int startAt) {
+        TScenePaletteChooser chooser;
+        for (int k = 0; k < Pictures; ++k) {
+            if (k == startAt) {
+                chooser.StartCounting();
+            }
+            chooser.AddPicture(pictures[k].data(), k == 0 ? nullptr : pictures[k - 1].data(), Width, Height);
+        }
+        return chooser.Palette(64);
+    };
+    const std::vector<TPaletteEntry> counted = palette(0);
+    ASSERT_EQ(counted.size(), 64u);
+    const std::vector<TPaletteEntry> later = palette(GetParam());
+    ASSERT_EQ(later.size(), counted.size());
+    for (size_t i = 0; i < counted.size(); ++i) {
+        EXPECT_EQ(RGBColor(later[i].peRed, later[i].peGreen, later[i].peBlue),
+                  RGBColor(counted[i].peRed, counted[i].peGreen, counted[i].peBlue))
+            << "entry " << i;
+    }
+}
+
+// 1, 2: counting starts with that picture; 3: only when the palette is asked for.
+INSTANTIATE_TEST_SUITE_P(StartingPicture, ScenePaletteCounting, ::testing::Values(1, 2, 3));
+
 TEST(BestReduction, ComesCloserToAPhotographThanTheOctree)
 {
     std::unique_ptr<TBitmap> picture = Photograph(160, 120);
