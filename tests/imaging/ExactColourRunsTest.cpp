@@ -26,7 +26,7 @@ std::vector<uint8_t> PictureOf(int colours)
     std::vector<uint8_t> rgb;
     for (int i = 0; i < 64 * 64; ++i) {
         const int c = (i / 3) % colours;
-        rgb.insert(rgb.end(), {static_cast<uint8_t>(c), static_cast<uint8_t>(c * 7), static_cast<uint8_t>(255 - c)});
+        rgb.insert(rgb.end(), {static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>(c >> 8), uint8_t{7}});
     }
     return rgb;
 }
