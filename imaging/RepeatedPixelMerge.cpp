@@ -10,10 +10,10 @@
 #include "imaging/TransparentIndexChoice.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <limits>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -72,19 +72,53 @@ int BitsFor(int entries)
 }
 
 // The index of each screen word the frame's table holds (the first entry of that colour), the
-// transparent index left out.
-std::unordered_map<uint32_t, uint8_t> IndicesOfColors(const TGIFSubImage& frame)
-{
-    std::unordered_map<uint32_t, uint8_t> indices;
-    const TGIFColorMap& table = frame.ActiveTable();
-    const int transparent = TransparentIndexOf(frame);
-    for (int i = table.EntryCount() - 1; i >= 0; --i) {
-        if (i != transparent) {
-            indices[ScreenColor(table.Entries()[i])] = static_cast<uint8_t>(i);
+// transparent index left out. Asked once for each pixel the frame leaves transparent: open
+// addressing in a table four times the most colours, so that a lookup seldom probes twice.
+class TTableColours {
+public:
+    explicit TTableColours(const TGIFSubImage& frame)
+    {
+        keys_.fill(NothingShown);
+        const TGIFColorMap& table = frame.ActiveTable();
+        const int transparent = TransparentIndexOf(frame);
+        for (int i = 0; i < table.EntryCount() && i < MostEntries; ++i) {
+            if (i != transparent) {
+                const uint32_t colour = ScreenColor(table.Entries()[i]);
+                size_t slot = SlotOf(colour);
+                if (keys_[slot] == NothingShown) {
+                    keys_[slot] = colour;
+                    indices_[slot] = static_cast<uint8_t>(i);
+                }
+            }
         }
     }
-    return indices;
-}
+
+    // The entry of that screen word, -1 when the table lacks it.
+    int IndexOf(uint32_t colour) const
+    {
+        const size_t slot = SlotOf(colour);
+        return keys_[slot] == colour && colour != NothingShown ? indices_[slot] : -1;
+    }
+
+private:
+    static constexpr int MostEntries = 256;
+    static constexpr size_t SlotCount = 4 * MostEntries;
+    static constexpr size_t SlotMask = SlotCount - 1;
+
+    // The slot holding the colour, or the free slot where it would go (screen words of a table
+    // are opaque: never NothingShown, which marks a free slot).
+    size_t SlotOf(uint32_t colour) const
+    {
+        size_t slot = (colour * 0x9E3779B1u) >> 22 & SlotMask;
+        while (keys_[slot] != NothingShown && keys_[slot] != colour) {
+            slot = (slot + 1) & SlotMask;
+        }
+        return slot;
+    }
+
+    std::array<uint32_t, SlotCount> keys_;
+    std::array<uint8_t, SlotCount> indices_{};
+};
 
 // The frame's pixels over `area` with every transparent one drawn in the colour under it where
 // the table holds that colour; empty when the frame leaves none of them transparent.
@@ -94,7 +128,7 @@ std::vector<uint8_t> FilledArea(const TGIFSubImage& frame, const FrameChanges& c
     if (transparent < 0) {
         return {};
     }
-    const std::unordered_map<uint32_t, uint8_t> indices = IndicesOfColors(frame);
+    const TTableColours indices(frame);
     std::vector<uint8_t> pixels = PixelsOfArea(frame, changes, area, -1);
     bool filled = false;
     size_t at = 0;
@@ -104,9 +138,9 @@ std::vector<uint8_t> FilledArea(const TGIFSubImage& frame, const FrameChanges& c
             if (pixels[at] != transparent) {
                 continue;
             }
-            const auto found = indices.find(under[x]);
-            if (found != indices.end()) {
-                pixels[at] = found->second;
+            const int index = indices.IndexOf(under[x]);
+            if (index >= 0) {
+                pixels[at] = static_cast<uint8_t>(index);
                 filled = true;
             }
         }
