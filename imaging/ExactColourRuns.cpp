@@ -65,7 +65,8 @@ public:
                 continue;
             }
             for (size_t j = i; j < i + length; ++j) {
-                if (std::memcmp(rgb + 3 * j, before + 3 * j, 3) != 0 && !Add(PackedColour(rgb + 3 * j))) {
+                const uint32_t colour = PackedColour(rgb + 3 * j);
+                if (colour != PackedColour(before + 3 * j) && !Add(colour)) {
                     return false;
                 }
             }

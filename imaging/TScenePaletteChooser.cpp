@@ -38,7 +38,9 @@ bool TScenePaletteChooser::MarkChanged(const uint8_t* before, const uint8_t* now
             i += kStretch - 1;
             continue;
         }
-        const bool changed = std::memcmp(before + 3 * i, now + 3 * i, 3) != 0;
+        const uint8_t* a = before + 3 * i;
+        const uint8_t* b = now + 3 * i;
+        const bool changed = a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
         importance[i] = changed ? Changed : Unchanged;
         any = any || changed;
     }
