@@ -58,9 +58,22 @@ public:
     // Adds the colours of the pixels that differ from `before` (a picture of the same size).
     bool AddChangedPixels(const uint8_t* rgb, const uint8_t* before, size_t count)
     {
+        // Most of a screen recording's picture is the one before, byte for byte: a long stretch
+        // that is passes whole, and within one that is not, so do short ones.
+        for (size_t i = 0; i < count; i += kLongStretch) {
+            const size_t length = std::min(kLongStretch, count - i);
+            if (std::memcmp(rgb + 3 * i, before + 3 * i, 3 * length) != 0 &&
+                !AddChangedStretch(rgb + 3 * i, before + 3 * i, length)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool AddChangedStretch(const uint8_t* rgb, const uint8_t* before, size_t count)
+    {
         for (size_t i = 0; i < count; i += kStretch) {
             const size_t length = std::min(kStretch, count - i);
-            // Most of a screen recording's picture is the one before, byte for byte.
             if (std::memcmp(rgb + 3 * i, before + 3 * i, 3 * length) == 0) {
                 continue;
             }
@@ -102,7 +115,9 @@ public:
     }
 
 private:
-    // Pixels compared at once against the picture before.
+    // Pixels compared at once against the picture before: a long stretch, and within a long one
+    // that changed, short ones.
+    static constexpr size_t kLongStretch = 1024;
     static constexpr size_t kStretch = 32;
 
     static uint32_t PackedColour(const uint8_t* rgb) { return uint32_t(rgb[0]) | uint32_t(rgb[1]) << 8 | uint32_t(rgb[2]) << 16; }

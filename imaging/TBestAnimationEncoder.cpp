@@ -420,6 +420,11 @@ void TBestAnimationEncoder::MarkUnchanged(const uint8_t* colours, TSceneWork& wo
     const int unchanged = work.UnchangedSquared;
     const uint8_t* now = colours + 3 * first;
     const uint8_t* was = work.EncodedFrom.data() + 3 * first;
+    // A still stretch of a screen recording is often a whole row.
+    if (std::memcmp(now, was, 3 * (end - first)) == 0) {
+        std::memset(&work.Keep[first], 1, end - first);
+        return;
+    }
     for (size_t i = first; i < end; ++i, now += 3, was += 3) {
         // Most of a screen recording's picture is what was encoded before, byte for byte: such a
         // stretch stays as a whole, without a look at each pixel.
@@ -446,6 +451,10 @@ void TBestAnimationEncoder::MarkUnchanged(const uint8_t* colours, TSceneWork& wo
 
 void TBestAnimationEncoder::RecordEncoded(const uint8_t* colours, TSceneWork& work, size_t first, size_t end)
 {
+    // Rows of a screen recording are mostly kept whole.
+    if (std::memchr(&work.Keep[first], 0, end - first) == nullptr) {
+        return;
+    }
     for (size_t i = first; i < end; ++i) {
         if (work.Keep[i] == 0) {
             std::memcpy(work.EncodedFrom.data() + 3 * i, colours + 3 * i, 3);

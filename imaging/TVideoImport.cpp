@@ -18,6 +18,7 @@
 #include "platform/VideoFileReader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -37,7 +38,7 @@ namespace {
 std::vector<uint8_t> PictureColours(const TPackedDib& picture)
 {
     const int bitCount = picture.BitCount();
-    if (picture.Empty() || picture.Compression() != BI_RGB || (bitCount != 24 && bitCount != 32)) {
+    if (picture.Empty() || picture.Compression() != BI_RGB || (bitCount != 24 && bitCount != 32) || picture.Width() <= 0) {
         TBitmap bitmap;
         picture.AssignTo(bitmap);
         return RgbPixels(bitmap);
@@ -47,14 +48,24 @@ std::vector<uint8_t> PictureColours(const TPackedDib& picture)
     const size_t step = static_cast<size_t>(bitCount / 8);
     std::vector<uint8_t> rgb(3 * width * static_cast<size_t>(height));
     uint8_t* out = rgb.data();
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < height; ++y, out += 3 * width) {
         // Rows of a bitmap hold blue, green, red.
         const uint8_t* in = picture.Row(y);
-        for (size_t x = 0; x < width; ++x, in += step, out += 3) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
+        // A pixel at a time as one word (on the little-endian machines we run on: blue in the low
+        // byte), its bytes turned round; the word's fourth byte goes to the next pixel's place,
+        // which that pixel then fills. The last pixel of a row is copied byte by byte: its word
+        // would reach past the row.
+        for (size_t x = 0; x + 1 < width; ++x) {
+            uint32_t word;
+            std::memcpy(&word, in + step * x, sizeof word);
+            word = __builtin_bswap32(word) >> 8;
+            std::memcpy(out + 3 * x, &word, sizeof word);
         }
+        const uint8_t* last = in + step * (width - 1);
+        uint8_t* lastOut = out + 3 * (width - 1);
+        lastOut[0] = last[2];
+        lastOut[1] = last[1];
+        lastOut[2] = last[0];
     }
     return rgb;
 }
