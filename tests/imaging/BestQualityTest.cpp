@@ -267,6 +267,48 @@ TEST(BestRemapper, FlatAreasNearAPaletteColourStayUndithered)
     EXPECT_EQ(std::set<uint8_t>(indices.begin(), indices.end()), std::set<uint8_t>{0});
 }
 
+// Kept pixels keep the index already there and their colours play no part; every other pixel is
+// mapped, however the kept ones lie along its row (runs shorter and longer than eight, at either
+// end, rows walked either way).
+class RemapperKeep : public ::testing::TestWithParam<int> {};
+
+TEST_P(RemapperKeep, LeavesKeptPixelsAndMapsEveryOther)
+{
+    const int period = GetParam();
+    const std::vector<TPaletteEntry> palette = {{0, 0, 0, 0}, {255, 255, 255, 0}, {128, 40, 200, 0}};
+    constexpr uint8_t Untouched = 200;
+    constexpr int Width = 37;
+    constexpr int Height = 6;
+    std::unique_ptr<TBitmap> noise = Noise(Width, Height);
+    std::vector<uint8_t> rgb = RgbPixels(*noise);
+    std::vector<uint8_t> keep(Width * Height);
+    for (int i = 0; i < Width * Height; ++i) {
+        // Runs of `period` kept pixels between single mapped ones, shifting from row to row.
+        keep[static_cast<size_t>(i)] = (i % Width + i / Width) % (period + 1) != 0 ? 1 : 0;
+    }
+    const auto remap = [&](const std::vector<uint8_t>& colours) {
+        std::vector<uint8_t> indices(Width * Height, Untouched);
+        TBestRemapper(palette, Width).Remap(colours.data(), Height, indices.data(), keep.data());
+        return indices;
+    };
+    const std::vector<uint8_t> indices = remap(rgb);
+    for (size_t i = 0; i < indices.size(); ++i) {
+        if (keep[i] != 0) {
+            ASSERT_EQ(indices[i], Untouched) << "pixel " << i;
+        } else {
+            ASSERT_LT(indices[i], palette.size()) << "pixel " << i;
+        }
+    }
+    for (size_t i = 0; i < keep.size(); ++i) {
+        if (keep[i] != 0) {
+            std::fill_n(rgb.begin() + static_cast<std::ptrdiff_t>(3 * i), 3, uint8_t{255});
+        }
+    }
+    EXPECT_EQ(remap(rgb), indices);
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptRuns, RemapperKeep, ::testing::Values(1, 7, 8, 9, 17, 40));
+
 // Shading without grain (denoised video) on a palette with entries 5 levels apart: two levels off
 // an entry is close enough for a grainy picture, but left undithered it shows as a band where the
 // shading moves on; without grain the area is dithered to its own shade.
