@@ -32,6 +32,26 @@ bool HasVideoExtension(const std::string& fileName)
 
 namespace {
 
+// A bitmap row's pixels (blue, green, red, and for 32 bits a fourth byte: `step` bytes each) as
+// red, green, blue triples. A pixel at a time as one word (on the little-endian machines we run
+// on: blue in the low byte), its bytes turned round; the word's fourth byte goes to the next
+// pixel's place, which that pixel then fills. The last pixel is copied byte by byte: its word would
+// reach past the row.
+void TurnRow(const uint8_t* in, size_t step, size_t width, uint8_t* out)
+{
+    for (size_t x = 0; x + 1 < width; ++x) {
+        uint32_t word;
+        std::memcpy(&word, in + step * x, sizeof word);
+        word = __builtin_bswap32(word) >> 8;
+        std::memcpy(out + 3 * x, &word, sizeof word);
+    }
+    const uint8_t* last = in + step * (width - 1);
+    uint8_t* lastOut = out + 3 * (width - 1);
+    lastOut[0] = last[2];
+    lastOut[1] = last[1];
+    lastOut[2] = last[0];
+}
+
 // The picture's colours as the encoder takes them: red, green, blue triples, rows from the top.
 // A true-colour picture's rows are read straight; a palette picture goes through a bitmap, which
 // looks its colours up.
@@ -45,27 +65,15 @@ std::vector<uint8_t> PictureColours(const TPackedDib& picture)
     }
     const auto width = static_cast<size_t>(picture.Width());
     const int height = picture.Height();
-    const size_t step = static_cast<size_t>(bitCount / 8);
-    std::vector<uint8_t> rgb(3 * width * static_cast<size_t>(height));
-    uint8_t* out = rgb.data();
-    for (int y = 0; y < height; ++y, out += 3 * width) {
-        // Rows of a bitmap hold blue, green, red.
-        const uint8_t* in = picture.Row(y);
-        // A pixel at a time as one word (on the little-endian machines we run on: blue in the low
-        // byte), its bytes turned round; the word's fourth byte goes to the next pixel's place,
-        // which that pixel then fills. The last pixel of a row is copied byte by byte: its word
-        // would reach past the row.
-        for (size_t x = 0; x + 1 < width; ++x) {
-            uint32_t word;
-            std::memcpy(&word, in + step * x, sizeof word);
-            word = __builtin_bswap32(word) >> 8;
-            std::memcpy(out + 3 * x, &word, sizeof word);
-        }
-        const uint8_t* last = in + step * (width - 1);
-        uint8_t* lastOut = out + 3 * (width - 1);
-        lastOut[0] = last[2];
-        lastOut[1] = last[1];
-        lastOut[2] = last[0];
+    // Rows are turned in a buffer of their own and appended: the picture's memory is new (its
+    // scene keeps every picture until it is encoded), and filling it with zeros first would only
+    // cost a pass over it.
+    std::vector<uint8_t> rgb;
+    rgb.reserve(3 * width * static_cast<size_t>(height));
+    std::vector<uint8_t> row(3 * width);
+    for (int y = 0; y < height; ++y) {
+        TurnRow(picture.Row(y), static_cast<size_t>(bitCount / 8), width, row.data());
+        rgb.insert(rgb.end(), row.begin(), row.end());
     }
     return rgb;
 }
