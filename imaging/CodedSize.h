@@ -7,3 +7,8 @@
 // for a table of bitsPerPixel, in row order or interlaced: what choosing between two ways to store
 // a frame weighs.
 int64_t CodedSize(const std::vector<uint8_t>& pixels, int width, int height, int bitsPerPixel, bool interlaced = false);
+
+// The same in row order, where only sizes up to `limit` matter (a choice needs to know only whether
+// a way codes smaller than the best found so far): the coding stops as soon as it has passed the
+// limit, and the answer is then some size above it.
+int64_t CodedSizeUpTo(const std::vector<uint8_t>& pixels, int width, int height, int bitsPerPixel, int64_t limit);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -43,12 +44,44 @@ public:
         // Screens and flat pictures repeat a colour along a row: one comparison instead of a lookup.
         uint32_t last = Empty;
         for (size_t i = 0; i < count; ++i, rgb += 3) {
-            const uint32_t colour = uint32_t(rgb[0]) | uint32_t(rgb[1]) << 8 | uint32_t(rgb[2]) << 16;
+            const uint32_t colour = PackedColour(rgb);
             if (colour != last) {
                 if (!Add(colour)) {
                     return false;
                 }
                 last = colour;
+            }
+        }
+        return true;
+    }
+
+    // Adds the colours of the pixels that differ from `before` (a picture of the same size).
+    bool AddChangedPixels(const uint8_t* rgb, const uint8_t* before, size_t count)
+    {
+        // Most of a screen recording's picture is the one before, byte for byte: a long stretch
+        // that is passes whole, and within one that is not, so do short ones.
+        for (size_t i = 0; i < count; i += kLongStretch) {
+            const size_t length = std::min(kLongStretch, count - i);
+            if (std::memcmp(rgb + 3 * i, before + 3 * i, 3 * length) != 0 &&
+                !AddChangedStretch(rgb + 3 * i, before + 3 * i, length)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool AddChangedStretch(const uint8_t* rgb, const uint8_t* before, size_t count)
+    {
+        for (size_t i = 0; i < count; i += kStretch) {
+            const size_t length = std::min(kStretch, count - i);
+            if (std::memcmp(rgb + 3 * i, before + 3 * i, 3 * length) == 0) {
+                continue;
+            }
+            for (size_t j = i; j < i + length; ++j) {
+                const uint32_t colour = PackedColour(rgb + 3 * j);
+                if (colour != PackedColour(before + 3 * j) && !Add(colour)) {
+                    return false;
+                }
             }
         }
         return true;
@@ -82,6 +115,13 @@ public:
     }
 
 private:
+    // Pixels compared at once against the picture before: a long stretch, and within a long one
+    // that changed, short ones.
+    static constexpr size_t kLongStretch = 1024;
+    static constexpr size_t kStretch = 32;
+
+    static uint32_t PackedColour(const uint8_t* rgb) { return uint32_t(rgb[0]) | uint32_t(rgb[1]) << 8 | uint32_t(rgb[2]) << 16; }
+
     // Colours are 24 bits: a slot with a high byte set is free.
     static constexpr uint32_t Empty = 0xFF000000u;
     static constexpr size_t SlotCount = 1024;
@@ -127,6 +167,18 @@ std::vector<TColourRun> ExactColourRuns(const std::vector<const uint8_t*>& pictu
         }
     };
     for (size_t k = 0; k < pictures.size(); ++k) {
+        if (exactOpen) {
+            // The picture before is in the run, so the run holds its colours: this picture's own
+            // colours are among the run's and those of the pixels that changed, and the new ones
+            // among them come in the same order either way (each first shows at a changed pixel).
+            // When those fit, so do its own, and the run goes on without counting them.
+            const size_t before = run.Size();
+            if (run.AddChangedPixels(pictures[k], pictures[k - 1], pixelCount)) {
+                runs.back().End = k + 1;
+                continue;
+            }
+            run.Truncate(before);
+        }
         own.Clear();
         const bool fits = own.AddPixels(pictures[k], pixelCount);
         if (fits && exactOpen) {
@@ -151,4 +203,10 @@ std::vector<TColourRun> ExactColourRuns(const std::vector<const uint8_t*>& pictu
     }
     closeExactRun();
     return runs;
+}
+
+bool FitsColourTable(const uint8_t* rgb, size_t pixelCount, int maxColours)
+{
+    TColourSet colours(std::clamp(maxColours, 1, 256));
+    return colours.AddPixels(rgb, pixelCount);
 }

@@ -23,3 +23,7 @@ struct TColourRun {
 // pictures: red, green, blue triples of pixelCount pixels each, in order. A table holds at most
 // maxColours (1..256).
 std::vector<TColourRun> ExactColourRuns(const std::vector<const uint8_t*>& pictures, size_t pixelCount, int maxColours);
+
+// Whether a picture's colours fit a table of maxColours (1..256): a picture that does not goes into
+// a run to be quantised. Gives up as soon as they do not.
+bool FitsColourTable(const uint8_t* rgb, size_t pixelCount, int maxColours);

@@ -10,8 +10,10 @@
 #include "imaging/TransparentIndexChoice.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
-#include <unordered_map>
+#include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -30,17 +32,31 @@ DrawnIndices IndicesOfChanges(const TGIFSubImage& frame, const FrameChanges& cha
     return drawn;
 }
 
+// Of the pixels of row y from the left of `area` on: 1 where the pixel changes the screen.
+const uint8_t* ChangedRow(const TGIFSubImage& frame, const FrameChanges& changes, const TRect& area, int y)
+{
+    return changes.Changed.data() + static_cast<size_t>(y) * static_cast<size_t>(frame.FrameWidth()) +
+           static_cast<size_t>(area.Left);
+}
+
 // The pixels of the frame's rectangle `area`; with transparent >= 0, every pixel that does not
 // change the screen becomes that index.
 std::vector<uint8_t> PixelsOfArea(const TGIFSubImage& frame, const FrameChanges& changes, const TRect& area, int transparent)
 {
-    std::vector<uint8_t> pixels;
-    pixels.reserve(static_cast<size_t>(area.Width()) * static_cast<size_t>(area.Height()));
-    for (int y = area.Top; y < area.Bottom; ++y) {
-        const uint8_t* row = frame.PixelRow(y);
-        for (int x = area.Left; x < area.Right; ++x) {
-            const bool replaced = transparent >= 0 && !changes.ChangedAt(x, y, frame.FrameWidth());
-            pixels.push_back(replaced ? static_cast<uint8_t>(transparent) : row[x]);
+    const auto width = static_cast<size_t>(area.Width());
+    std::vector<uint8_t> pixels(width * static_cast<size_t>(area.Height()));
+    uint8_t* out = pixels.data();
+    for (int y = area.Top; y < area.Bottom; ++y, out += width) {
+        const uint8_t* row = frame.PixelRow(y) + area.Left;
+        if (transparent < 0) {
+            std::copy_n(row, width, out);
+            continue;
+        }
+        const uint8_t* changed = ChangedRow(frame, changes, area, y);
+        const auto index = static_cast<uint8_t>(transparent);
+        // Without a branch, so that the compiler codes it a vector at a time.
+        for (size_t x = 0; x < width; ++x) {
+            out[x] = changed[x] != 0 ? row[x] : index;
         }
     }
     return pixels;
@@ -56,19 +72,53 @@ int BitsFor(int entries)
 }
 
 // The index of each screen word the frame's table holds (the first entry of that colour), the
-// transparent index left out.
-std::unordered_map<uint32_t, uint8_t> IndicesOfColors(const TGIFSubImage& frame)
-{
-    std::unordered_map<uint32_t, uint8_t> indices;
-    const TGIFColorMap& table = frame.ActiveTable();
-    const int transparent = TransparentIndexOf(frame);
-    for (int i = table.EntryCount() - 1; i >= 0; --i) {
-        if (i != transparent) {
-            indices[ScreenColor(table.Entries()[i])] = static_cast<uint8_t>(i);
+// transparent index left out. Asked once for each pixel the frame leaves transparent: open
+// addressing in a table four times the most colours, so that a lookup seldom probes twice.
+class TTableColours {
+public:
+    explicit TTableColours(const TGIFSubImage& frame)
+    {
+        keys_.fill(NothingShown);
+        const TGIFColorMap& table = frame.ActiveTable();
+        const int transparent = TransparentIndexOf(frame);
+        for (int i = 0; i < table.EntryCount() && i < MostEntries; ++i) {
+            if (i != transparent) {
+                const uint32_t colour = ScreenColor(table.Entries()[i]);
+                size_t slot = SlotOf(colour);
+                if (keys_[slot] == NothingShown) {
+                    keys_[slot] = colour;
+                    indices_[slot] = static_cast<uint8_t>(i);
+                }
+            }
         }
     }
-    return indices;
-}
+
+    // The entry of that screen word, -1 when the table lacks it.
+    int IndexOf(uint32_t colour) const
+    {
+        const size_t slot = SlotOf(colour);
+        return keys_[slot] == colour && colour != NothingShown ? indices_[slot] : -1;
+    }
+
+private:
+    static constexpr int MostEntries = 256;
+    static constexpr size_t SlotCount = 4 * MostEntries;
+    static constexpr size_t SlotMask = SlotCount - 1;
+
+    // The slot holding the colour, or the free slot where it would go (screen words of a table
+    // are opaque: never NothingShown, which marks a free slot).
+    size_t SlotOf(uint32_t colour) const
+    {
+        size_t slot = (colour * 0x9E3779B1u) >> 22 & SlotMask;
+        while (keys_[slot] != NothingShown && keys_[slot] != colour) {
+            slot = (slot + 1) & SlotMask;
+        }
+        return slot;
+    }
+
+    std::array<uint32_t, SlotCount> keys_;
+    std::array<uint8_t, SlotCount> indices_{};
+};
 
 // The frame's pixels over `area` with every transparent one drawn in the colour under it where
 // the table holds that colour; empty when the frame leaves none of them transparent.
@@ -78,16 +128,19 @@ std::vector<uint8_t> FilledArea(const TGIFSubImage& frame, const FrameChanges& c
     if (transparent < 0) {
         return {};
     }
-    const std::unordered_map<uint32_t, uint8_t> indices = IndicesOfColors(frame);
+    const TTableColours indices(frame);
     std::vector<uint8_t> pixels = PixelsOfArea(frame, changes, area, -1);
     bool filled = false;
     size_t at = 0;
     for (int y = area.Top; y < area.Bottom; ++y) {
         const uint32_t* under = changes.Under.data() + static_cast<size_t>(y) * static_cast<size_t>(frame.FrameWidth());
         for (int x = area.Left; x < area.Right; ++x, ++at) {
-            const auto found = indices.find(under[x]);
-            if (pixels[at] == transparent && found != indices.end()) {
-                pixels[at] = found->second;
+            if (pixels[at] != transparent) {
+                continue;
+            }
+            const int index = indices.IndexOf(under[x]);
+            if (index >= 0) {
+                pixels[at] = static_cast<uint8_t>(index);
                 filled = true;
             }
         }
@@ -103,11 +156,13 @@ std::vector<uint8_t> RunKeepingArea(const TGIFSubImage& frame, const FrameChange
 {
     std::vector<uint8_t> pixels = PixelsOfArea(frame, changes, area, transparent);
     const int oldTransparent = TransparentIndexOf(frame);
+    const auto width = static_cast<size_t>(area.Width());
     size_t at = 0;
     for (int y = area.Top; y < area.Bottom; ++y) {
-        for (int x = area.Left; x < area.Right; ++x, ++at) {
+        const uint8_t* changed = ChangedRow(frame, changes, area, y);
+        for (size_t x = 0; x < width; ++x, ++at) {
             const bool continuesRun = at > 0 && shown[at] == pixels[at - 1] && shown[at] != oldTransparent;
-            if (continuesRun && !changes.ChangedAt(x, y, frame.FrameWidth())) {
+            if (continuesRun && changed[x] == 0) {
                 pixels[at] = shown[at];
             }
         }
@@ -127,10 +182,8 @@ std::vector<uint8_t> RowKeepingArea(const TGIFSubImage& frame, const FrameChange
     const auto width = static_cast<size_t>(area.Width());
     for (int y = area.Top; y < area.Bottom; ++y) {
         const size_t rowStart = static_cast<size_t>(y - area.Top) * width;
-        bool changed = false;
-        for (int x = area.Left; x < area.Right && !changed; ++x) {
-            changed = changes.ChangedAt(x, y, frame.FrameWidth());
-        }
+        const uint8_t* changedRow = ChangedRow(frame, changes, area, y);
+        const bool changed = std::any_of(changedRow, changedRow + width, [](uint8_t c) { return c != 0; });
         for (size_t at = rowStart; changed && at < rowStart + width; ++at) {
             if (shown[at] != oldTransparent) {
                 pixels[at] = shown[at];
@@ -147,12 +200,15 @@ std::vector<uint8_t> StringContinuingArea(const TGIFSubImage& frame, const Frame
 {
     const int oldTransparent = TransparentIndexOf(frame);
     std::vector<uint8_t> free(shown.size(), 0);
+    const auto width = static_cast<size_t>(area.Width());
+    // A pixel left transparent without a colour to fill in shows only as transparent.
+    const bool everyColorShown = oldTransparent == transparent;
     size_t at = 0;
     for (int y = area.Top; y < area.Bottom; ++y) {
-        for (int x = area.Left; x < area.Right; ++x, ++at) {
-            // A pixel left transparent without a colour to fill in shows only as transparent.
-            const bool hasColor = shown[at] != oldTransparent || oldTransparent == transparent;
-            free[at] = !changes.ChangedAt(x, y, frame.FrameWidth()) && hasColor ? 1 : 0;
+        const uint8_t* changed = ChangedRow(frame, changes, area, y);
+        for (size_t x = 0; x < width; ++x, ++at) {
+            const bool hasColor = everyColorShown || shown[at] != oldTransparent;
+            free[at] = changed[x] == 0 && hasColor ? 1 : 0;
         }
     }
     return PixelsContinuingStrings(shown, free, transparent, bits);
@@ -190,6 +246,67 @@ void MakeTransparent(TGIFSubImage& frame, const FrameChanges& changes, const Tra
     frame.FreeTransparencyMask();
 }
 
+// The ways to store a frame's rectangle of changes, in the order a tie goes: a way further down is
+// taken only when it codes smaller than every way above it (a variant only when it beats plain
+// transparency, the frame left opaque only when it beats every transparent way).
+enum class TStoreWay { Transparent, RunKeeping, Continuing, RowKeeping, AsTheyAre, Filled };
+
+// Of the ways weighed, the one whose pixels code in the fewest bytes. Each way is coded only as far
+// as it can still be the smallest: most lose by far and are given up early. Ways whose pixels are
+// those of one weighed before (every pixel changes, say) take its size without coding again.
+class TSmallestWay {
+public:
+    TSmallestWay(int width, int height) : width_(width), height_(height) {}
+
+    // `pixels` coded for a table of `bits`, `extra` bytes (the table's growth) added; they must
+    // stay until the choice is made.
+    void Weigh(TStoreWay way, const std::vector<uint8_t>& pixels, int bits, int64_t extra)
+    {
+        // Where it comes later in a tie, the way must code in fewer bytes than the best to win.
+        const int64_t limit = best_ == nullptr ? std::numeric_limits<int64_t>::max() : size_ - extra - (way < way_ ? 0 : 1);
+        if (limit < 0) {
+            return;
+        }
+        const std::optional<int64_t> known = KnownSize(pixels, bits);
+        const int64_t coded = known ? *known : CodedSizeUpTo(pixels, width_, height_, bits, limit);
+        if (coded > limit) {
+            return;
+        }
+        measured_.push_back(TMeasured{&pixels, bits, coded});
+        way_ = way;
+        size_ = coded + extra;
+        best_ = &pixels;
+    }
+
+    TStoreWay Way() const { return way_; }
+    const std::vector<uint8_t>& Pixels() const { return *best_; }
+
+private:
+    // Pixels coded in full, and their size.
+    struct TMeasured {
+        const std::vector<uint8_t>* Pixels;
+        int Bits;
+        int64_t Coded;
+    };
+
+    std::optional<int64_t> KnownSize(const std::vector<uint8_t>& pixels, int bits) const
+    {
+        for (const TMeasured& measured : measured_) {
+            if (measured.Bits == bits && *measured.Pixels == pixels) {
+                return measured.Coded;
+            }
+        }
+        return std::nullopt;
+    }
+
+    int width_;
+    int height_;
+    std::vector<TMeasured> measured_;
+    const std::vector<uint8_t>* best_ = nullptr;
+    TStoreWay way_ = TStoreWay::AsTheyAre;
+    int64_t size_ = 0;
+};
+
 }  // namespace
 
 int MergeRepeatedPixels(TGIFSubImage& frame, const FrameChanges& changes, int sharedIndex, int globalBits)
@@ -210,37 +327,47 @@ int MergeRepeatedPixels(TGIFSubImage& frame, const FrameChanges& changes, int sh
     const TRect& area = changes.Area;
     const bool onGlobalTable = frame.LocalTable().EntryCount() == 0;
     const int bits = onGlobalTable ? globalBits : frame.LocalTable().TableBits();
-    const int64_t asTheyAre = CodedSize(PixelsOfArea(frame, changes, area, -1), area.Width(), area.Height(), bits);
+    TSmallestWay smallest(area.Width(), area.Height());
+    const std::vector<uint8_t> asTheyAre = PixelsOfArea(frame, changes, area, -1);
+    smallest.Weigh(TStoreWay::AsTheyAre, asTheyAre, bits, 0);
     const std::vector<uint8_t> filled = FilledArea(frame, changes, area);
-    const int64_t asFilled = filled.empty() ? asTheyAre : CodedSize(filled, area.Width(), area.Height(), bits);
+    // The pixels shown where the frame repeats the screen, as the frame has them or filled in.
+    const std::vector<uint8_t>& shown = filled.empty() ? asTheyAre : filled;
+    std::vector<uint8_t> transparent;
+    std::vector<uint8_t> runKeeping;
+    std::vector<uint8_t> continuing;
+    std::vector<uint8_t> rowKeeping;
     if (choice.IsFound()) {
         const int bitsAfter = !onGlobalTable && choice.AppendsEntry ? BitsFor(frame.LocalTable().EntryCount() + 1) : bits;
         const int64_t tableGrowth = BytesPerEntry * ((int64_t{1} << bitsAfter) - (int64_t{1} << bits));
-        const int64_t asTransparent =
-            CodedSize(PixelsOfArea(frame, changes, area, choice.Index), area.Width(), area.Height(), bitsAfter) + tableGrowth;
-        const std::vector<uint8_t> runKeeping =
-            RunKeepingArea(frame, changes, area, filled.empty() ? PixelsOfArea(frame, changes, area, -1) : filled, choice.Index);
-        const int64_t asRunKeeping = CodedSize(runKeeping, area.Width(), area.Height(), bitsAfter) + tableGrowth;
-        const std::vector<uint8_t> continuing = StringContinuingArea(
-            frame, changes, area, filled.empty() ? PixelsOfArea(frame, changes, area, -1) : filled, choice.Index, bitsAfter);
-        const int64_t asContinuing = CodedSize(continuing, area.Width(), area.Height(), bitsAfter) + tableGrowth;
-        const std::vector<uint8_t> rowKeeping =
-            RowKeepingArea(frame, changes, area, filled.empty() ? PixelsOfArea(frame, changes, area, -1) : filled, choice.Index);
-        const int64_t asRowKeeping = CodedSize(rowKeeping, area.Width(), area.Height(), bitsAfter) + tableGrowth;
-        if (std::min({asTransparent, asRunKeeping, asContinuing, asRowKeeping}) <= std::min(asTheyAre, asFilled)) {
-            MakeTransparent(frame, changes, choice);
-            if (asRowKeeping < std::min({asTransparent, asRunKeeping, asContinuing})) {
-                WriteArea(frame, area, rowKeeping);
-            } else if (asContinuing < std::min(asTransparent, asRunKeeping)) {
-                WriteArea(frame, area, continuing);
-            } else if (asRunKeeping < asTransparent) {
-                WriteArea(frame, area, runKeeping);
-            }
-            return choice.Index;
-        }
+        transparent = PixelsOfArea(frame, changes, area, choice.Index);
+        smallest.Weigh(TStoreWay::Transparent, transparent, bitsAfter, tableGrowth);
+        continuing = StringContinuingArea(frame, changes, area, shown, choice.Index, bitsAfter);
+        smallest.Weigh(TStoreWay::Continuing, continuing, bitsAfter, tableGrowth);
+        runKeeping = RunKeepingArea(frame, changes, area, shown, choice.Index);
+        smallest.Weigh(TStoreWay::RunKeeping, runKeeping, bitsAfter, tableGrowth);
+        rowKeeping = RowKeepingArea(frame, changes, area, shown, choice.Index);
+        smallest.Weigh(TStoreWay::RowKeeping, rowKeeping, bitsAfter, tableGrowth);
     }
-    if (asFilled < asTheyAre) {
+    // With nothing filled in, filling is the frame as it is.
+    if (!filled.empty()) {
+        smallest.Weigh(TStoreWay::Filled, filled, bits, 0);
+    }
+    switch (smallest.Way()) {
+    case TStoreWay::AsTheyAre:
+        return -1;
+    case TStoreWay::Filled:
         WriteArea(frame, area, filled);
+        return -1;
+    case TStoreWay::Transparent:
+        MakeTransparent(frame, changes, choice);
+        return choice.Index;
+    case TStoreWay::RunKeeping:
+    case TStoreWay::Continuing:
+    case TStoreWay::RowKeeping:
+        MakeTransparent(frame, changes, choice);
+        WriteArea(frame, area, smallest.Pixels());
+        return choice.Index;
     }
     return -1;
 }

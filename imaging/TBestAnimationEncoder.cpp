@@ -104,6 +104,15 @@ void TBestAnimationEncoder::AddPicture(std::vector<uint8_t> rgb, int width, int 
     if (pictures.empty()) {
         sceneHistogram_ = histogram;
         scene_.Chooser = std::make_unique<TScenePaletteChooser>();
+        // A scene asks for its chosen palette only when a run of it is quantised: always below
+        // quality 90, and from 90 on when one of its pictures has more colours than a table holds.
+        // Its first picture tells most scenes apart (a photograph gives up after a few pixels);
+        // the palette of a scene whose later pictures tell is counted when it is asked for.
+        const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
+        if (tolerance_.Quality < TQualityTolerance::DefaultQuality ||
+            !FitsColourTable(picture.Rgb.data(), pixelCount, ExactTableColors)) {
+            scene_.Chooser->StartCounting();
+        }
     }
     sceneBytes_ += picture.Rgb.size();
     // A picture's pixels stay where they are when it moves into the scene: the chooser may read them.
@@ -411,6 +420,11 @@ void TBestAnimationEncoder::MarkUnchanged(const uint8_t* colours, TSceneWork& wo
     const int unchanged = work.UnchangedSquared;
     const uint8_t* now = colours + 3 * first;
     const uint8_t* was = work.EncodedFrom.data() + 3 * first;
+    // A still stretch of a screen recording is often a whole row.
+    if (std::memcmp(now, was, 3 * (end - first)) == 0) {
+        std::memset(&work.Keep[first], 1, end - first);
+        return;
+    }
     for (size_t i = first; i < end; ++i, now += 3, was += 3) {
         // Most of a screen recording's picture is what was encoded before, byte for byte: such a
         // stretch stays as a whole, without a look at each pixel.
@@ -437,6 +451,10 @@ void TBestAnimationEncoder::MarkUnchanged(const uint8_t* colours, TSceneWork& wo
 
 void TBestAnimationEncoder::RecordEncoded(const uint8_t* colours, TSceneWork& work, size_t first, size_t end)
 {
+    // Rows of a screen recording are mostly kept whole.
+    if (std::memchr(&work.Keep[first], 0, end - first) == nullptr) {
+        return;
+    }
     for (size_t i = first; i < end; ++i) {
         if (work.Keep[i] == 0) {
             std::memcpy(work.EncodedFrom.data() + 3 * i, colours + 3 * i, 3);

@@ -16,6 +16,36 @@ constexpr int ErrorShift = 4;
 
 int32_t Clamp255(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
+// How many pixels from x on, going by step (1 or -1) within [0, width), keep[] marks as kept:
+// most of a frame of a screen recording is. Eight at a time where they all are.
+int KeptRun(const uint8_t* keep, int x, int step, int width)
+{
+    constexpr uint64_t Ones = 0x0101010101010101u;
+    constexpr uint64_t Highs = 0x8080808080808080u;
+    const auto noneZero = [&](int from) {
+        uint64_t word;
+        std::memcpy(&word, keep + from, sizeof word);
+        return ((word - Ones) & ~word & Highs) == 0;
+    };
+    int end = x;
+    if (step > 0) {
+        while (end + 8 <= width && noneZero(end)) {
+            end += 8;
+        }
+        while (end < width && keep[end] != 0) {
+            ++end;
+        }
+        return end - x;
+    }
+    while (end - 7 >= 0 && noneZero(end - 7)) {
+        end -= 8;
+    }
+    while (end >= 0 && keep[end] != 0) {
+        --end;
+    }
+    return x - end;
+}
+
 }  // namespace
 
 TBestRemapper::TBestRemapper(const std::vector<TPaletteEntry>& palette, int width, int32_t closeEnough)
@@ -64,6 +94,9 @@ void TBestRemapper::RemapRow(const uint8_t* rgb, uint8_t* out, const uint8_t* ke
     int x = leftToRight ? 0 : width_ - 1;
     for (int n = 0; n < width_; ++n, x += step) {
         if (keep != nullptr && keep[x] != 0) {
+            const int kept = KeptRun(keep, x, step, width_);
+            n += kept - 1;
+            x += step * (kept - 1);
             continue;
         }
         const uint8_t* pixel = rgb + 3 * x;

@@ -38,36 +38,61 @@ bool TScenePaletteChooser::MarkChanged(const uint8_t* before, const uint8_t* now
             i += kStretch - 1;
             continue;
         }
-        const bool changed = std::memcmp(before + 3 * i, now + 3 * i, 3) != 0;
+        const uint8_t* a = before + 3 * i;
+        const uint8_t* b = now + 3 * i;
+        const bool changed = a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
         importance[i] = changed ? Changed : Unchanged;
         any = any || changed;
     }
     return any;
 }
 
-void TScenePaletteChooser::Count(const uint8_t* rgb, const uint8_t* previous, int width, int height)
+void TScenePaletteChooser::Count(const TPictureToCount& picture)
 {
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    if (!MarkChanged(previous, rgb, count, importance_)) {
+    const size_t count = static_cast<size_t>(picture.Width) * static_cast<size_t>(picture.Height);
+    if (!MarkChanged(picture.Previous, picture.Rgb, count, importance_)) {
         return;
     }
-    if (previous == nullptr) {
-        chooser_.AddPicture(rgb, width, height);
+    if (picture.Previous == nullptr) {
+        chooser_.AddPicture(picture.Rgb, picture.Width, picture.Height);
     } else {
         // Half the pixels of a later picture describe its colours as well as all of them do (the
         // bench's clips come out within a hundredth of a decibel and a percent of the size).
-        chooser_.AddPictureSample(rgb, width, height, importance_.data());
+        chooser_.AddPictureSample(picture.Rgb, picture.Width, picture.Height, importance_.data());
     }
 }
 
 void TScenePaletteChooser::AddPicture(const uint8_t* rgb, const uint8_t* previous, int width, int height)
 {
+    const TPictureToCount picture{rgb, previous, width, height};
+    if (!started_) {
+        waiting_.push_back(picture);
+        return;
+    }
     WaitForCounting();
-    counting_ = RunBeside([=] { Count(rgb, previous, width, height); });
+    counting_ = RunBeside([this, picture] { Count(picture); });
+}
+
+void TScenePaletteChooser::StartCounting()
+{
+    if (started_) {
+        return;
+    }
+    started_ = true;
+    if (waiting_.empty()) {
+        return;
+    }
+    counting_ = RunBeside([this, waiting = std::move(waiting_)] {
+        for (const TPictureToCount& picture : waiting) {
+            Count(picture);
+        }
+    });
+    waiting_.clear();
 }
 
 std::vector<TPaletteEntry> TScenePaletteChooser::Palette(int colors)
 {
+    StartCounting();
     WaitForCounting();
     return chooser_.Build(colors);
 }

@@ -10,12 +10,15 @@
 #include "imaging/FrameTiming.h"
 #include "imaging/ReductionSettings.h"
 #include "imaging/TBestAnimationEncoder.h"
+#include "platform/AviFormat.h"
 #include "platform/MemoryBudget.h"
 #include "platform/TBitmap.h"
+#include "platform/TPackedDib.h"
 #include "platform/TPicture.h"
 #include "platform/VideoFileReader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -26,6 +29,56 @@ bool HasVideoExtension(const std::string& fileName)
     const std::string extension = TPicture::ExtensionOf(fileName);
     return std::any_of(std::begin(videos), std::end(videos), [&](const char* video) { return extension == video; });
 }
+
+namespace {
+
+// A bitmap row's pixels (blue, green, red, and for 32 bits a fourth byte: `step` bytes each) as
+// red, green, blue triples. A pixel at a time as one word (on the little-endian machines we run
+// on: blue in the low byte), its bytes turned round; the word's fourth byte goes to the next
+// pixel's place, which that pixel then fills. The last pixel is copied byte by byte: its word would
+// reach past the row.
+void TurnRow(const uint8_t* in, size_t step, size_t width, uint8_t* out)
+{
+    for (size_t x = 0; x + 1 < width; ++x) {
+        uint32_t word;
+        std::memcpy(&word, in + step * x, sizeof word);
+        word = __builtin_bswap32(word) >> 8;
+        std::memcpy(out + 3 * x, &word, sizeof word);
+    }
+    const uint8_t* last = in + step * (width - 1);
+    uint8_t* lastOut = out + 3 * (width - 1);
+    lastOut[0] = last[2];
+    lastOut[1] = last[1];
+    lastOut[2] = last[0];
+}
+
+// The picture's colours as the encoder takes them: red, green, blue triples, rows from the top.
+// A true-colour picture's rows are read straight; a palette picture goes through a bitmap, which
+// looks its colours up.
+std::vector<uint8_t> PictureColours(const TPackedDib& picture)
+{
+    const int bitCount = picture.BitCount();
+    if (picture.Empty() || picture.Compression() != BI_RGB || (bitCount != 24 && bitCount != 32) || picture.Width() <= 0) {
+        TBitmap bitmap;
+        picture.AssignTo(bitmap);
+        return RgbPixels(bitmap);
+    }
+    const auto width = static_cast<size_t>(picture.Width());
+    const int height = picture.Height();
+    // Rows are turned in a buffer of their own and appended: the picture's memory is new (its
+    // scene keeps every picture until it is encoded), and filling it with zeros first would only
+    // cost a pass over it.
+    std::vector<uint8_t> rgb;
+    rgb.reserve(3 * width * static_cast<size_t>(height));
+    std::vector<uint8_t> row(3 * width);
+    for (int y = 0; y < height; ++y) {
+        TurnRow(picture.Row(y), static_cast<size_t>(bitCount / 8), width, row.data());
+        rgb.insert(rgb.end(), row.begin(), row.end());
+    }
+    return rgb;
+}
+
+}  // namespace
 
 // The steps of opening a video, each failing with its own message. Declared in the order of
 // opening, so that they are released in the reverse order on every path.
@@ -280,16 +333,14 @@ void TVideoImport::StreamBestFrames(size_t partBytes, const TTakePart& takePart,
         }
     };
     ShowFrames(step, [&](const TPackedDib& picture, uint16_t delay) {
-        TBitmap bitmap;
-        picture.AssignTo(bitmap);
-        std::vector<uint8_t> rgb = RgbPixels(bitmap);
+        std::vector<uint8_t> rgb = PictureColours(picture);
         // Handing a part over ends the scene there: its next picture starts a palette of its own,
         // once every partBytes.
         const uint64_t pixels = rgb.size() / 3;
         if (gathered >= partBytes) {
             handOver();
         }
-        encoder.AddPicture(std::move(rgb), bitmap.Width(), bitmap.Height(), delay);
+        encoder.AddPicture(std::move(rgb), picture.Width(), picture.Height(), delay);
         gathered += pixels;
     });
     handOver();
@@ -300,10 +351,7 @@ std::unique_ptr<TGIFImage> TVideoImport::ReadBestFrames(const TVideoImportStep& 
 {
     TBestAnimationEncoder encoder(bestQuality_, BestEncoderMemory::SceneCap());
     ShowFrames(step, [&encoder](const TPackedDib& picture, uint16_t delay) {
-        TBitmap bitmap;
-        picture.AssignTo(bitmap);
-        std::vector<uint8_t> rgb = RgbPixels(bitmap);
-        encoder.AddPicture(std::move(rgb), bitmap.Width(), bitmap.Height(), delay);
+        encoder.AddPicture(PictureColours(picture), picture.Width(), picture.Height(), delay);
     });
     std::unique_ptr<TGIFImage> document = encoder.Finish();
     everyColourKept_ = encoder.KeptEveryColour();

@@ -23,11 +23,14 @@ struct TLibraries {
     bool Load()
     {
         // Dependencies first, so each library finds the ones it needs already in place. The
-        // libraries stay loaded for the rest of the run: FFmpeg keeps global state.
-        avutil = dlopen(LibraryFile("avutil", LIBAVUTIL_VERSION_MAJOR).c_str(), RTLD_NOW | RTLD_LOCAL);
-        avcodec = dlopen(LibraryFile("avcodec", LIBAVCODEC_VERSION_MAJOR).c_str(), RTLD_NOW | RTLD_LOCAL);
-        avformat = dlopen(LibraryFile("avformat", LIBAVFORMAT_VERSION_MAJOR).c_str(), RTLD_NOW | RTLD_LOCAL);
-        swscale = dlopen(LibraryFile("swscale", LIBSWSCALE_VERSION_MAJOR).c_str(), RTLD_NOW | RTLD_LOCAL);
+        // libraries stay loaded for the rest of the run: FFmpeg keeps global state. Functions are
+        // bound as they are first called: libavcodec brings in about a hundred codec libraries,
+        // and binding all their functions up front costs a short video's command-line make a few
+        // percent of its time for functions it never calls.
+        avutil = dlopen(LibraryFile("avutil", LIBAVUTIL_VERSION_MAJOR).c_str(), RTLD_LAZY | RTLD_LOCAL);
+        avcodec = dlopen(LibraryFile("avcodec", LIBAVCODEC_VERSION_MAJOR).c_str(), RTLD_LAZY | RTLD_LOCAL);
+        avformat = dlopen(LibraryFile("avformat", LIBAVFORMAT_VERSION_MAJOR).c_str(), RTLD_LAZY | RTLD_LOCAL);
+        swscale = dlopen(LibraryFile("swscale", LIBSWSCALE_VERSION_MAJOR).c_str(), RTLD_LAZY | RTLD_LOCAL);
         return avutil != nullptr && avcodec != nullptr && avformat != nullptr && swscale != nullptr;
     }
 };

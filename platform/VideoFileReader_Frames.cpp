@@ -57,6 +57,10 @@ struct TDecoderState {
     int64_t lastRequest = kNoPosition;
     TPackedDib dib;            // current, converted
     bool dibValid = false;
+    // The scaler's output, kept from picture to picture (a stream's pictures share their size).
+    ImageBuffer converted;
+    int convertedWidth = 0;
+    int convertedHeight = 0;
     int outputWidth = 0;       // the size NextPicture converts to: the stream's unless scaled
     int outputHeight = 0;
 
@@ -281,20 +285,28 @@ void TDecoderState::Convert(const AVFrame& frame, int width, int height)
                                      saturation);
         }
     }
-    ImageBuffer converted;
-    if (FFmpeg().av_image_alloc(converted.planes, converted.lineSizes, width, height, AV_PIX_FMT_BGR24, 32) < 0) {
-        throw EAviError(TAviError::aeDecompressFrame);
+    if (converted.planes[0] == nullptr || convertedWidth != width || convertedHeight != height) {
+        FFmpeg().av_freep(&converted.planes[0]);
+        convertedWidth = convertedHeight = 0;
+        if (FFmpeg().av_image_alloc(converted.planes, converted.lineSizes, width, height, AV_PIX_FMT_BGR24, 32) < 0) {
+            throw EAviError(TAviError::aeDecompressFrame);
+        }
+        convertedWidth = width;
+        convertedHeight = height;
     }
     if (FFmpeg().sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, converted.planes, converted.lineSizes) !=
         height) {
         throw EAviError(TAviError::aeDecompressFrame);
     }
-    TPackedDib full(width, height, 24);
+    // Every byte of the rows is written below but their padding, which a new bitmap has zero: the
+    // bitmap of the picture before is written over when it has the same form.
+    if (dib.Empty() || dib.BitCount() != 24 || dib.Width() != width || dib.Height() != height) {
+        dib = TPackedDib(width, height, 24);
+    }
     for (int y = 0; y < height; ++y) {
-        std::memcpy(full.Row(y), converted.planes[0] + static_cast<ptrdiff_t>(y) * converted.lineSizes[0],
+        std::memcpy(dib.Row(y), converted.planes[0] + static_cast<ptrdiff_t>(y) * converted.lineSizes[0],
                     static_cast<size_t>(width) * 3);
     }
-    dib = std::move(full);
 }
 
 const TPackedDib& TDecoderState::GetFrame(int64_t position)

@@ -202,6 +202,46 @@ TEST(ScenePalette, AColourOfOnePixelInALaterPictureIsKeptExactly)
     }
 }
 
+// Counting may start with the first picture, after some, or only when the palette is asked for:
+// the pictures are counted in the same order, so the palette is the same.
+class ScenePaletteCounting : public ::testing::TestWithParam<int> {};
+
+TEST_P(ScenePaletteCounting, GivesTheSamePaletteWheneverItStarts)
+{
+    constexpr int Width = 64;
+    constexpr int Height = 48;
+    constexpr int Pictures = 3;
+    std::vector<std::vector<uint8_t>> pictures;
+    for (int k = 0; k < Pictures; ++k) {
+        std::unique_ptr<TBitmap> photograph = Photograph(Width + 8 * k, Height);
+        std::vector<uint8_t> rgb = RgbPixels(*photograph);
+        rgb.resize(3 * Width * Height);
+        pictures.push_back(std::move(rgb));
+    }
+    const auto palette = [&](int startAt) {
+        TScenePaletteChooser chooser;
+        for (int k = 0; k < Pictures; ++k) {
+            if (k == startAt) {
+                chooser.StartCounting();
+            }
+            chooser.AddPicture(pictures[k].data(), k == 0 ? nullptr : pictures[k - 1].data(), Width, Height);
+        }
+        return chooser.Palette(64);
+    };
+    const std::vector<TPaletteEntry> counted = palette(0);
+    ASSERT_EQ(counted.size(), 64u);
+    const std::vector<TPaletteEntry> later = palette(GetParam());
+    ASSERT_EQ(later.size(), counted.size());
+    for (size_t i = 0; i < counted.size(); ++i) {
+        EXPECT_EQ(RGBColor(later[i].peRed, later[i].peGreen, later[i].peBlue),
+                  RGBColor(counted[i].peRed, counted[i].peGreen, counted[i].peBlue))
+            << "entry " << i;
+    }
+}
+
+// 1, 2: counting starts with that picture; 3: only when the palette is asked for.
+INSTANTIATE_TEST_SUITE_P(StartingPicture, ScenePaletteCounting, ::testing::Values(1, 2, 3));
+
 TEST(BestReduction, ComesCloserToAPhotographThanTheOctree)
 {
     std::unique_ptr<TBitmap> picture = Photograph(160, 120);
@@ -226,6 +266,48 @@ TEST(BestRemapper, FlatAreasNearAPaletteColourStayUndithered)
     TBestRemapper(palette, width).Remap(rgb.data(), height, indices.data());
     EXPECT_EQ(std::set<uint8_t>(indices.begin(), indices.end()), std::set<uint8_t>{0});
 }
+
+// Kept pixels keep the index already there and their colours play no part; every other pixel is
+// mapped, however the kept ones lie along its row (runs shorter and longer than eight, at either
+// end, rows walked either way).
+class RemapperKeep : public ::testing::TestWithParam<int> {};
+
+TEST_P(RemapperKeep, LeavesKeptPixelsAndMapsEveryOther)
+{
+    const int period = GetParam();
+    const std::vector<TPaletteEntry> palette = {{0, 0, 0, 0}, {255, 255, 255, 0}, {128, 40, 200, 0}};
+    constexpr uint8_t Untouched = 200;
+    constexpr int Width = 37;
+    constexpr int Height = 6;
+    std::unique_ptr<TBitmap> noise = Noise(Width, Height);
+    std::vector<uint8_t> rgb = RgbPixels(*noise);
+    std::vector<uint8_t> keep(Width * Height);
+    for (int i = 0; i < Width * Height; ++i) {
+        // Runs of `period` kept pixels between single mapped ones, shifting from row to row.
+        keep[static_cast<size_t>(i)] = (i % Width + i / Width) % (period + 1) != 0 ? 1 : 0;
+    }
+    const auto remap = [&](const std::vector<uint8_t>& colours) {
+        std::vector<uint8_t> indices(Width * Height, Untouched);
+        TBestRemapper(palette, Width).Remap(colours.data(), Height, indices.data(), keep.data());
+        return indices;
+    };
+    const std::vector<uint8_t> indices = remap(rgb);
+    for (size_t i = 0; i < indices.size(); ++i) {
+        if (keep[i] != 0) {
+            ASSERT_EQ(indices[i], Untouched) << "pixel " << i;
+        } else {
+            ASSERT_LT(indices[i], palette.size()) << "pixel " << i;
+        }
+    }
+    for (size_t i = 0; i < keep.size(); ++i) {
+        if (keep[i] != 0) {
+            std::fill_n(rgb.begin() + static_cast<std::ptrdiff_t>(3 * i), 3, uint8_t{255});
+        }
+    }
+    EXPECT_EQ(remap(rgb), indices);
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptRuns, RemapperKeep, ::testing::Values(1, 7, 8, 9, 17, 40));
 
 // Shading without grain (denoised video) on a palette with entries 5 levels apart: two levels off
 // an entry is close enough for a grainy picture, but left undithered it shows as a band where the

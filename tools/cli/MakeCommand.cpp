@@ -472,10 +472,12 @@ int RunMake(const std::vector<std::string>& args)
     const bool best = settings.Reduction == rmBest;
     // Videos alone are written as they are made: their length does not count against the memory.
     // A size limit works on the whole animation, which streaming never holds.
-    if (best && settings.MaxSize == 0 && std::all_of(settings.Pictures.begin(), settings.Pictures.end(), HasVideoExtension) &&
-        CanStreamVideos(settings.Pictures, settings.Video)) {
-        return MakeStreamedFromVideos(StreamedVideoMake{settings.Output, settings.Pictures, settings.Quality, settings.Delay,
-                                                        settings.Loop.value_or(0), settings.Video});
+    if (best && settings.MaxSize == 0 && std::all_of(settings.Pictures.begin(), settings.Pictures.end(), HasVideoExtension)) {
+        if (std::unique_ptr<TVideoImport> first = OpenVideosToStream(settings.Pictures, settings.Video)) {
+            return MakeStreamedFromVideos(StreamedVideoMake{settings.Output, settings.Pictures, settings.Quality, settings.Delay,
+                                                            settings.Loop.value_or(0), settings.Video},
+                                          std::move(first));
+        }
     }
     TGIFImage animation;
     int width = 0;

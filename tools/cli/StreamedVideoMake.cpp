@@ -9,29 +9,33 @@
 #include <memory>
 #include <optional>
 
-bool CanStreamVideos(const std::vector<std::string>& videos, const TVideoImportOptions& options)
+std::unique_ptr<TVideoImport> OpenVideosToStream(const std::vector<std::string>& videos, const TVideoImportOptions& options)
 {
+    std::unique_ptr<TVideoImport> first;
     std::optional<std::pair<int, int>> size;
     try {
         for (const std::string& fileName : videos) {
             if (IsStandardStream(fileName) || IsDeviceOrPipe(fileName)) {
-                return false;
+                return nullptr;
             }
-            TVideoImport video(fileName);
-            video.SetOptions(options);
-            const std::pair<int, int> videoSize{video.FrameWidth(), video.FrameHeight()};
+            auto video = std::make_unique<TVideoImport>(fileName);
+            video->SetOptions(options);
+            const std::pair<int, int> videoSize{video->FrameWidth(), video->FrameHeight()};
             if (videoSize.first <= 0 || videoSize.second <= 0 || (size && *size != videoSize)) {
-                return false;
+                return nullptr;
             }
             size = videoSize;
+            if (!first) {
+                first = std::move(video);
+            }
         }
     } catch (const Exception&) {
-        return false;  // the whole-animation path reports what is wrong
+        return nullptr;  // the whole-animation path reports what is wrong
     }
-    return size.has_value();
+    return first;
 }
 
-int MakeStreamedFromVideos(const StreamedVideoMake& job)
+int MakeStreamedFromVideos(const StreamedVideoMake& job, std::unique_ptr<TVideoImport> firstVideo)
 {
     std::string current;
     try {
@@ -40,7 +44,9 @@ int MakeStreamedFromVideos(const StreamedVideoMake& job)
         const StreamedGifSettings settings{job.Quality, job.Delay, job.Loop};
         for (const std::string& fileName : job.Videos) {
             current = fileName;
-            TVideoImport video(fileName);
+            // Only the first video stays open from the check: the others each hold a decoder.
+            std::unique_ptr<TVideoImport> opened = firstVideo ? std::move(firstVideo) : std::make_unique<TVideoImport>(fileName);
+            TVideoImport& video = *opened;
             video.SetOptions(job.Options);
             if (!writer) {
                 writer.emplace(settings, output, video.FrameWidth(), video.FrameHeight());

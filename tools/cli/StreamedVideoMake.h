@@ -2,6 +2,9 @@
 
 #include "imaging/VideoImportOptions.h"
 
+class TVideoImport;
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,11 +22,14 @@ struct StreamedVideoMake {
     TVideoImportOptions Options;  // the stretch, rate and width taken of each video
 };
 
-// Whether the videos can be streamed: every one opens and all give frames of one size under the
-// options (the animation's screen is known before the first frame is written, and every frame
-// covers it).
-bool CanStreamVideos(const std::vector<std::string>& videos, const TVideoImportOptions& options);
+// Opens the videos to see whether they can be streamed: every one opens and all give frames of one
+// size under the options (the animation's screen is known before the first frame is written, and
+// every frame covers it). Returns the first video, still open, for MakeStreamedFromVideos: opening
+// a video (its stream examined, its packets counted) costs as much as decoding several pictures.
+// nullptr when they cannot be streamed.
+std::unique_ptr<TVideoImport> OpenVideosToStream(const std::vector<std::string>& videos, const TVideoImportOptions& options);
 
 // Makes and writes the animation; returns the exit status (1 after a message on standard error,
-// OUT left as it was).
-int MakeStreamedFromVideos(const StreamedVideoMake& job);
+// OUT left as it was). firstVideo: the first of the job's videos as OpenVideosToStream left it
+// (nullptr: it is opened here).
+int MakeStreamedFromVideos(const StreamedVideoMake& job, std::unique_ptr<TVideoImport> firstVideo = nullptr);

@@ -1,0 +1,60 @@
+// A size asked for up to a limit is the size itself within the limit, and some size above the
+// limit beyond it (the choices between ways to store a frame rest on that).
+
+#include "imaging/CodedSize.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Side = 64;
+constexpr int Bits = 4;
+
+struct LimitCase {
+    std::string Name;
+    std::vector<uint8_t> Pixels;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+LimitCase Flat()
+{
+    return LimitCase{"Flat", std::vector<uint8_t>(Side * Side, 3)};
+}
+
+// Noise over the whole table: codes long enough to fill several sub-blocks.
+LimitCase Noise()
+{
+    LimitCase c{"Noise", {}};
+    uint32_t seed = 5;
+    for (int i = 0; i < Side * Side; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        c.Pixels.push_back(static_cast<uint8_t>((seed >> 24) % 16));
+    }
+    return c;
+}
+
+class SizeUpToLimit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(SizeUpToLimit, IsTheSizeWithinTheLimitAndAboveItBeyond)
+{
+    const std::vector<uint8_t>& pixels = GetParam().Pixels;
+    const int64_t size = CodedSize(pixels, Side, Side, Bits);
+    EXPECT_EQ(CodedSizeUpTo(pixels, Side, Side, Bits, size), size);
+    EXPECT_EQ(CodedSizeUpTo(pixels, Side, Side, Bits, size + 1000), size);
+    for (const int64_t limit : {size - 1, size / 2, int64_t{0}}) {
+        EXPECT_GT(CodedSizeUpTo(pixels, Side, Side, Bits, limit), limit) << "limit " << limit;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, SizeUpToLimit, ::testing::Values(Flat(), Noise()),
+                         [](const auto& info) { return info.param.Name; });
+
+}  // namespace
