@@ -98,6 +98,12 @@ int TQualityTolerance::SceneColorsFor(double movingShare, double changingShare) 
     return colors + static_cast<int>(std::max(quietColors - colors, 0) * quiet + 0.5);
 }
 
+int TQualityTolerance::SceneFramesFor(int frames, double changingShare) const
+{
+    const bool longer = Quality < MotionFrom && changingShare < BusyScene;
+    return longer ? frames * QuietSceneFactor : frames;
+}
+
 int TQualityTolerance::UnchangedSquaredFor(double noisyShare) const
 {
     if (Quality < MotionFrom) {

@@ -45,5 +45,12 @@ struct TQualityTolerance {
     int RefineSquared;
     double RefineRelative;
 
+    // The most pictures a scene of which changingShare (0..1) of the pixels change from picture to
+    // picture holds, where a busy one holds `frames`: below quality 90 a quiet scene holds
+    // QuietSceneFactor times as many. A new scene draws every pixel again with a palette of its
+    // own, which costs a quiet scene a whole still picture's bytes for a few that change.
+    static constexpr int QuietSceneFactor = 2;
+    int SceneFramesFor(int frames, double changingShare) const;
+
     static int SquaredDistance(int dr, int dg, int db) { return dr * dr + dg * dg + db * db; }
 };

@@ -70,7 +70,7 @@ bool TBestAnimationEncoder::StartsNewScene(const TPicture& picture, const THisto
         return false;
     }
     const TPicture& first = pictures.front();
-    if (picture.Width != first.Width || picture.Height != first.Height || pictures.size() >= MaxSceneFrames ||
+    if (picture.Width != first.Width || picture.Height != first.Height || pictures.size() >= SceneFramesSoFar() ||
         sceneBytes_ + picture.Rgb.size() > maxSceneBytes_) {
         return true;
     }
@@ -81,6 +81,25 @@ bool TBestAnimationEncoder::StartsNewScene(const TPicture& picture, const THisto
         samples += histogram[i];
     }
     return samples > 0 && static_cast<double>(moved) / static_cast<double>(samples) > SceneChange;
+}
+
+size_t TBestAnimationEncoder::SceneFramesSoFar() const
+{
+    const double changing = sceneSamples_ > 0 ? static_cast<double>(sceneChangedSamples_) / static_cast<double>(sceneSamples_) : 0.0;
+    return static_cast<size_t>(tolerance_.SceneFramesFor(MaxSceneFrames, changing));
+}
+
+void TBestAnimationEncoder::CountChangedSamples(const TPicture& before, const TPicture& now)
+{
+    // Sampled as the scene histogram is: every fourth pixel of every fourth row.
+    for (int y = 0; y < now.Height; y += HistogramStep) {
+        const size_t row = 3 * static_cast<size_t>(y) * static_cast<size_t>(now.Width);
+        for (int x = 0; x < now.Width; x += HistogramStep) {
+            const size_t at = row + 3 * static_cast<size_t>(x);
+            sceneChangedSamples_ += std::memcmp(before.Rgb.data() + at, now.Rgb.data() + at, 3) != 0;
+            ++sceneSamples_;
+        }
+    }
 }
 
 void TBestAnimationEncoder::AddPicture(std::vector<uint8_t> rgb, int width, int height, uint16_t delay)
@@ -104,6 +123,10 @@ void TBestAnimationEncoder::AddPicture(std::vector<uint8_t> rgb, int width, int 
     if (pictures.empty()) {
         sceneHistogram_ = histogram;
         scene_.Chooser = std::make_unique<TScenePaletteChooser>();
+        sceneChangedSamples_ = 0;
+        sceneSamples_ = 0;
+    } else {
+        CountChangedSamples(pictures.back(), picture);
     }
     sceneBytes_ += picture.Rgb.size();
     // A picture's pixels stay where they are when it moves into the scene: the chooser may read them.

@@ -491,6 +491,51 @@ TEST(BestAnimation, DenoisingLeavesAMovingSquareSharp)
     }
 }
 
+namespace {
+
+struct SceneLengthCase {
+    int quality;
+    bool noisy;
+    size_t palettes;
+};
+
+class BestSceneLength : public ::testing::TestWithParam<SceneLengthCase> {};
+
+}  // namespace
+
+// A clip longer than a scene holds, of which only a small square changes (and with sensor noise,
+// every pixel): below quality 90 the quiet one stays one scene on one palette, since a new scene
+// would draw every pixel again for the few that change; a busy one, and any at 90, starts anew.
+TEST_P(BestSceneLength, AQuietSceneRunsLongerBelowQualityNinety)
+{
+    const SceneLengthCase& c = GetParam();
+    const std::vector<uint8_t> photograph = PhotographPixels(ClipWidth, ClipHeight);
+    TBestAnimationEncoder encoder(c.quality);
+    for (int i = 0; i < TBestAnimationEncoder::MaxSceneFrames + 8; ++i) {
+        const int square = i % (ClipWidth - SquareSize);
+        std::vector<uint8_t> rgb = ClipFrame(photograph, square);
+        if (!c.noisy) {
+            rgb = photograph;
+            for (int y = 0; y < SquareSize; ++y) {
+                std::memset(&rgb[3 * (y * ClipWidth + square)], 200, 3 * SquareSize);
+            }
+        }
+        encoder.AddPicture(rgb, ClipWidth, ClipHeight, 4);
+    }
+    const std::unique_ptr<TGIFImage> animation = encoder.Finish();
+    std::set<std::vector<uint8_t>> palettes;
+    for (int i = 0; i < animation->FrameList().ItemCount(); ++i) {
+        const TGIFColorMap& table = animation->FrameList().FrameAt(i)->LocalTable();
+        const auto* entries = reinterpret_cast<const uint8_t*>(table.Entries());
+        palettes.emplace(entries, entries + 3 * table.EntryCount());
+    }
+    EXPECT_EQ(palettes.size(), c.palettes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, BestSceneLength,
+                         ::testing::Values(SceneLengthCase{70, false, 1}, SceneLengthCase{70, true, 2},
+                                           SceneLengthCase{90, false, 2}));
+
 TEST(BestAnimation, ScenesEncodedBesideTheGatheringKeepTheirOrder)
 {
     // Scenes are encoded on a thread of their own while the next is gathered: six scenes, day and
