@@ -1,5 +1,7 @@
 #include "imaging/QualityTolerance.h"
 
+#include "imaging/TBestRemapper.h"
+
 #include <algorithm>
 
 namespace {
@@ -64,6 +66,13 @@ constexpr int RefinementFrom = 90;
 constexpr double RelativeRefinement = 10.0;
 constexpr double RelativeRefinementPerStep = 0.7;
 
+// The remapping's diffusion falls by a sixteenth per two quality steps below 90 (70: none). At 70
+// with none, the bench's camera footage came out 0.3-0.5 dB closer and 6-7 % smaller, the rendered
+// video 0.2 dB closer and 6 % smaller, the games and the cartoon as close or closer, a few percent
+// smaller.
+constexpr int DiffusionFrom = 90;
+constexpr int DiffusionStepsPerSixteenth = 2;
+
 int SumOverSteps(int steps, int first, int later)
 {
     return std::min(steps, FirstSteps) * first + std::max(steps - FirstSteps, 0) * later;
@@ -81,7 +90,8 @@ TQualityTolerance::TQualityTolerance(int quality)
       SceneColors(std::max(FullColors - SumOverSteps(LosslessQuality - Quality, ColorsFirst, ColorsLater), FewestColors)),
       DenoiseSquared(SquaredLevels(std::min(std::max(DenoiseFrom - Quality, 0) * DenoisePerStep, MostDenoise))),
       RefineSquared(Quality < LosslessQuality ? LeastRefinedSquared : 0),
-      RefineRelative(RelativeRefinement + std::max(RefinementFrom - Quality, 0) * RelativeRefinementPerStep)
+      RefineRelative(RelativeRefinement + std::max(RefinementFrom - Quality, 0) * RelativeRefinementPerStep),
+      Diffusion(std::max(TBestRemapper::DefaultDiffusion - std::max(DiffusionFrom - Quality, 0) / DiffusionStepsPerSixteenth, 0))
 {
 }
 

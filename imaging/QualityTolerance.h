@@ -44,6 +44,11 @@ struct TQualityTolerance {
     // quantised frames as they are.
     int RefineSquared;
     double RefineRelative;
+    // Sixteenths of a pixel's error that the remapping of a scene's pictures passes on to its
+    // neighbours (TBestRemapper): its default from quality 90 on, less below, none at 70. Below 90
+    // a frame is judged by how close it comes to its picture, and dithering's grain only moves it
+    // further away, pixel by pixel, and costs LZW strings.
+    int Diffusion;
 
     // The most pictures a scene of which changingShare (0..1) of the pixels change from picture to
     // picture holds, where a busy one holds `frames`: below quality 90 a quiet scene holds

@@ -302,7 +302,8 @@ void TBestAnimationEncoder::AppendRunFrames(const TScene& scene, const TColourRu
     TSceneWork work(palette, PixelsOf(pictures, count), pictures->Width, pictures->Height, tolerance_.DenoiseSquared,
                     showExactly ? 0 : tolerance_.UnchangedSquaredFor(changes.Noisy));
     TBestRemapper remapper(work.Palette, work.Width,
-                           work.Denoised() ? TBestRemapper::CloseEnoughWithoutGrain : TBestRemapper::CloseEnough);
+                           work.Denoised() ? TBestRemapper::CloseEnoughWithoutGrain : TBestRemapper::CloseEnough,
+                           tolerance_.Diffusion);
     FindNearest(work.Colours(0), work);
     // The error diffusion goes from pixel to pixel and each frame starts from the one before, so
     // it runs on this thread, row by row; a helper prepares the rows of the next picture just
