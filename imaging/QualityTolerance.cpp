@@ -44,7 +44,9 @@ constexpr double BusyScene = 0.25;
 // A quiet scene draws its pixels once and keeps them, so each colour of its palette is paid once:
 // it gets more colours, up to all 255 from quality 90 on, and below 90 up to 255 less 0.75 per
 // step (70: 240). At 70 the quiet clips (cartoon, games) came out 0.5-3.6 dB better for 10-25 %
-// more bytes, where gifski's size at 70 left room.
+// more bytes, where gifski's size at 70 left room. Below 90 only as far as the first picture does
+// the drawing: at 70 a scrolling browser page (a thirteenth of it moving, 96 pictures) came out
+// 16 % smaller at 4 dB less, still 1 dB above gifski 70, and the cartoon 5 % smaller at 0.4 dB less.
 constexpr int QuietColorsPerStep = 3;
 constexpr int ColorsPerStepScale = 4;
 // From quality 90 on, the unchanged tolerance absorbs noise: a scene gets all of it once this
@@ -95,7 +97,7 @@ TQualityTolerance::TQualityTolerance(int quality)
 {
 }
 
-int TQualityTolerance::SceneColorsFor(double movingShare, double changingShare) const
+int TQualityTolerance::SceneColorsFor(double movingShare, double changingShare, size_t pictures) const
 {
     const double quiet = 1.0 - std::min(std::max(changingShare, 0.0) / BusyScene, 1.0);
     if (Quality >= MotionFrom) {
@@ -105,7 +107,10 @@ int TQualityTolerance::SceneColorsFor(double movingShare, double changingShare) 
     const double cut = std::min(weight * std::clamp(movingShare, 0.0, 1.0), MostMotionCut);
     const int colors = std::max(static_cast<int>(SceneColors * (1.0 - cut) + 0.5), FewestColors);
     const int quietColors = FullColors - (MotionFrom - Quality) * QuietColorsPerStep / ColorsPerStepScale;
-    return colors + static_cast<int>(std::max(quietColors - colors, 0) * quiet + 0.5);
+    // The first picture draws every pixel, each later one those that move: its share of all drawing.
+    const double laterPictures = pictures > 1 ? static_cast<double>(pictures - 1) : 0.0;
+    const double firstShare = 1.0 / (1.0 + laterPictures * std::clamp(movingShare, 0.0, 1.0));
+    return colors + static_cast<int>(std::max(quietColors - colors, 0) * quiet * firstShare + 0.5);
 }
 
 int TQualityTolerance::SceneFramesFor(int frames, double changingShare) const

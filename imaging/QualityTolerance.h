@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 // What the quality knob of the "Best quality" encoding (1..100) allows. Both tolerances measure
 // distances between colours in red, green, blue levels (the square root of the summed squared
 // differences); quality 100 allows none, so the frames are encoded exactly as quantised.
@@ -28,8 +30,11 @@ struct TQualityTolerance {
     // each colour of the palette in LZW bits every time; a still one pays once.
     // A quiet scene, of which few pixels change at all (changingShare, 0..1), gets more colours: its
     // pixels are drawn once and kept, so each colour is paid once (from quality 90 on up to a
-    // still's 255).
-    int SceneColorsFor(double movingShare, double changingShare) const;
+    // still's 255). Below 90 that holds as far as its first picture does most of the drawing: of
+    // a scene of `pictures` whose later pictures each draw again the pixels that move visibly, a
+    // colour is paid in every one (a scrolling page, where a few moving rows add up to several
+    // screens).
+    int SceneColorsFor(double movingShare, double changingShare, size_t pictures) const;
     // UnchangedSquared for a scene of which noisyShare (0..1) of the pixels change by no more than
     // noise from picture to picture: from quality 90 on the tolerance is there to absorb noise, and
     // a scene with hardly any (a screen recording) gets less of it.

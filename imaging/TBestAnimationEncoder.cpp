@@ -242,7 +242,7 @@ std::vector<TPaletteEntry> TBestAnimationEncoder::ScenePalette(const TScene& sce
     // A picture on its own is a still: it has no frames to spread its fidelity over, and keeps
     // the full palette (as a still made alone does).
     const std::vector<TPicture>& pictures = scene.Pictures;
-    const int colors = pictures.size() > 1 ? tolerance_.SceneColorsFor(changes.Moving, changes.Changing) : TBestPalette::DefaultColors;
+    const int colors = pictures.size() > 1 ? tolerance_.SceneColorsFor(changes.Moving, changes.Changing, pictures.size()) : TBestPalette::DefaultColors;
     const std::vector<TPaletteEntry> chosen = scene.Chooser->Palette(colors);
     // The entries' means settle long before every pixel of a scene's pictures is seen: a scene of
     // several pictures counts every other pixel, the even ones of one picture and the odd ones of
