@@ -57,6 +57,12 @@ constexpr int ColorsPerStepScale = 4;
 // noisy; a fiftieth) came out 6-25 % smaller at quality 90, landing at gifski 90's fidelity, than
 // with a tolerance that only noise of most pixels earned; screen recordings need theirs exact.
 constexpr double NoisyForFullTolerance = 0.01;
+// Below 90, the unchanged tolerance (squared) loses twice the share of a scene's pixels that move
+// visibly, keeping a quarter at least. At 70 the bench's camera pan (about a third of its pixels
+// moving) came out 1.3 dB closer for 9 % more bytes, its rendered video (a tenth) 0.4 dB for 6 %;
+// with a tolerance as low in every scene, the still-backed clips grew by a third.
+constexpr double MovingUnchangedCut = 2.0;
+constexpr double LeastMovingUnchanged = 0.25;
 
 // A pixel shown less than about a level a channel off is never drawn again; one off by more than
 // 10 times the mean error of its scene's first frame is, at quality 90 and above (the bench's
@@ -119,10 +125,11 @@ int TQualityTolerance::SceneFramesFor(int frames, double changingShare) const
     return longer ? frames * QuietSceneFactor : frames;
 }
 
-int TQualityTolerance::UnchangedSquaredFor(double noisyShare) const
+int TQualityTolerance::UnchangedSquaredFor(double noisyShare, double movingShare) const
 {
     if (Quality < MotionFrom) {
-        return UnchangedSquared;
+        const double share = std::max(1.0 - MovingUnchangedCut * std::max(movingShare, 0.0), LeastMovingUnchanged);
+        return static_cast<int>(UnchangedSquared * share + 0.5);
     }
     const double share = std::min(std::max(noisyShare, 0.0) / NoisyForFullTolerance, 1.0);
     return static_cast<int>(UnchangedSquared * share * share + 0.5);

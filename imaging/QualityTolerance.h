@@ -37,8 +37,11 @@ struct TQualityTolerance {
     int SceneColorsFor(double movingShare, double changingShare, size_t pictures) const;
     // UnchangedSquared for a scene of which noisyShare (0..1) of the pixels change by no more than
     // noise from picture to picture: from quality 90 on the tolerance is there to absorb noise, and
-    // a scene with hardly any (a screen recording) gets less of it.
-    int UnchangedSquaredFor(double noisyShare) const;
+    // a scene with hardly any (a screen recording) gets less of it. Below 90 (where the denoiser
+    // takes noise out) it follows the share that moves visibly, movingShare (0..1), instead: the
+    // more moves, the less a kept pixel may be off, down to a quarter. Where much moves, most
+    // pixels are drawn again anyway, and the ones kept are mostly what moves leaving its trace.
+    int UnchangedSquaredFor(double noisyShare, double movingShare) const;
     // Below quality 90, a pixel of a scene is averaged with itself in the pictures around it whose
     // colour is this close to its own (TTemporalDenoiser); given squared (levels²), 0 above. Above,
     // sensor noise is a sizeable part of what the quality promises to keep.

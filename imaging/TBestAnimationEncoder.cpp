@@ -300,7 +300,7 @@ void TBestAnimationEncoder::AppendRunFrames(const TScene& scene, const TColourRu
     // since every change, however small, has its own entry and costs no grain.
     const bool showExactly = run.IsExact() && tolerance_.Quality >= TQualityTolerance::DefaultQuality;
     TSceneWork work(palette, PixelsOf(pictures, count), pictures->Width, pictures->Height, tolerance_.DenoiseSquared,
-                    showExactly ? 0 : tolerance_.UnchangedSquaredFor(changes.Noisy));
+                    showExactly ? 0 : tolerance_.UnchangedSquaredFor(changes.Noisy, changes.Moving));
     TBestRemapper remapper(work.Palette, work.Width,
                            work.Denoised() ? TBestRemapper::CloseEnoughWithoutGrain : TBestRemapper::CloseEnough,
                            tolerance_.Diffusion);
