@@ -21,7 +21,8 @@ public:
     // (3 levels on every channel) suits pictures with their grain: photographs, video. Where the
     // grain is gone (denoised video) and the palette is coarse, that would leave the steps between
     // neighbouring entries as bands across smooth shading: such pictures are dithered down to
-    // under 2 levels a channel.
+    // under 2 levels a channel (where the remapping diffuses error at all: below quality 90 it
+    // diffuses less, at 70 none).
     static constexpr int32_t CloseEnough = 3 * 3 * 3;
     static constexpr int32_t CloseEnoughWithoutGrain = 8;
     // Share of the error passed on, in sixteenths. Passing on less than all of it keeps the grain
