@@ -1,5 +1,7 @@
 #include "imaging/QualityTolerance.h"
 
+#include "imaging/TBestRemapper.h"
+
 #include <algorithm>
 
 namespace {
@@ -42,7 +44,9 @@ constexpr double BusyScene = 0.25;
 // A quiet scene draws its pixels once and keeps them, so each colour of its palette is paid once:
 // it gets more colours, up to all 255 from quality 90 on, and below 90 up to 255 less 0.75 per
 // step (70: 240). At 70 the quiet clips (cartoon, games) came out 0.5-3.6 dB better for 10-25 %
-// more bytes, where gifski's size at 70 left room.
+// more bytes, where gifski's size at 70 left room. Below 90 only as far as the first picture does
+// the drawing: at 70 a scrolling browser page (a thirteenth of it moving, 96 pictures) came out
+// 16 % smaller at 4 dB less, still 1 dB above gifski 70, and the cartoon 5 % smaller at 0.4 dB less.
 constexpr int QuietColorsPerStep = 3;
 constexpr int ColorsPerStepScale = 4;
 // From quality 90 on, the unchanged tolerance absorbs noise: a scene gets all of it once this
@@ -53,6 +57,12 @@ constexpr int ColorsPerStepScale = 4;
 // noisy; a fiftieth) came out 6-25 % smaller at quality 90, landing at gifski 90's fidelity, than
 // with a tolerance that only noise of most pixels earned; screen recordings need theirs exact.
 constexpr double NoisyForFullTolerance = 0.01;
+// Below 90, the unchanged tolerance (squared) loses twice the share of a scene's pixels that move
+// visibly, keeping a quarter at least. At 70 the bench's camera pan (about a third of its pixels
+// moving) came out 1.3 dB closer for 9 % more bytes, its rendered video (a tenth) 0.4 dB for 6 %;
+// with a tolerance as low in every scene, the still-backed clips grew by a third.
+constexpr double MovingUnchangedCut = 2.0;
+constexpr double LeastMovingUnchanged = 0.25;
 
 // A pixel shown less than about a level a channel off is never drawn again; one off by more than
 // 10 times the mean error of its scene's first frame is, at quality 90 and above (the bench's
@@ -63,6 +73,13 @@ constexpr int LeastRefinedSquared = 4;
 constexpr int RefinementFrom = 90;
 constexpr double RelativeRefinement = 10.0;
 constexpr double RelativeRefinementPerStep = 0.7;
+
+// The remapping's diffusion falls by a sixteenth per two quality steps below 90 (70: none). At 70
+// with none, the bench's camera footage came out 0.3-0.5 dB closer and 6-7 % smaller, the rendered
+// video 0.2 dB closer and 6 % smaller, the games and the cartoon as close or closer, a few percent
+// smaller.
+constexpr int DiffusionFrom = 90;
+constexpr int DiffusionStepsPerSixteenth = 2;
 
 int SumOverSteps(int steps, int first, int later)
 {
@@ -81,11 +98,12 @@ TQualityTolerance::TQualityTolerance(int quality)
       SceneColors(std::max(FullColors - SumOverSteps(LosslessQuality - Quality, ColorsFirst, ColorsLater), FewestColors)),
       DenoiseSquared(SquaredLevels(std::min(std::max(DenoiseFrom - Quality, 0) * DenoisePerStep, MostDenoise))),
       RefineSquared(Quality < LosslessQuality ? LeastRefinedSquared : 0),
-      RefineRelative(RelativeRefinement + std::max(RefinementFrom - Quality, 0) * RelativeRefinementPerStep)
+      RefineRelative(RelativeRefinement + std::max(RefinementFrom - Quality, 0) * RelativeRefinementPerStep),
+      Diffusion(std::max(TBestRemapper::DefaultDiffusion - std::max(DiffusionFrom - Quality, 0) / DiffusionStepsPerSixteenth, 0))
 {
 }
 
-int TQualityTolerance::SceneColorsFor(double movingShare, double changingShare) const
+int TQualityTolerance::SceneColorsFor(double movingShare, double changingShare, size_t pictures) const
 {
     const double quiet = 1.0 - std::min(std::max(changingShare, 0.0) / BusyScene, 1.0);
     if (Quality >= MotionFrom) {
@@ -95,13 +113,23 @@ int TQualityTolerance::SceneColorsFor(double movingShare, double changingShare) 
     const double cut = std::min(weight * std::clamp(movingShare, 0.0, 1.0), MostMotionCut);
     const int colors = std::max(static_cast<int>(SceneColors * (1.0 - cut) + 0.5), FewestColors);
     const int quietColors = FullColors - (MotionFrom - Quality) * QuietColorsPerStep / ColorsPerStepScale;
-    return colors + static_cast<int>(std::max(quietColors - colors, 0) * quiet + 0.5);
+    // The first picture draws every pixel, each later one those that move: its share of all drawing.
+    const double laterPictures = pictures > 1 ? static_cast<double>(pictures - 1) : 0.0;
+    const double firstShare = 1.0 / (1.0 + laterPictures * std::clamp(movingShare, 0.0, 1.0));
+    return colors + static_cast<int>(std::max(quietColors - colors, 0) * quiet * firstShare + 0.5);
 }
 
-int TQualityTolerance::UnchangedSquaredFor(double noisyShare) const
+int TQualityTolerance::SceneFramesFor(int frames, double changingShare) const
+{
+    const bool longer = Quality < MotionFrom && changingShare < BusyScene;
+    return longer ? frames * QuietSceneFactor : frames;
+}
+
+int TQualityTolerance::UnchangedSquaredFor(double noisyShare, double movingShare) const
 {
     if (Quality < MotionFrom) {
-        return UnchangedSquared;
+        const double share = std::max(1.0 - MovingUnchangedCut * std::max(movingShare, 0.0), LeastMovingUnchanged);
+        return static_cast<int>(UnchangedSquared * share + 0.5);
     }
     const double share = std::min(std::max(noisyShare, 0.0) / NoisyForFullTolerance, 1.0);
     return static_cast<int>(UnchangedSquared * share * share + 0.5);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 // What the quality knob of the "Best quality" encoding (1..100) allows. Both tolerances measure
 // distances between colours in red, green, blue levels (the square root of the summed squared
 // differences); quality 100 allows none, so the frames are encoded exactly as quantised.
@@ -28,12 +30,18 @@ struct TQualityTolerance {
     // each colour of the palette in LZW bits every time; a still one pays once.
     // A quiet scene, of which few pixels change at all (changingShare, 0..1), gets more colours: its
     // pixels are drawn once and kept, so each colour is paid once (from quality 90 on up to a
-    // still's 255).
-    int SceneColorsFor(double movingShare, double changingShare) const;
+    // still's 255). Below 90 that holds as far as its first picture does most of the drawing: of
+    // a scene of `pictures` whose later pictures each draw again the pixels that move visibly, a
+    // colour is paid in every one (a scrolling page, where a few moving rows add up to several
+    // screens).
+    int SceneColorsFor(double movingShare, double changingShare, size_t pictures) const;
     // UnchangedSquared for a scene of which noisyShare (0..1) of the pixels change by no more than
     // noise from picture to picture: from quality 90 on the tolerance is there to absorb noise, and
-    // a scene with hardly any (a screen recording) gets less of it.
-    int UnchangedSquaredFor(double noisyShare) const;
+    // a scene with hardly any (a screen recording) gets less of it. Below 90 (where the denoiser
+    // takes noise out) it follows the share that moves visibly, movingShare (0..1), instead: the
+    // more moves, the less a kept pixel may be off, down to a quarter. Where much moves, most
+    // pixels are drawn again anyway, and the ones kept are mostly what moves leaving its trace.
+    int UnchangedSquaredFor(double noisyShare, double movingShare) const;
     // Below quality 90, a pixel of a scene is averaged with itself in the pictures around it whose
     // colour is this close to its own (TTemporalDenoiser); given squared (levels²), 0 above. Above,
     // sensor noise is a sizeable part of what the quality promises to keep.
@@ -44,6 +52,18 @@ struct TQualityTolerance {
     // quantised frames as they are.
     int RefineSquared;
     double RefineRelative;
+    // Sixteenths of a pixel's error that the remapping of a scene's pictures passes on to its
+    // neighbours (TBestRemapper): its default from quality 90 on, less below, none at 70. Below 90
+    // a frame is judged by how close it comes to its picture, and dithering's grain only moves it
+    // further away, pixel by pixel, and costs LZW strings.
+    int Diffusion;
+
+    // The most pictures a scene of which changingShare (0..1) of the pixels change from picture to
+    // picture holds, where a busy one holds `frames`: below quality 90 a quiet scene holds
+    // QuietSceneFactor times as many. A new scene draws every pixel again with a palette of its
+    // own, which costs a quiet scene a whole still picture's bytes for a few that change.
+    static constexpr int QuietSceneFactor = 2;
+    int SceneFramesFor(int frames, double changingShare) const;
 
     static int SquaredDistance(int dr, int dg, int db) { return dr * dr + dg * dg + db * db; }
 };

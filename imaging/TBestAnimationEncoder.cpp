@@ -70,7 +70,7 @@ bool TBestAnimationEncoder::StartsNewScene(const TPicture& picture, const THisto
         return false;
     }
     const TPicture& first = pictures.front();
-    if (picture.Width != first.Width || picture.Height != first.Height || pictures.size() >= MaxSceneFrames ||
+    if (picture.Width != first.Width || picture.Height != first.Height || pictures.size() >= SceneFramesSoFar() ||
         sceneBytes_ + picture.Rgb.size() > maxSceneBytes_) {
         return true;
     }
@@ -81,6 +81,25 @@ bool TBestAnimationEncoder::StartsNewScene(const TPicture& picture, const THisto
         samples += histogram[i];
     }
     return samples > 0 && static_cast<double>(moved) / static_cast<double>(samples) > SceneChange;
+}
+
+size_t TBestAnimationEncoder::SceneFramesSoFar() const
+{
+    const double changing = sceneSamples_ > 0 ? static_cast<double>(sceneChangedSamples_) / static_cast<double>(sceneSamples_) : 0.0;
+    return static_cast<size_t>(tolerance_.SceneFramesFor(MaxSceneFrames, changing));
+}
+
+void TBestAnimationEncoder::CountChangedSamples(const TPicture& before, const TPicture& now)
+{
+    // Sampled as the scene histogram is: every fourth pixel of every fourth row.
+    for (int y = 0; y < now.Height; y += HistogramStep) {
+        const size_t row = 3 * static_cast<size_t>(y) * static_cast<size_t>(now.Width);
+        for (int x = 0; x < now.Width; x += HistogramStep) {
+            const size_t at = row + 3 * static_cast<size_t>(x);
+            sceneChangedSamples_ += std::memcmp(before.Rgb.data() + at, now.Rgb.data() + at, 3) != 0;
+            ++sceneSamples_;
+        }
+    }
 }
 
 void TBestAnimationEncoder::AddPicture(std::vector<uint8_t> rgb, int width, int height, uint16_t delay)
@@ -113,6 +132,10 @@ void TBestAnimationEncoder::AddPicture(std::vector<uint8_t> rgb, int width, int 
             !FitsColourTable(picture.Rgb.data(), pixelCount, ExactTableColors)) {
             scene_.Chooser->StartCounting();
         }
+        sceneChangedSamples_ = 0;
+        sceneSamples_ = 0;
+    } else {
+        CountChangedSamples(pictures.back(), picture);
     }
     sceneBytes_ += picture.Rgb.size();
     // A picture's pixels stay where they are when it moves into the scene: the chooser may read them.
@@ -228,7 +251,7 @@ std::vector<TPaletteEntry> TBestAnimationEncoder::ScenePalette(const TScene& sce
     // A picture on its own is a still: it has no frames to spread its fidelity over, and keeps
     // the full palette (as a still made alone does).
     const std::vector<TPicture>& pictures = scene.Pictures;
-    const int colors = pictures.size() > 1 ? tolerance_.SceneColorsFor(changes.Moving, changes.Changing) : TBestPalette::DefaultColors;
+    const int colors = pictures.size() > 1 ? tolerance_.SceneColorsFor(changes.Moving, changes.Changing, pictures.size()) : TBestPalette::DefaultColors;
     const std::vector<TPaletteEntry> chosen = scene.Chooser->Palette(colors);
     // The entries' means settle long before every pixel of a scene's pictures is seen: a scene of
     // several pictures counts every other pixel, the even ones of one picture and the odd ones of
@@ -286,9 +309,10 @@ void TBestAnimationEncoder::AppendRunFrames(const TScene& scene, const TColourRu
     // since every change, however small, has its own entry and costs no grain.
     const bool showExactly = run.IsExact() && tolerance_.Quality >= TQualityTolerance::DefaultQuality;
     TSceneWork work(palette, PixelsOf(pictures, count), pictures->Width, pictures->Height, tolerance_.DenoiseSquared,
-                    showExactly ? 0 : tolerance_.UnchangedSquaredFor(changes.Noisy));
+                    showExactly ? 0 : tolerance_.UnchangedSquaredFor(changes.Noisy, changes.Moving));
     TBestRemapper remapper(work.Palette, work.Width,
-                           work.Denoised() ? TBestRemapper::CloseEnoughWithoutGrain : TBestRemapper::CloseEnough);
+                           work.Denoised() ? TBestRemapper::CloseEnoughWithoutGrain : TBestRemapper::CloseEnough,
+                           tolerance_.Diffusion);
     FindNearest(work.Colours(0), work);
     // The error diffusion goes from pixel to pixel and each frame starts from the one before, so
     // it runs on this thread, row by row; a helper prepares the rows of the next picture just

@@ -37,7 +37,8 @@ class TScenePaletteChooser;
 // The work runs beside the caller: a picture's colours are counted for its scene's palette while
 // the caller reads the next one, and a scene that has ended is encoded while the pictures of the
 // next are gathered (the next scene's palette is chosen while the one before puts in its frames). A
-// scene also ends when it holds MaxSceneFrames pictures or MaxSceneBytes of them; the pictures of
+// scene also ends when it holds MaxSceneFrames pictures (below quality 90 a quiet one, of which few
+// pixels change, twice as many: TQualityTolerance::SceneFramesFor) or MaxSceneBytes of them; the pictures of
 // the scenes being encoded and of the one being gathered together stay within MaxSceneBytes too
 // (gathering waits for the encoding when they would not), which bounds the memory the encoder
 // holds: that, and the working copies of a scene being encoded (a few pictures' worth each).
@@ -93,6 +94,9 @@ private:
 
     static THistogram CoarseHistogram(const TPicture& picture);
     bool StartsNewScene(const TPicture& picture, const THistogram& histogram) const;
+    // The most pictures the scene being gathered may hold, after the changes among them so far.
+    size_t SceneFramesSoFar() const;
+    void CountChangedSamples(const TPicture& before, const TPicture& now);
     // A scene handed over to be encoded beside the caller, and its pictures' bytes.
     struct TSceneJob {
         std::shared_future<void> Done;
@@ -177,6 +181,10 @@ private:
     TScene scene_;
     size_t sceneBytes_ = 0;
     THistogram sceneHistogram_{};
+    // Of the scene being gathered, the pixels compared from each picture to the next (sampled) and
+    // how many of them changed.
+    uint64_t sceneChangedSamples_ = 0;
+    uint64_t sceneSamples_ = 0;
     std::unique_ptr<TGIFImage> document_;
     // The scenes before, being encoded into document_, the older first; declared last, so that
     // they are done before anything they use goes.

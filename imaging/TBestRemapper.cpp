@@ -5,10 +5,6 @@
 
 namespace {
 
-// Share of the error passed on, in sixteenths. Passing on less than all of it keeps the grain of
-// dithering down where the palette is close anyway; on photographs 10 came closest to the source
-// (13 and 16 made every picture measurably noisier).
-constexpr int32_t Damping = 10;
 // The most error per channel a pixel passes on, in levels.
 constexpr int32_t MaxError = 24;
 // Errors are carried in sixteenths of a level: Floyd-Steinberg's weights are sixteenths.
@@ -48,8 +44,8 @@ int KeptRun(const uint8_t* keep, int x, int step, int width)
 
 }  // namespace
 
-TBestRemapper::TBestRemapper(const std::vector<TPaletteEntry>& palette, int width, int32_t closeEnough)
-    : palette_(palette), packed_(256), search_(palette), width_(width), closeEnough_(closeEnough),
+TBestRemapper::TBestRemapper(const std::vector<TPaletteEntry>& palette, int width, int32_t closeEnough, int32_t diffusion)
+    : palette_(palette), packed_(256), search_(palette), width_(width), closeEnough_(closeEnough), diffusion_(diffusion),
       thisRow_(3 * (static_cast<size_t>(width) + 2)), nextRow_(3 * (static_cast<size_t>(width) + 2))
 {
     for (size_t i = 0; i < palette_.size() && i < packed_.size(); ++i) {
@@ -117,9 +113,9 @@ void TBestRemapper::RemapRow(const uint8_t* rgb, uint8_t* out, const uint8_t* ke
         const uint32_t chosen = search_.NearestPacked(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
         out[x] = static_cast<uint8_t>(chosen >> 24);
         const int32_t error[3] = {
-            std::clamp(r - static_cast<int32_t>(chosen & 0xFF), -MaxError, MaxError) * Damping,
-            std::clamp(g - static_cast<int32_t>((chosen >> 8) & 0xFF), -MaxError, MaxError) * Damping,
-            std::clamp(b - static_cast<int32_t>((chosen >> 16) & 0xFF), -MaxError, MaxError) * Damping,
+            std::clamp(r - static_cast<int32_t>(chosen & 0xFF), -MaxError, MaxError) * diffusion_,
+            std::clamp(g - static_cast<int32_t>((chosen >> 8) & 0xFF), -MaxError, MaxError) * diffusion_,
+            std::clamp(b - static_cast<int32_t>((chosen >> 16) & 0xFF), -MaxError, MaxError) * diffusion_,
         };
         // Floyd-Steinberg: 7/16 ahead, 3/16 behind below, 5/16 below, 1/16 ahead below; the
         // result is in sixteenths of sixteenths, brought back to sixteenths.

@@ -21,11 +21,17 @@ public:
     // (3 levels on every channel) suits pictures with their grain: photographs, video. Where the
     // grain is gone (denoised video) and the palette is coarse, that would leave the steps between
     // neighbouring entries as bands across smooth shading: such pictures are dithered down to
-    // under 2 levels a channel.
+    // under 2 levels a channel (where the remapping diffuses error at all: below quality 90 it
+    // diffuses less, at 70 none).
     static constexpr int32_t CloseEnough = 3 * 3 * 3;
     static constexpr int32_t CloseEnoughWithoutGrain = 8;
+    // Share of the error passed on, in sixteenths. Passing on less than all of it keeps the grain
+    // of dithering down where the palette is close anyway; on photographs 10 came closest to the
+    // source (13 and 16 made every picture measurably noisier). 0 maps every pixel to its nearest.
+    static constexpr int32_t DefaultDiffusion = 10;
 
-    TBestRemapper(const std::vector<TPaletteEntry>& palette, int width, int32_t closeEnough = CloseEnough);
+    TBestRemapper(const std::vector<TPaletteEntry>& palette, int width, int32_t closeEnough = CloseEnough,
+                  int32_t diffusion = DefaultDiffusion);
 
     // Maps a picture of the remapper's width. Where `keep` is non-zero the index already in `out`
     // stays: such a pixel neither takes error from its neighbours nor passes any on (a pixel of an
@@ -49,6 +55,7 @@ private:
     TPaletteSearch search_;
     int width_;
     int32_t closeEnough_;
+    int32_t diffusion_;
     // The row RemapNextRow maps.
     int row_ = 0;
     // Errors carried to this row and to the next, per channel, with a guard pixel on both sides;

@@ -321,17 +321,43 @@ TEST(BestRemapper, ShadingWithoutGrainIsDitheredToItsShade)
     const int width = 64;
     const int height = 16;
     const std::vector<uint8_t> rgb(3 * width * height, 102);
-    const auto meanShade = [&](int32_t closeEnough) {
+    const auto meanShade = [&](int32_t closeEnough, int32_t diffusion) {
         std::vector<uint8_t> indices(width * height);
-        TBestRemapper(palette, width, closeEnough).Remap(rgb.data(), height, indices.data());
+        TBestRemapper(palette, width, closeEnough, diffusion).Remap(rgb.data(), height, indices.data());
         double sum = 0;
         for (const uint8_t index : indices) {
             sum += palette[index].peRed;
         }
         return sum / static_cast<double>(indices.size());
     };
-    EXPECT_EQ(meanShade(TBestRemapper::CloseEnough), 100.0);
-    EXPECT_NEAR(meanShade(TBestRemapper::CloseEnoughWithoutGrain), 102.0, 1.0);
+    EXPECT_EQ(meanShade(TBestRemapper::CloseEnough, TBestRemapper::DefaultDiffusion), 100.0);
+    EXPECT_NEAR(meanShade(TBestRemapper::CloseEnoughWithoutGrain, TBestRemapper::DefaultDiffusion), 102.0, 1.0);
+    // Without diffusion (below quality 90, at 70) every pixel takes its nearest entry.
+    EXPECT_EQ(meanShade(TBestRemapper::CloseEnoughWithoutGrain, TQualityTolerance(70).Diffusion), 100.0);
+}
+
+// Below quality 90 a scene's unchanged tolerance shrinks with the share of its pixels that move
+// visibly (down to a quarter); from 90 on it follows noise alone.
+TEST(QualityTolerance, BelowNinetyAMovingSceneKeepsPixelsWithinLess)
+{
+    const TQualityTolerance low(70);
+    EXPECT_EQ(low.UnchangedSquaredFor(0.3, 0.0), low.UnchangedSquared);
+    EXPECT_LT(low.UnchangedSquaredFor(0.3, 0.3), low.UnchangedSquaredFor(0.3, 0.1));
+    EXPECT_EQ(low.UnchangedSquaredFor(0.3, 1.0), (low.UnchangedSquared + 2) / 4);
+    const TQualityTolerance high(90);
+    EXPECT_EQ(high.UnchangedSquaredFor(0.3, 0.3), high.UnchangedSquaredFor(0.3, 0.0));
+}
+
+// Below quality 90 a quiet scene's extra colours last as long as its first picture does most of
+// the drawing: a scene whose few moving pixels are drawn again picture after picture gets fewer
+// the longer it runs; one where nothing moves keeps them. From 90 on length makes no difference.
+TEST(QualityTolerance, BelowNinetyAQuietSceneWhoseMovesAddUpGetsFewerColours)
+{
+    const TQualityTolerance low(70);
+    EXPECT_EQ(low.SceneColorsFor(0.0, 0.01, 96), low.SceneColorsFor(0.0, 0.01, 2));
+    EXPECT_LT(low.SceneColorsFor(0.08, 0.08, 96), low.SceneColorsFor(0.08, 0.08, 2));
+    const TQualityTolerance high(90);
+    EXPECT_EQ(high.SceneColorsFor(0.08, 0.08, 96), high.SceneColorsFor(0.08, 0.08, 2));
 }
 
 TEST(PaletteRefinement, EntriesMoveToTheMeanOfTheirPixelsAndExactColoursStay)
@@ -572,6 +598,51 @@ TEST(BestAnimation, DenoisingLeavesAMovingSquareSharp)
         }
     }
 }
+
+namespace {
+
+struct SceneLengthCase {
+    int quality;
+    bool noisy;
+    size_t palettes;
+};
+
+class BestSceneLength : public ::testing::TestWithParam<SceneLengthCase> {};
+
+}  // namespace
+
+// A clip longer than a scene holds, of which only a small square changes (and with sensor noise,
+// every pixel): below quality 90 the quiet one stays one scene on one palette, since a new scene
+// would draw every pixel again for the few that change; a busy one, and any at 90, starts anew.
+TEST_P(BestSceneLength, AQuietSceneRunsLongerBelowQualityNinety)
+{
+    const SceneLengthCase& c = GetParam();
+    const std::vector<uint8_t> photograph = PhotographPixels(ClipWidth, ClipHeight);
+    TBestAnimationEncoder encoder(c.quality);
+    for (int i = 0; i < TBestAnimationEncoder::MaxSceneFrames + 8; ++i) {
+        const int square = i % (ClipWidth - SquareSize);
+        std::vector<uint8_t> rgb = ClipFrame(photograph, square);
+        if (!c.noisy) {
+            rgb = photograph;
+            for (int y = 0; y < SquareSize; ++y) {
+                std::memset(&rgb[3 * (y * ClipWidth + square)], 200, 3 * SquareSize);
+            }
+        }
+        encoder.AddPicture(rgb, ClipWidth, ClipHeight, 4);
+    }
+    const std::unique_ptr<TGIFImage> animation = encoder.Finish();
+    std::set<std::vector<uint8_t>> palettes;
+    for (int i = 0; i < animation->FrameList().ItemCount(); ++i) {
+        const TGIFColorMap& table = animation->FrameList().FrameAt(i)->LocalTable();
+        const auto* entries = reinterpret_cast<const uint8_t*>(table.Entries());
+        palettes.emplace(entries, entries + 3 * table.EntryCount());
+    }
+    EXPECT_EQ(palettes.size(), c.palettes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, BestSceneLength,
+                         ::testing::Values(SceneLengthCase{70, false, 1}, SceneLengthCase{70, true, 2},
+                                           SceneLengthCase{90, false, 2}));
 
 TEST(BestAnimation, ScenesEncodedBesideTheGatheringKeepTheirOrder)
 {
