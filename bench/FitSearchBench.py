@@ -18,6 +18,7 @@ Target: mean PSNR within 0.3 dB of the best by hand, in at most 4 encodes on ave
 
 Usage: FitSearchBench.py [--corpus DIR] [--cli PATH] [--settings PATH] [--only NAME]
                          [--formats gif,webp] [--limits 50,25,10] [--step 5] [--curves]
+                         [--encodes-only] [--halving]
 """
 import argparse
 import math
@@ -45,6 +46,10 @@ def arguments():
     parser.add_argument("--formats", default="gif,webp")
     parser.add_argument("--limits", default="50,25,10", help="percentages of the made GIF's size")
     parser.add_argument("--step", type=int, default=5)
+    parser.add_argument("--halving", action="store_true",
+                        help="the best by hand among the highest quality that fits, found by halving, and the two below")
+    parser.add_argument("--encodes-only", action="store_true",
+                        help="only run the searches and tell their encodes and settings, without PSNR or the hand")
     parser.add_argument("--curves", action="store_true",
                         help="also print the size and PSNR of every quality made by hand")
     return parser.parse_args()
@@ -179,6 +184,24 @@ class Hand:
             self.psnrs[quality] = self.reference.psnr(self.path(quality))
         return self.psnrs[quality]
 
+    def highest_under(self, limit):
+        """(quality, PSNR) of the highest quality by hand that fits, found by halving as if the size
+        grew with the quality, and the best PSNR of it and the two qualities below it: some ten
+        encodes instead of some twenty-five, for runs that cannot afford every quality."""
+        low, high = 0, 101           # low fits (0: none known), high does not
+        while high - low > 1:
+            middle = (low + high) // 2
+            self.encode([middle])
+            if self.sizes[middle] <= limit:
+                low = middle
+            else:
+                high = middle
+        if low == 0:
+            return None
+        near = [q for q in range(low, max(low - 3, 0), -1)]
+        self.encode(near)
+        return max(((q, self.psnr(q)) for q in near if self.sizes[q] <= limit), key=lambda pair: pair[1])
+
     def best_under(self, limit, step):
         """(quality, PSNR) of the best file by hand that fits, or None."""
         coarse = sorted(set(list(range(100, 0, -step)) + [1]), reverse=True)
@@ -231,6 +254,12 @@ def measure(args, name, video, out_dir, rows):
                 rows.append(row)
                 print_row(row)
                 continue
+            if args.encodes_only:
+                size = os.path.getsize(out)
+                row.update(size=size, setting=chosen_try(tries, size).line.split(":")[0])
+                rows.append(row)
+                print_row(row)
+                continue
             if fmt not in references:
                 references[fmt] = video_reference(video) if fmt == "gif" else gif_reference(made)
             reference = references[fmt]
@@ -244,7 +273,8 @@ def measure(args, name, video, out_dir, rows):
                 if key not in hands:
                     folder = os.path.join(out_dir, "%s-fit-hand-%s-%s-%d" % (name, fmt, last.rate, last.width))
                     hands[key] = Hand(args.settings, made, fmt, last, folder, reference)
-                best = hands[key].best_under(limit, args.step)
+                hand = hands[key]
+                best = hand.highest_under(limit) if args.halving else hand.best_under(limit, args.step)
                 if best:
                     row.update(best=best[1], best_quality=best[0])
             rows.append(row)
@@ -256,6 +286,11 @@ def measure(args, name, video, out_dir, rows):
 
 
 def print_row(row):
+    if "size" in row and "psnr" not in row:
+        print("| %s | %s | %d %% (%d) | %d | %s | %d | | | |" % (
+            row["clip"], row["format"], row["percent"], row["limit"], row["encodes"], row["setting"], row["size"]),
+            flush=True)
+        return
     if "psnr" not in row:
         print("| %s | %s | %d %% (%d) | %d | | | %s | | |" % (
             row["clip"], row["format"], row["percent"], row["limit"], row["encodes"], row.get("note", "")), flush=True)

@@ -26,11 +26,13 @@ public:
         for (;;) {
             const uint32_t entry = slots_[static_cast<size_t>(slot)];
             const uint32_t stored = entry >> 12;
-            if (stored == key) {
-                return static_cast<int>(entry & 0xFFF);
-            }
+            // Empty first: an empty slot reads as the key of code 4095 followed by pixel 255, a
+            // string a full table asks for and never holds.
             if (stored == EmptyKey) {
                 return -1;
+            }
+            if (stored == key) {
+                return static_cast<int>(entry & 0xFFF);
             }
             slot = NextSlot(slot);
         }

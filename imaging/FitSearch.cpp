@@ -19,6 +19,10 @@ constexpr double kLeastExponent = 0.2;
 constexpr double kMostExponent = 1.5;
 // A rate or size is passed over when its smallest file is guessed to be this much over the limit.
 constexpr double kPassOver = 1.15;
+// A rate or size passed over lies between two tried: when all three share their size, or all
+// three their rate, the two tried told how the files follow the one that differs, its smallest
+// file is known closely, and it is tried again only when guessed this near the limit.
+constexpr double kRetryNear = 1.04;
 
 // One rate and size of the ladder.
 struct FitStep {
@@ -56,7 +60,7 @@ public:
         while (true) {
             if (std::optional<AnimationFileFit> fit = TryStep(step, previous)) {
                 LearnExponent(previous, step);
-                return TryPassedOver(step, std::move(*fit));
+                return TryPassedOver(step, previous, std::move(*fit));
             }
             if (step + 1 == steps_.size()) {
                 throw ECannotFit(limit_, *smallest_);
@@ -82,10 +86,10 @@ private:
     // The steps passed over on the way to `step`, whose file fits, tried from the nearest while
     // their smallest file, guessed again from what `step` showed, is no longer clearly too large
     // and their best file fits.
-    AnimationFileFit TryPassedOver(size_t step, AnimationFileFit best)
+    AnimationFileFit TryPassedOver(size_t step, std::optional<size_t> previous, AnimationFileFit best)
     {
         while (step > 0 && triedSteps_.count(step - 1) == 0 &&
-               GuessedSmallest(step - 1, step) <= kPassOver * static_cast<double>(limit_)) {
+               GuessedSmallest(step - 1, step) <= RetryMargin(step - 1, step, previous) * static_cast<double>(limit_)) {
             std::optional<AnimationFileFit> fit = TryStep(step - 1, step);
             if (!fit) {
                 break;
@@ -94,6 +98,18 @@ private:
             --step;
         }
         return best;
+    }
+
+    double RetryMargin(size_t passedOver, size_t tried, std::optional<size_t> previous) const
+    {
+        if (!previous) {
+            return kPassOver;
+        }
+        const auto sameRate = [this](size_t a, size_t b) { return LogRate(a) == LogRate(b); };
+        const auto sameArea = [this](size_t a, size_t b) { return LogArea(a) == LogArea(b); };
+        const bool alongRates = sameArea(passedOver, tried) && sameArea(*previous, tried);
+        const bool alongSizes = sameRate(passedOver, tried) && sameRate(*previous, tried);
+        return alongRates || alongSizes ? kRetryNear : kPassOver;
     }
 
     // The best file at a step's rate and size, when any fits; `from` is the step tried before.
@@ -123,6 +139,10 @@ private:
         }
         std::optional<AnimationFileFit> best;
         while (const std::optional<int> quality = curve.Next()) {
+            if (!best && index + 1 < steps_.size() && ClearlyOver(curve, from)) {
+                // Not the last step: a failure need not name this one's smallest file.
+                break;
+            }
             setting.Quality = *quality;
             std::optional<AnimationFileFit> fit = Encode(setting, record);
             curve.Add(*quality, lastBytes_);
@@ -133,17 +153,38 @@ private:
         return best;
     }
 
-    double PixelsPerSecond(size_t index) const
+    // Whether the tries at a step, none of which fits, guess its lowest quality too far over the
+    // limit to be worth a try of its own. The guess follows the shape of the step tried before,
+    // which only tries at two qualities or more tell; at the first step the lowest quality's
+    // try is what tells it.
+    bool ClearlyOver(const SizeQualityCurve& curve, std::optional<size_t> from) const
+    {
+        if (ladder_.LowestWithin <= 0 || curve.Tries() == 0 || !from || !triedSteps_.at(*from).Curve ||
+            triedSteps_.at(*from).Curve->Tries() < 2) {
+            return false;
+        }
+        const std::optional<double> smallest = curve.Guess(kLowestQuality);
+        return smallest && *smallest > ladder_.LowestWithin * static_cast<double>(limit_);
+    }
+
+    double LogRate(size_t index) const
     {
         const FitStep& step = steps_[index];
         const double rate = step.Rate > 0 ? std::min(step.Rate, ladder_.OwnRate) : ladder_.OwnRate;
-        return std::max(rate, 1.0) * step.Width * step.Height;
+        return std::log(std::max(rate, 1.0));
     }
+
+    double LogArea(size_t index) const
+    {
+        return std::log(static_cast<double>(steps_[index].Width) * steps_[index].Height);
+    }
+
+    double LogPixelsPerSecond(size_t index) const { return LogRate(index) + LogArea(index); }
 
     // How much larger the files of one step are guessed to be than those of another.
     double LevelRatio(size_t index, size_t other) const
     {
-        return std::pow(PixelsPerSecond(index) / PixelsPerSecond(other), exponent_);
+        return std::exp(exponent_ * (LogPixelsPerSecond(index) - LogPixelsPerSecond(other)));
     }
 
     // The smallest file of a step, guessed from one tried.
@@ -169,7 +210,7 @@ private:
         if (!earlier) {
             return;
         }
-        const double pixels = std::log(PixelsPerSecond(later) / PixelsPerSecond(*earlier));
+        const double pixels = LogPixelsPerSecond(later) - LogPixelsPerSecond(*earlier);
         if (std::fabs(pixels) > 0) {
             exponent_ = std::clamp(std::log(SmallestOf(later) / SmallestOf(*earlier)) / pixels, kLeastExponent,
                                    kMostExponent);

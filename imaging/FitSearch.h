@@ -25,6 +25,10 @@ struct FitLadder {
     // A file that fits and fills this share of the limit is close enough: a higher quality would
     // add little more than the last bytes, which buy a small fraction of a dB.
     double CloseEnough = 0.95;
+    // How far under the typical shape's guess the lowest quality's file is at most, as a factor
+    // (0: unknown). A rate or size whose tries guess its lowest quality over the limit by more
+    // than this is given up without a try of the lowest quality, unless it is the last.
+    double LowestWithin = 0;
     // Frames a second to try after the animation's own, fastest first.
     std::vector<double> SlowerRates;
     // Sizes to try, at the slowest rate, after the animation's own, largest first.

@@ -35,6 +35,8 @@ public:
     // found, or is so close to the limit that a higher one would gain next to nothing, or the
     // lowest quality does not fit.
     std::optional<int> Next() const;
+    // How many qualities were tried here.
+    size_t Tries() const { return points_.size(); }
     // The highest quality tried whose file fits.
     std::optional<int> HighestFitting() const;
     // The size guessed at a quality (bytes); none when nothing is known yet.

@@ -207,6 +207,17 @@ INSTANTIATE_TEST_SUITE_P(LzwEncoder, EncoderBytes,
                                            EncodeCase{"InterlacedFillsTable", 8, 320, 240, true, 256, 100}),
                          [](const ::testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.Name); });
 
+TEST(LzwStringTable, HoldsNoStringItWasNotGiven)
+{
+    THashTable table;
+    table.InsertKey((4094u << 8) | 255, 4095);
+    EXPECT_EQ(table.LookupKey((4094u << 8) | 255), 4095);
+    // The last code followed by the last pixel: once the table is full, a frame's transparent
+    // index 255 after the newest string asked for it, and found the empty slots.
+    EXPECT_EQ(table.LookupKey((4095u << 8) | 255), -1);
+    EXPECT_EQ(table.LookupKey(255), -1);
+}
+
 TEST(LzwEncoder, EmptyImageIsOnlyTheEndCode)
 {
     TMemoryStream stream;

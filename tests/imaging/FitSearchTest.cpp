@@ -33,6 +33,17 @@ FitLadder TestLadder()
     return ladder;
 }
 
+// A ladder like the GIF search's: a flat typical curve, sure of how little the lowest quality
+// saves, and close enough only near the limit.
+FitLadder GifLikeLadder()
+{
+    FitLadder ladder = TestLadder();
+    ladder.TypicalShape = {0, 0.03, 0.06, 0.09, 0.12, 0.15, 0.18, 0.21, 0.24, 0.27, 0.3};
+    ladder.LowestWithin = std::exp(0.2);
+    ladder.CloseEnough = 0.97;
+    return ladder;
+}
+
 uint64_t SizeAt(const SizeModel& model, const AnimationFileAttempt& setting)
 {
     const double q = setting.Quality;
@@ -86,6 +97,7 @@ TEST(FitSearch, ChoosesTheFirstRateAndSizeThatFitsAndNearlyTheLargestFileThereIn
         SizeModel Model;
         double LimitShare;  // of the size at quality 100
         int MostEncodes;
+        bool GifLike = false;
     } cases[] = {
         {"fits as it is", {100000, 0.02, 0.7}, 1.5, 1},
         {"gentle curve", {100000, 0.01, 0.7}, 0.6, 4},
@@ -95,10 +107,18 @@ TEST(FitSearch, ChoosesTheFirstRateAndSizeThatFitsAndNearlyTheLargestFileThereIn
         {"needs a slower rate", {100000, 0.004, 0.8}, 0.55, 6},
         {"needs a smaller size", {100000, 0.004, 0.8}, 0.25, 7},
         {"shrinks slowly with pixels", {100000, 0.004, 0.3}, 0.75, 7},
+        {"flat, needs a slower rate", {100000, 0.003, 0.8}, 0.3, 4, true},
+        {"flat, needs a smaller size", {100000, 0.003, 0.9}, 0.12, 5, true},
+        // At 5 a second quality 40 is 60 % over: quality 1, guessed along the own rate's curve,
+        // is clearly over too and not tried.
+        {"flat, a rate clearly over after one try", {100000, 0.003, 0.4}, 0.3, 5, true},
+        // 10 a second, passed over between the own rate and 5, is 6 % over, as those two tell,
+        // and is not tried again.
+        {"flat, a rate passed over between two tried", {100000, 0.003, 1.0}, 0.35, 4, true},
     };
-    const FitLadder ladder = TestLadder();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
+        const FitLadder ladder = c.GifLike ? GifLikeLadder() : TestLadder();
         const auto limit = static_cast<uint64_t>(c.LimitShare * c.Model.BytesAtTop);
         int encodes = 0;
         const auto encode = [&](const AnimationFileAttempt& setting) {
