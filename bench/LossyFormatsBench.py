@@ -10,18 +10,22 @@ presentation time (see gif_measure.py), so dropped or mistimed pictures cost PSN
 
   gif      the best GIF of the clip: Flipvane's `make --quality 90` and ffmpeg (palette of the
            changes, rectangles) + gifsicle -O3
-  webp     Flipvane's lossy WebP at its default quality (75: lossy frames, or lossless ones where
-           those are smaller), and beside it libwebp's img2webp at the same quality with the
+  webp     Flipvane's lossy WebP at its default quality (75: lossy frames, or exact ones where
+           those code no larger), and beside it libwebp's img2webp at the same quality with the
            settings people reach for: method 6, lossy frames only, key frames every few frames;
-           then Flipvane at the quality that first reaches the best GIF's PSNR
+           then Flipvane at the quality that first reaches the best GIF's PSNR; with --before,
+           another Flipvane's lossy WebP beside it, measured in the same run
+  lossless Flipvane's lossless WebP (export's default) beside img2webp -lossless -min_size of
+           the same pictures and times; "exact" when every picture comes back as it was
   webm     Flipvane's WebM at its default quality (VP9 rate factor 28) beside ffmpeg's libvpx-vp9
            at the same rate factor and speed (-deadline good -cpu-used 4 -row-mt 1)
 
 Targets: the WebP at the default quality smaller than the best GIF at no lower mean PSNR (against
-each of the two GIFs); the WebM within 5 % of libvpx-vp9's size and PSNR.
+each of the two GIFs); the lossless WebP exact and no larger than img2webp's; the WebM within 5 %
+of libvpx-vp9's size and PSNR.
 
-Usage: LossyFormatsBench.py [--corpus DIR] [--cli PATH] [--only NAMES] [--formats webp,webm] [--all-settings]
-                            [--work DIR]
+Usage: LossyFormatsBench.py [--corpus DIR] [--cli PATH] [--before PATH] [--only NAMES]
+                            [--formats webp,lossless,webm] [--all-settings] [--work DIR]
 """
 import argparse
 import glob
@@ -39,6 +43,7 @@ from gif_measure import psnr_at_moments, shown_frames, video_pictures, video_tim
 DEFAULT_WEBP_QUALITY = 75
 VIDEO_CRF = 28        # Flipvane's default video quality 55 of VP9's 63 steps
 HIGHER_QUALITIES = [80, 85, 90, 95, 100]   # searched by halving: three encodings at most
+EXACT_PSNR = 99.0     # what gif_measure.psnr gives a picture shown exactly
 
 
 def run(command):
@@ -101,13 +106,13 @@ def best_gifs(cli, video, work):
     return {"flipvane make q90": flipvane, "ffmpeg+gifsicle -O3": gifsicle}
 
 
-def img2webp(pngs, times, out, settings):
+def img2webp(pngs, times, out, settings, coding=("-lossy", "-q", str(DEFAULT_WEBP_QUALITY))):
     """libwebp's own animation tool over the clip's pictures, each for its time in milliseconds.
     settings: (file-level options, which come first, and options for every picture)."""
     file_options, picture_options = settings
     ends = [round(1000 * t) for t in times[1:]]
     ends.append(ends[-1] + ends[-1] - round(1000 * times[-2]) if len(times) > 1 else 100)
-    command = ["img2webp", "-loop", "0"] + file_options + ["-lossy", "-q", str(DEFAULT_WEBP_QUALITY)] + picture_options
+    command = ["img2webp", "-loop", "0"] + file_options + list(coding) + picture_options
     start = 0
     for png, end in zip(pngs, ends):
         command += ["-d", str(end - start), png]
@@ -115,7 +120,8 @@ def img2webp(pngs, times, out, settings):
     run(command + ["-o", out])
 
 
-# Flipvane's own settings are -m 4 -min_size -mixed: img2webp with them makes the same file.
+# Flipvane's lossless settings are img2webp's -lossless -min_size (method 4, effort 75); its lossy
+# ones choose each frame's coding themselves, which no img2webp setting does.
 IMG2WEBP_SETTINGS = [
     ("img2webp -m 4 -min_size (lossy frames only)", (["-min_size"], ["-m", "4"])),
 ]
@@ -141,20 +147,23 @@ def bench_clip(args, video, work):
     run(["ffmpeg", "-loglevel", "error", "-y", "-i", video, "-fps_mode", "passthrough", "-pix_fmt", "rgb24",
          "-plays", "0", "-f", "apng", apng])
     checks = []
-    if "webp" in args.formats:
-        checks += bench_webp(args, name, video, work, apng, sources, times)
+    if "webp" in args.formats.split(",") or "lossless" in args.formats.split(","):
+        pngs_dir = os.path.join(work, "pngs")
+        os.makedirs(pngs_dir, exist_ok=True)
+        run(["ffmpeg", "-loglevel", "error", "-y", "-i", video, "-fps_mode", "passthrough", "-pix_fmt", "rgb24",
+             os.path.join(pngs_dir, "%05d.png")])
+        pngs = sorted(glob.glob(os.path.join(pngs_dir, "*.png")))
+    if "webp" in args.formats.split(","):
+        checks += bench_webp(args, name, video, work, apng, pngs, sources, times)
+    if "lossless" in args.formats.split(","):
+        checks += bench_lossless(args, name, work, apng, pngs, sources, times)
     if "webm" in args.formats:
         checks += bench_webm(args, name, work, apng, sources, moments_ms)
     return checks
 
 
-def bench_webp(args, name, video, work, apng, sources, times):
+def bench_webp(args, name, video, work, apng, pngs, sources, times):
     moments_ms = [1000 * t for t in times]
-    pngs_dir = os.path.join(work, "pngs")
-    os.makedirs(pngs_dir, exist_ok=True)
-    run(["ffmpeg", "-loglevel", "error", "-y", "-i", video, "-fps_mode", "passthrough", "-pix_fmt", "rgb24",
-         os.path.join(pngs_dir, "%05d.png")])
-    pngs = sorted(glob.glob(os.path.join(pngs_dir, "*.png")))
 
     gifs = {maker: gif_measured(path, sources, times) for maker, path in best_gifs(args.cli, video, work).items()}
     for maker, m in gifs.items():
@@ -166,6 +175,12 @@ def bench_webp(args, name, video, work, apng, sources, times):
     ours = Measured(webp, webp_shown(webp), sources, moments_ms)
     row(name, "WebP", "flipvane export --quality 75", ours, "%.2f× best GIF's size, %+.2f dB" % (
         ours.size / best.size, ours.mean - best.mean))
+    if args.before:
+        before = os.path.join(work, "before.webp")
+        run([args.before, "export", "--quality", str(DEFAULT_WEBP_QUALITY), apng, before])
+        m = Measured(before, webp_shown(before), sources, moments_ms)
+        row(name, "WebP", "--before export --quality 75", m, "%.2f× best GIF's size, %+.2f dB" % (
+            m.size / best.size, m.mean - best.mean))
     for maker, options in IMG2WEBP_SETTINGS + (MORE_IMG2WEBP_SETTINGS if args.all_settings else []):
         out = os.path.join(work, "peer.webp")
         img2webp(pngs, times, out, options)
@@ -194,6 +209,22 @@ def bench_webp(args, name, video, work, apng, sources, times):
              "size %.2f×, PSNR %+.2f dB" % (ours.size / gif.size, ours.mean - gif.mean)) for maker, gif in gifs.items()]
 
 
+def bench_lossless(args, name, work, apng, pngs, sources, times):
+    moments_ms = [1000 * t for t in times]
+    ours_path = os.path.join(work, "lossless.webp")
+    run([args.cli, "export", apng, ours_path])
+    ours = Measured(ours_path, webp_shown(ours_path), sources, moments_ms)
+    peer_path = os.path.join(work, "peer-lossless.webp")
+    img2webp(pngs, times, peer_path, (["-min_size"], []), coding=("-lossless",))
+    peer = Measured(peer_path, webp_shown(peer_path), sources, moments_ms)
+    exact = ours.min == EXACT_PSNR
+    row(name, "WebP", "flipvane export (lossless)", ours, "%.3f× img2webp's size, %s" % (
+        ours.size / peer.size, "exact" if exact else "NOT exact"))
+    row(name, "WebP", "img2webp -lossless -min_size", peer)
+    return [(name, "lossless WebP vs img2webp", exact and ours.size <= peer.size,
+             "size %.3f×, %s" % (ours.size / peer.size, "exact" if exact else "not exact"))]
+
+
 def bench_webm(args, name, work, apng, sources, moments_ms):
     height, width = sources[0].shape[:2]
     ours_webm = os.path.join(work, "flipvane.webm")
@@ -218,7 +249,9 @@ def main():
     parser.add_argument("--corpus", default=os.environ.get("FLIPVANE_BENCH_CORPUS", os.path.join(here, "corpus")))
     parser.add_argument("--cli", default=os.environ.get("FLIPVANE_CLI", "flipvane-cli"))
     parser.add_argument("--only", default="", help="clips whose names hold one of these, comma-separated")
-    parser.add_argument("--formats", default="webp,webm", help="webp (with the GIFs), webm or both")
+    parser.add_argument("--before", default=None, help="another flipvane-cli whose lossy WebP is measured too")
+    parser.add_argument("--formats", default="webp,lossless,webm",
+                        help="webp (lossy, with the GIFs), lossless (WebP), webm: any of them, comma-separated")
     parser.add_argument("--all-settings", action="store_true", help="img2webp with more settings")
     parser.add_argument("--work", default=None, help="where the files made are kept (default: a temporary folder)")
     args = parser.parse_args()

@@ -2,12 +2,14 @@
 
 #include "platform/Exceptions.h"
 #include "platform/MemoryClaim.h"
+#include "platform/WebPFrameChoice.h"
 
 #include <webp/encode.h>
 #include <webp/mux.h>
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -16,8 +18,10 @@ constexpr int64_t kMillisecondsPerSecond = 1000;
 // The largest canvas side and frame duration a WebP file can state.
 constexpr int kLargestSide = WEBP_MAX_DIMENSION;
 // The encoder keeps the screen before, the one being added, candidate rectangles of each kind and
-// the encoded frames in flight: about this many screens at once.
+// the encoded frames in flight: about this many screens at once; a lossy file's choice of exact
+// frames keeps the screen before and the rectangle it tries besides.
 constexpr uint64_t kEncoderScreens = 8;
+constexpr uint64_t kFrameChoiceScreens = 2;
 // Lossless effort: libwebp's own default, which img2webp uses too.
 constexpr float kLosslessEffort = 75;
 constexpr int kMethod = 4;
@@ -37,12 +41,13 @@ public:
                                            std::to_string(kLargestSide) + " pixels, not " +
                                            std::to_string(settings.Width) + " x " + std::to_string(settings.Height));
         }
-        claim_ = MemoryClaim(kEncoderScreens * static_cast<uint64_t>(settings.Width) *
+        const uint64_t screens = kEncoderScreens + (settings.Lossless ? 0 : kFrameChoiceScreens);
+        claim_ = MemoryClaim(screens * static_cast<uint64_t>(settings.Width) *
                                  static_cast<uint64_t>(settings.Height) * sizeof(uint32_t),
                              "Encoding a WebP animation of " + std::to_string(settings.Width) + " x " +
                                  std::to_string(settings.Height) + " pixels");
         WebPAnimEncoderOptions options;
-        if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&config_)) {
+        if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&lossless_) || !WebPConfigInit(&lossy_)) {
             throw EPlatformError("The WebP library does not match the version the program was built with");
         }
         // A GIF's count and WebP's both count passes, 0 for ever; WebP's field has 16 bits.
@@ -50,13 +55,22 @@ public:
         options.anim_params.bgcolor = 0;
         // Key frames only cost bytes here: players of a whole file do not seek.
         options.minimize_size = 1;
-        // A lossy file still stores a frame losslessly when that is smaller: screen recordings
-        // and flat drawings then come out exact and smaller than lossy frames (chroma subsampling
-        // blurs their sharp coloured edges however high the quality).
-        options.allow_mixed = settings.Lossless ? 0 : 1;
-        config_.lossless = settings.Lossless ? 1 : 0;
-        config_.quality = settings.Lossless ? kLosslessEffort : static_cast<float>(settings.Quality);
-        config_.method = kMethod;
+        // Each frame gets the config chosen for it: the encoder's own mixing would override it.
+        options.allow_mixed = 0;
+        lossless_.lossless = 1;
+        lossless_.quality = kLosslessEffort;
+        lossless_.method = kMethod;
+        lossy_.lossless = 0;
+        lossy_.quality = static_cast<float>(settings.Quality);
+        lossy_.method = kMethod;
+        // Colours come out closer for the same bytes where the halved chroma meets sharp edges of
+        // another colour (cartoons, games): about 1.6 dB more for 11 % more bytes on the bench's
+        // cartoon, where a higher quality buys 0.8 dB for 38 %.
+        lossy_.use_sharp_yuv = 1;
+        if (!settings.Lossless) {
+            // A lossy file still stores a frame exactly when that codes no larger.
+            choice_.emplace(settings.Width, settings.Height, lossy_, lossless_);
+        }
         encoder_ = WebPAnimEncoderNew(settings.Width, settings.Height, &options);
         if (encoder_ == nullptr) {
             throw EOutOfMemory("The WebP encoder could not be made");
@@ -78,7 +92,8 @@ public:
         // The encoder copies the pixels before it works on them; it never writes through this.
         picture.argb = const_cast<uint32_t*>(screen);
         picture.argb_stride = settings_.Width;
-        if (!WebPAnimEncoderAdd(encoder_, &picture, Milliseconds(start), &config_)) {
+        const WebPConfig& config = !choice_ || choice_->Exact(screen) ? lossless_ : lossy_;
+        if (!WebPAnimEncoderAdd(encoder_, &picture, Milliseconds(start), &config)) {
             Fail();
         }
     }
@@ -117,7 +132,9 @@ private:
 
     TAnimationFileSettings settings_;
     MemoryClaim claim_;
-    WebPConfig config_{};
+    WebPConfig lossless_{};
+    WebPConfig lossy_{};
+    std::optional<TWebPFrameChoice> choice_;
     WebPAnimEncoder* encoder_ = nullptr;
 };
 

@@ -215,6 +215,31 @@ TEST(ExportCommand, LossyWebPKeepsEveryScreenAndItsTime)
     EXPECT_EQ(durations, "100\n100\n50\n3000\n");
 }
 
+// Flat colours with sharp edges, where the second screen moves a block by 3 levels of red: too
+// small a change for lossy coding to keep at all, and one a lossless frame holds in a few bytes.
+TEST(ExportCommand, LossyWebPKeepsFlatScreensExactWithTheirSmallChanges)
+{
+    const std::string python = PythonWithPillow();
+    if (python.empty()) {
+        GTEST_SKIP() << "Python with Pillow's WebP support is not installed";
+    }
+    TempDir dir;
+    QFile script(Q(dir.File("screens.py")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(kPillowScreens);
+    script.close();
+    const TColor grey = RGBColor(100, 100, 100), redderGrey = RGBColor(103, 100, 100);
+    Document(8, 4, {grey, RGBColor(20, 40, 200), redderGrey, Yellow},
+             {Frame(0, 0, 8, 4, "00001111000011110000111100001111", 1, -1, 10),
+              Frame(0, 0, 4, 4, "2222222222222222", 1, -1, 10), Frame(2, 1, 4, 2, "33333333", 1, -1, 10)})
+        ->SaveToFile(dir.File("in.gif"));
+    const CliRun run = RunCli({"export", "--quality", "75", Q(dir.File("in.gif")), Q(dir.File("out.webp"))});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    TGIFImage reloaded;
+    reloaded.LoadFromFile(dir.File("in.gif"));
+    EXPECT_EQ(RunProgram(python, {Q(dir.File("screens.py")), Q(dir.File("out.webp"))}), ExpectedScreens(reloaded, 1));
+}
+
 TEST(ExportCommand, RefusesWhatItCannotDoWithAUsageMessage)
 {
     TempDir dir;

@@ -1,0 +1,87 @@
+#include "platform/WebPFrameChoice.h"
+
+#include "platform/Exceptions.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+int CountBytes(const uint8_t* /*data*/, size_t size, const WebPPicture* picture)
+{
+    *static_cast<size_t*>(picture->custom_ptr) += size;
+    return 1;
+}
+
+}  // namespace
+
+TWebPFrameChoice::TWebPFrameChoice(int width, int height, const WebPConfig& lossy, const WebPConfig& lossless)
+    : width_(width), height_(height), lossy_(lossy), lossless_(lossless),
+      before_(static_cast<size_t>(width) * static_cast<size_t>(height), 0u)
+{
+}
+
+bool TWebPFrameChoice::Exact(const uint32_t* screen)
+{
+    const Rectangle area = Changed(screen);
+    bool exact = true;
+    if (area.Width > 0) {
+        exact = CodedSize(screen, area, lossless_) <= CodedSize(screen, area, lossy_);
+    }
+    std::copy(screen, screen + before_.size(), before_.begin());
+    return exact;
+}
+
+TWebPFrameChoice::Rectangle TWebPFrameChoice::Changed(const uint32_t* screen) const
+{
+    int left = width_, right = -1, top = height_, bottom = -1;
+    for (int y = 0; y < height_; ++y) {
+        const uint32_t* now = screen + static_cast<size_t>(y) * static_cast<size_t>(width_);
+        const uint32_t* was = before_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
+        const auto first = std::mismatch(now, now + width_, was).first;
+        if (first == now + width_) {
+            continue;
+        }
+        int last = width_ - 1;
+        while (now[last] == was[last]) {
+            --last;
+        }
+        left = std::min(left, static_cast<int>(first - now));
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y;
+    }
+    if (right < 0) {
+        return {};
+    }
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+size_t TWebPFrameChoice::CodedSize(const uint32_t* screen, const Rectangle& area, const WebPConfig& config)
+{
+    trial_.resize(static_cast<size_t>(area.Width) * static_cast<size_t>(area.Height));
+    for (int y = 0; y < area.Height; ++y) {
+        const uint32_t* row = screen + static_cast<size_t>(area.Top + y) * static_cast<size_t>(width_) + area.Left;
+        std::copy(row, row + area.Width, trial_.begin() + static_cast<ptrdiff_t>(y) * area.Width);
+    }
+    WebPPicture picture;
+    if (!WebPPictureInit(&picture)) {
+        throw EPlatformError("The WebP library does not match the version the program was built with");
+    }
+    picture.use_argb = 1;
+    picture.width = area.Width;
+    picture.height = area.Height;
+    picture.argb = trial_.data();
+    picture.argb_stride = area.Width;
+    size_t bytes = 0;
+    picture.writer = CountBytes;
+    picture.custom_ptr = &bytes;
+    const bool coded = WebPEncode(&config, &picture) != 0;
+    const WebPEncodingError error = picture.error_code;
+    // Frees only what the encoder made (the lossy planes); the pixels are trial_'s.
+    WebPPictureFree(&picture);
+    if (!coded) {
+        throw EWriteError("The WebP encoder failed on a frame: error " + std::to_string(static_cast<int>(error)));
+    }
+    return bytes;
+}
