@@ -175,8 +175,11 @@ void MakeTransparent(TGIFSubImage& frame, const FrameChanges& changes, const Tra
     uint8_t* pixels = frame.WritablePixelBuffer();
     const auto index = static_cast<uint8_t>(choice.Index);
     const uint8_t* changed = changes.Changed.data();
-    // Without a branch, so that the compiler codes it a vector at a time.
-    for (size_t i = 0; i < changes.Changed.size(); ++i) {
+    // Without a branch, so that the compiler codes it a vector at a time; the count in a local, as
+    // the stores through pixels could otherwise change the vector's size for all the compiler knows
+    // (it would read the size again after every pixel and code one pixel at a time).
+    const size_t count = changes.Changed.size();
+    for (size_t i = 0; i < count; ++i) {
         pixels[i] = changed[i] != 0 ? pixels[i] : index;
     }
     TGIFGraphicControlExtension* control = frame.ControlExtension();
