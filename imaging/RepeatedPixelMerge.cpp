@@ -34,13 +34,20 @@ DrawnIndices IndicesOfChanges(const TGIFSubImage& frame, const FrameChanges& cha
 // change the screen becomes that index.
 std::vector<uint8_t> PixelsOfArea(const TGIFSubImage& frame, const FrameChanges& changes, const TRect& area, int transparent)
 {
-    std::vector<uint8_t> pixels;
-    pixels.reserve(static_cast<size_t>(area.Width()) * static_cast<size_t>(area.Height()));
-    for (int y = area.Top; y < area.Bottom; ++y) {
-        const uint8_t* row = frame.PixelRow(y);
-        for (int x = area.Left; x < area.Right; ++x) {
-            const bool replaced = transparent >= 0 && !changes.ChangedAt(x, y, frame.FrameWidth());
-            pixels.push_back(replaced ? static_cast<uint8_t>(transparent) : row[x]);
+    const auto width = static_cast<size_t>(area.Width());
+    std::vector<uint8_t> pixels(width * static_cast<size_t>(area.Height()));
+    uint8_t* out = pixels.data();
+    for (int y = area.Top; y < area.Bottom; ++y, out += width) {
+        const uint8_t* row = frame.PixelRow(y) + area.Left;
+        if (transparent < 0) {
+            std::copy_n(row, width, out);
+            continue;
+        }
+        const uint8_t* changed =
+            changes.Changed.data() + static_cast<size_t>(y) * static_cast<size_t>(frame.FrameWidth()) + static_cast<size_t>(area.Left);
+        const auto index = static_cast<uint8_t>(transparent);
+        for (size_t x = 0; x < width; ++x) {
+            out[x] = changed[x] != 0 ? row[x] : index;
         }
     }
     return pixels;
@@ -72,14 +79,15 @@ std::unordered_map<uint32_t, uint8_t> IndicesOfColors(const TGIFSubImage& frame)
 
 // The frame's pixels over `area` with every transparent one drawn in the colour under it where
 // the table holds that colour; empty when the frame leaves none of them transparent.
-std::vector<uint8_t> FilledArea(const TGIFSubImage& frame, const FrameChanges& changes, const TRect& area)
+std::vector<uint8_t> FilledArea(const TGIFSubImage& frame, const FrameChanges& changes, const TRect& area,
+                                const std::vector<uint8_t>& asTheyAre)
 {
     const int transparent = TransparentIndexOf(frame);
     if (transparent < 0) {
         return {};
     }
     const std::unordered_map<uint32_t, uint8_t> indices = IndicesOfColors(frame);
-    std::vector<uint8_t> pixels = PixelsOfArea(frame, changes, area, -1);
+    std::vector<uint8_t> pixels = asTheyAre;
     bool filled = false;
     size_t at = 0;
     for (int y = area.Top; y < area.Bottom; ++y) {
@@ -95,13 +103,14 @@ std::vector<uint8_t> FilledArea(const TGIFSubImage& frame, const FrameChanges& c
     return filled ? pixels : std::vector<uint8_t>{};
 }
 
-// The pixels over `area` with the repeated ones transparent, except where the pixel shown there
-// (`shown`: the frame's own or filled pixels) continues the run of the pixel before it: that keeps
-// runs whole where holes would cut them, and leaves holes where the screen is busy.
+// The pixels over `area` with the repeated ones transparent (`transparentPixels`), except where the
+// pixel shown there (`shown`: the frame's own or filled pixels) continues the run of the pixel
+// before it: that keeps runs whole where holes would cut them, and leaves holes where the screen
+// is busy.
 std::vector<uint8_t> RunKeepingArea(const TGIFSubImage& frame, const FrameChanges& changes, const TRect& area,
-                                    const std::vector<uint8_t>& shown, int transparent)
+                                    const std::vector<uint8_t>& shown, const std::vector<uint8_t>& transparentPixels)
 {
-    std::vector<uint8_t> pixels = PixelsOfArea(frame, changes, area, transparent);
+    std::vector<uint8_t> pixels = transparentPixels;
     const int oldTransparent = TransparentIndexOf(frame);
     size_t at = 0;
     for (int y = area.Top; y < area.Bottom; ++y) {
@@ -115,14 +124,14 @@ std::vector<uint8_t> RunKeepingArea(const TGIFSubImage& frame, const FrameChange
     return pixels;
 }
 
-// The pixels over `area` with the repeated ones transparent only in rows where nothing changes;
-// a row with a change shows the pixels shown there (`shown`: the frame's own or filled pixels)
-// whole. Screens of text change a few rows at a time, and a row drawn whole codes as the rows
-// above and below it do, where holes in it would start new strings.
+// The pixels over `area` with the repeated ones transparent (`transparentPixels`) only in rows
+// where nothing changes; a row with a change shows the pixels shown there (`shown`: the frame's
+// own or filled pixels) whole. Screens of text change a few rows at a time, and a row drawn whole
+// codes as the rows above and below it do, where holes in it would start new strings.
 std::vector<uint8_t> RowKeepingArea(const TGIFSubImage& frame, const FrameChanges& changes, const TRect& area,
-                                    const std::vector<uint8_t>& shown, int transparent)
+                                    const std::vector<uint8_t>& shown, const std::vector<uint8_t>& transparentPixels)
 {
-    std::vector<uint8_t> pixels = PixelsOfArea(frame, changes, area, transparent);
+    std::vector<uint8_t> pixels = transparentPixels;
     const int oldTransparent = TransparentIndexOf(frame);
     const auto width = static_cast<size_t>(area.Width());
     for (int y = area.Top; y < area.Bottom; ++y) {
@@ -213,22 +222,25 @@ int MergeRepeatedPixels(TGIFSubImage& frame, const FrameChanges& changes, int sh
     const TRect& area = changes.Area;
     const bool onGlobalTable = frame.LocalTable().EntryCount() == 0;
     const int bits = onGlobalTable ? globalBits : frame.LocalTable().TableBits();
-    const int64_t asTheyAre = CodedSize(PixelsOfArea(frame, changes, area, -1), area.Width(), area.Height(), bits);
-    const std::vector<uint8_t> filled = FilledArea(frame, changes, area);
+    const std::vector<uint8_t> pixels = PixelsOfArea(frame, changes, area, -1);
+    const int64_t asTheyAre = CodedSize(pixels, area.Width(), area.Height(), bits);
+    const std::vector<uint8_t> filled = FilledArea(frame, changes, area, pixels);
     const int64_t asFilled = filled.empty() ? asTheyAre : CodedSize(filled, area.Width(), area.Height(), bits);
+    // What the repeated pixels show where they are not made transparent.
+    const std::vector<uint8_t>& shown = filled.empty() ? pixels : filled;
     if (choice.IsFound()) {
         const int bitsAfter = !onGlobalTable && choice.AppendsEntry ? BitsFor(frame.LocalTable().EntryCount() + 1) : bits;
         const int64_t tableGrowth = BytesPerEntry * ((int64_t{1} << bitsAfter) - (int64_t{1} << bits));
-        const int64_t asTransparent =
-            CodedSize(PixelsOfArea(frame, changes, area, choice.Index), area.Width(), area.Height(), bitsAfter) + tableGrowth;
+        const std::vector<uint8_t> transparentPixels = PixelsOfArea(frame, changes, area, choice.Index);
+        const int64_t asTransparent = CodedSize(transparentPixels, area.Width(), area.Height(), bitsAfter) + tableGrowth;
         const std::vector<uint8_t> runKeeping =
-            RunKeepingArea(frame, changes, area, filled.empty() ? PixelsOfArea(frame, changes, area, -1) : filled, choice.Index);
+            RunKeepingArea(frame, changes, area, shown, transparentPixels);
         const int64_t asRunKeeping = CodedSize(runKeeping, area.Width(), area.Height(), bitsAfter) + tableGrowth;
         const std::vector<uint8_t> continuing = StringContinuingArea(
-            frame, changes, area, filled.empty() ? PixelsOfArea(frame, changes, area, -1) : filled, choice.Index, bitsAfter);
+            frame, changes, area, shown, choice.Index, bitsAfter);
         const int64_t asContinuing = CodedSize(continuing, area.Width(), area.Height(), bitsAfter) + tableGrowth;
         const std::vector<uint8_t> rowKeeping =
-            RowKeepingArea(frame, changes, area, filled.empty() ? PixelsOfArea(frame, changes, area, -1) : filled, choice.Index);
+            RowKeepingArea(frame, changes, area, shown, transparentPixels);
         const int64_t asRowKeeping = CodedSize(rowKeeping, area.Width(), area.Height(), bitsAfter) + tableGrowth;
         if (std::min({asTransparent, asRunKeeping, asContinuing, asRowKeeping}) <= std::min(asTheyAre, asFilled)) {
             MakeTransparent(frame, changes, choice);
