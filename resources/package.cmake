@@ -30,7 +30,9 @@ foreach(library libavutil libavcodec libavformat libswscale)
   list(APPEND flipvane_ffmpeg_packages "${library}${major}")
 endforeach()
 list(JOIN flipvane_ffmpeg_packages ", " flipvane_ffmpeg_depends)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, ${flipvane_ffmpeg_depends}")
+# So are the X11 extension libraries of screen recording (platform/XcbExtensionLibraries).
+set(flipvane_xcb_depends "libxcb-shm0, libxcb-xfixes0, libxcb-damage0, libxcb-randr0")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, ${flipvane_ffmpeg_depends}, ${flipvane_xcb_depends}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-image-formats-plugins")
 
 include(CPack)
