@@ -43,8 +43,8 @@ std::vector<uint8_t> PixelsOfArea(const TGIFSubImage& frame, const FrameChanges&
             std::copy_n(row, width, out);
             continue;
         }
-        const uint8_t* changed =
-            changes.Changed.data() + static_cast<size_t>(y) * static_cast<size_t>(frame.FrameWidth()) + static_cast<size_t>(area.Left);
+        const size_t rowStart = static_cast<size_t>(y) * static_cast<size_t>(frame.FrameWidth());
+        const uint8_t* changed = changes.Changed.data() + rowStart + static_cast<size_t>(area.Left);
         const auto index = static_cast<uint8_t>(transparent);
         for (size_t x = 0; x < width; ++x) {
             out[x] = changed[x] != 0 ? row[x] : index;

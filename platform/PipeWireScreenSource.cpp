@@ -134,7 +134,8 @@ void TPipeWireScreenSource::Connect()
 {
     const int remote = cast_->OpenPipeWireRemote();
     loop_ = PipeWire().pw_thread_loop_new("flipvane-screen", nullptr);
-    context_ = loop_ != nullptr ? PipeWire().pw_context_new(PipeWire().pw_thread_loop_get_loop(loop_), nullptr, 0) : nullptr;
+    context_ =
+        loop_ != nullptr ? PipeWire().pw_context_new(PipeWire().pw_thread_loop_get_loop(loop_), nullptr, 0) : nullptr;
     if (context_ == nullptr || PipeWire().pw_thread_loop_start(loop_) < 0) {
         close(remote);
         throw EPlatformError("Can not start PipeWire for the screen recording");

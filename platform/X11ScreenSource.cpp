@@ -256,7 +256,8 @@ void TX11ScreenSource::SetUpSharedMemory()
     if (!HasExtension(&TXcbExtensions::xcb_shm_id)) {
         return;
     }
-    auto version = OwnedReply(extensions_->xcb_shm_query_version_reply(connection_, extensions_->xcb_shm_query_version(connection_), nullptr));
+    auto version = OwnedReply(
+        extensions_->xcb_shm_query_version_reply(connection_, extensions_->xcb_shm_query_version(connection_), nullptr));
     if (version == nullptr) {
         return;
     }
@@ -272,7 +273,8 @@ void TX11ScreenSource::SetUpSharedMemory()
     }
     shared_ = static_cast<uint8_t*>(memory);
     segment_ = xcb_generate_id(connection_);
-    xcb_generic_error_t* error = xcb_request_check(connection_, extensions_->xcb_shm_attach_checked(connection_, segment_, sharedId_, 0));
+    xcb_generic_error_t* error =
+        xcb_request_check(connection_, extensions_->xcb_shm_attach_checked(connection_, segment_, sharedId_, 0));
     // Marked for removal now that both sides hold it: the system frees it when both let go, even
     // when this program is killed.
     shmctl(sharedId_, IPC_RMID, nullptr);
@@ -291,14 +293,17 @@ void TX11ScreenSource::SetUpDamage()
         return;
     }
     // The damage protocol needs both versions asked for before any other of its requests.
-    auto fixes = OwnedReply(extensions_->xcb_xfixes_query_version_reply(connection_, extensions_->xcb_xfixes_query_version(connection_, 4, 0), nullptr));
-    auto version = OwnedReply(extensions_->xcb_damage_query_version_reply(connection_, extensions_->xcb_damage_query_version(connection_, 1, 1), nullptr));
+    auto fixes = OwnedReply(extensions_->xcb_xfixes_query_version_reply(
+        connection_, extensions_->xcb_xfixes_query_version(connection_, 4, 0), nullptr));
+    auto version = OwnedReply(extensions_->xcb_damage_query_version_reply(
+        connection_, extensions_->xcb_damage_query_version(connection_, 1, 1), nullptr));
     if (fixes == nullptr || version == nullptr) {
         return;
     }
     damage_ = xcb_generate_id(connection_);
     xcb_generic_error_t* error = xcb_request_check(
-        connection_, extensions_->xcb_damage_create_checked(connection_, damage_, screen_->root, XCB_DAMAGE_REPORT_LEVEL_BOUNDING_BOX));
+        connection_,
+        extensions_->xcb_damage_create_checked(connection_, damage_, screen_->root, XCB_DAMAGE_REPORT_LEVEL_BOUNDING_BOX));
     if (error != nullptr) {
         std::free(error);
         return;
@@ -312,7 +317,8 @@ void TX11ScreenSource::SetUpPointer()
     if (!HasExtension(&TXcbExtensions::xcb_xfixes_id)) {
         return;
     }
-    auto version = OwnedReply(extensions_->xcb_xfixes_query_version_reply(connection_, extensions_->xcb_xfixes_query_version(connection_, 4, 0), nullptr));
+    auto version = OwnedReply(extensions_->xcb_xfixes_query_version_reply(
+        connection_, extensions_->xcb_xfixes_query_version(connection_, 4, 0), nullptr));
     hasPointer_ = version != nullptr;
 }
 
@@ -339,7 +345,8 @@ bool TX11ScreenSource::TakeDamage()
 
 bool TX11ScreenSource::TakePointer()
 {
-    auto cursor = OwnedReply(extensions_->xcb_xfixes_get_cursor_image_reply(connection_, extensions_->xcb_xfixes_get_cursor_image(connection_), nullptr));
+    auto cursor = OwnedReply(extensions_->xcb_xfixes_get_cursor_image_reply(
+        connection_, extensions_->xcb_xfixes_get_cursor_image(connection_), nullptr));
     CheckConnection();
     if (cursor == nullptr) {
         return false;
@@ -357,9 +364,10 @@ bool TX11ScreenSource::ReadScreen()
     if (segment_ != 0) {
         auto reply = OwnedReply(extensions_->xcb_shm_get_image_reply(
             connection_,
-            extensions_->xcb_shm_get_image(connection_, screen_->root, static_cast<int16_t>(area_.X), static_cast<int16_t>(area_.Y),
-                              static_cast<uint16_t>(area_.Width), static_cast<uint16_t>(area_.Height), kAllPlanes,
-                              XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0),
+            extensions_->xcb_shm_get_image(connection_, screen_->root, static_cast<int16_t>(area_.X),
+                                           static_cast<int16_t>(area_.Y), static_cast<uint16_t>(area_.Width),
+                                           static_cast<uint16_t>(area_.Height), kAllPlanes, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                           segment_, 0),
             nullptr));
         pixels = reply != nullptr ? shared_ : nullptr;
     } else {
