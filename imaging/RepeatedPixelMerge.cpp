@@ -167,6 +167,36 @@ std::vector<uint8_t> StringContinuingArea(const TGIFSubImage& frame, const Frame
     return PixelsContinuingStrings(shown, free, transparent, bits);
 }
 
+// The coded sizes of a frame's trials. Trials whose pixels come out the same (those of a frame
+// that repeats nothing, whose transparent index stays, say) are coded once; the pixels must stay
+// in place while it is used.
+class TTrialSizes {
+public:
+    explicit TTrialSizes(const TRect& area) : width_(area.Width()), height_(area.Height()) {}
+
+    int64_t Of(const std::vector<uint8_t>& pixels, int bits)
+    {
+        for (const Trial& trial : coded_) {
+            if (trial.Bits == bits && *trial.Pixels == pixels) {
+                return trial.Size;
+            }
+        }
+        const int64_t size = CodedSize(pixels, width_, height_, bits);
+        coded_.push_back({&pixels, bits, size});
+        return size;
+    }
+
+private:
+    struct Trial {
+        const std::vector<uint8_t>* Pixels;
+        int Bits;
+        int64_t Size;
+    };
+    int width_;
+    int height_;
+    std::vector<Trial> coded_;
+};
+
 void WriteArea(TGIFSubImage& frame, const TRect& area, const std::vector<uint8_t>& pixels)
 {
     for (int y = area.Top; y < area.Bottom; ++y) {
@@ -222,26 +252,24 @@ int MergeRepeatedPixels(TGIFSubImage& frame, const FrameChanges& changes, int sh
     const TRect& area = changes.Area;
     const bool onGlobalTable = frame.LocalTable().EntryCount() == 0;
     const int bits = onGlobalTable ? globalBits : frame.LocalTable().TableBits();
+    TTrialSizes trials(area);
     const std::vector<uint8_t> pixels = PixelsOfArea(frame, changes, area, -1);
-    const int64_t asTheyAre = CodedSize(pixels, area.Width(), area.Height(), bits);
+    const int64_t asTheyAre = trials.Of(pixels, bits);
     const std::vector<uint8_t> filled = FilledArea(frame, changes, area, pixels);
-    const int64_t asFilled = filled.empty() ? asTheyAre : CodedSize(filled, area.Width(), area.Height(), bits);
+    const int64_t asFilled = filled.empty() ? asTheyAre : trials.Of(filled, bits);
     // What the repeated pixels show where they are not made transparent.
     const std::vector<uint8_t>& shown = filled.empty() ? pixels : filled;
     if (choice.IsFound()) {
         const int bitsAfter = !onGlobalTable && choice.AppendsEntry ? BitsFor(frame.LocalTable().EntryCount() + 1) : bits;
         const int64_t tableGrowth = BytesPerEntry * ((int64_t{1} << bitsAfter) - (int64_t{1} << bits));
         const std::vector<uint8_t> transparentPixels = PixelsOfArea(frame, changes, area, choice.Index);
-        const int64_t asTransparent = CodedSize(transparentPixels, area.Width(), area.Height(), bitsAfter) + tableGrowth;
-        const std::vector<uint8_t> runKeeping =
-            RunKeepingArea(frame, changes, area, shown, transparentPixels);
-        const int64_t asRunKeeping = CodedSize(runKeeping, area.Width(), area.Height(), bitsAfter) + tableGrowth;
-        const std::vector<uint8_t> continuing = StringContinuingArea(
-            frame, changes, area, shown, choice.Index, bitsAfter);
-        const int64_t asContinuing = CodedSize(continuing, area.Width(), area.Height(), bitsAfter) + tableGrowth;
-        const std::vector<uint8_t> rowKeeping =
-            RowKeepingArea(frame, changes, area, shown, transparentPixels);
-        const int64_t asRowKeeping = CodedSize(rowKeeping, area.Width(), area.Height(), bitsAfter) + tableGrowth;
+        const int64_t asTransparent = trials.Of(transparentPixels, bitsAfter) + tableGrowth;
+        const std::vector<uint8_t> runKeeping = RunKeepingArea(frame, changes, area, shown, transparentPixels);
+        const int64_t asRunKeeping = trials.Of(runKeeping, bitsAfter) + tableGrowth;
+        const std::vector<uint8_t> continuing = StringContinuingArea(frame, changes, area, shown, choice.Index, bitsAfter);
+        const int64_t asContinuing = trials.Of(continuing, bitsAfter) + tableGrowth;
+        const std::vector<uint8_t> rowKeeping = RowKeepingArea(frame, changes, area, shown, transparentPixels);
+        const int64_t asRowKeeping = trials.Of(rowKeeping, bitsAfter) + tableGrowth;
         if (std::min({asTransparent, asRunKeeping, asContinuing, asRowKeeping}) <= std::min(asTheyAre, asFilled)) {
             MakeTransparent(frame, changes, choice);
             if (asRowKeeping < std::min({asTransparent, asRunKeeping, asContinuing})) {
