@@ -61,21 +61,26 @@ FrameChanges ChangesOf(const AnimationFrame& frame, const ColorList& colors, con
             // One screen under the frame (every pass after the first plays as the first): the
             // same comparison without going through the list.
             const uint32_t* screen = under.front()->data() + screenRow;
+            // What is under the frame is the screen itself: copied a row at a time.
+            std::copy(screen + area.Left, screen + area.Right, below + (area.Left - frame.Left));
+            // The flag in a local: stored through the frame's changes it would be written again
+            // for every repeated pixel.
+            bool repeats = false;
             for (int x = area.Left; x < area.Right; ++x) {
                 const int frameX = x - frame.Left;
                 const uint32_t color = lookup[pixels[frameX]];
-                below[frameX] = screen[x];
                 if (color == NothingShown) {
                     continue;
                 }
                 if (screen[x] == color) {
-                    changes.RepeatsSomething = true;
+                    repeats = true;
                     continue;
                 }
                 changed[frameX] = 1;
                 first = std::min(first, x);
                 last = x;
             }
+            changes.RepeatsSomething = changes.RepeatsSomething || repeats;
         } else {
             for (int x = area.Left; x < area.Right; ++x) {
                 const int frameX = x - frame.Left;

@@ -79,11 +79,11 @@ void PlaybackScene::Draw(const AnimationFrame& frame, const std::vector<TGIFColo
     for (int y = area.Top; y < area.Bottom; ++y) {
         const uint8_t* pixels = frame.Row(y - frame.Top) + (area.Left - frame.Left);
         uint32_t* row = onto.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
+        // Every pixel stored, the transparent ones as they were: a branch on transparency would
+        // follow the picture, which a branch predictor cannot.
         for (int x = area.Left; x < area.Right; ++x) {
             const uint32_t color = lookup[*pixels++];
-            if (color != NothingShown) {
-                row[x] = color;
-            }
+            row[x] = color != NothingShown ? color : row[x];
         }
     }
 }

@@ -1,10 +1,10 @@
 #include "platform/PipeWireScreenSource.h"
 
 #include "platform/Exceptions.h"
+#include "platform/PipeWireLibrary.h"
 #include "platform/PortalScreenCast.h"
 #include "platform/RawPicture.h"
 
-#include <pipewire/pipewire.h>
 #include <spa/param/video/format-utils.h>
 #include <spa/utils/result.h>
 
@@ -38,7 +38,7 @@ constexpr size_t kPodSpace = 1024;
 void InitPipeWire()
 {
     static std::once_flag once;
-    std::call_once(once, [] { pw_init(nullptr, nullptr); });
+    std::call_once(once, [] { PipeWire().pw_init(nullptr, nullptr); });
 }
 
 std::string AreaText(const TCaptureTarget& target)
@@ -133,15 +133,16 @@ TPipeWireScreenSource::~TPipeWireScreenSource()
 void TPipeWireScreenSource::Connect()
 {
     const int remote = cast_->OpenPipeWireRemote();
-    loop_ = pw_thread_loop_new("flipvane-screen", nullptr);
-    context_ = loop_ != nullptr ? pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0) : nullptr;
-    if (context_ == nullptr || pw_thread_loop_start(loop_) < 0) {
+    loop_ = PipeWire().pw_thread_loop_new("flipvane-screen", nullptr);
+    context_ =
+        loop_ != nullptr ? PipeWire().pw_context_new(PipeWire().pw_thread_loop_get_loop(loop_), nullptr, 0) : nullptr;
+    if (context_ == nullptr || PipeWire().pw_thread_loop_start(loop_) < 0) {
         close(remote);
         throw EPlatformError("Can not start PipeWire for the screen recording");
     }
-    pw_thread_loop_lock(loop_);
+    PipeWire().pw_thread_loop_lock(loop_);
     // The connection takes the descriptor, and closes it when it fails too.
-    core_ = pw_context_connect_fd(context_, remote, nullptr, 0);
+    core_ = PipeWire().pw_context_connect_fd(context_, remote, nullptr, 0);
     if (core_ != nullptr) {
         // The desktop ends a cast by removing its node (the user stopped sharing, the window
         // closed); the connection breaks when PipeWire itself goes.
@@ -152,9 +153,9 @@ void TPipeWireScreenSource::Connect()
         registryEvents_.version = PW_VERSION_REGISTRY_EVENTS;
         registryEvents_.global_remove = &OnGlobalRemoved;
         pw_registry_add_listener(registry_, &registryListener_, &registryEvents_, this);
-        stream_ = pw_stream_new(core_, "Flipvane screen recording",
-                                pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
-                                                  PW_KEY_MEDIA_ROLE, "Screen", nullptr));
+        pw_properties* properties = PipeWire().pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY,
+                                                                 "Capture", PW_KEY_MEDIA_ROLE, "Screen", nullptr);
+        stream_ = PipeWire().pw_stream_new(core_, "Flipvane screen recording", properties);
     }
     int result = -1;
     if (stream_ != nullptr) {
@@ -162,7 +163,7 @@ void TPipeWireScreenSource::Connect()
         streamEvents_.state_changed = &OnStateChanged;
         streamEvents_.param_changed = &OnParamChanged;
         streamEvents_.process = &OnProcess;
-        pw_stream_add_listener(stream_, &streamListener_, &streamEvents_, this);
+        PipeWire().pw_stream_add_listener(stream_, &streamListener_, &streamEvents_, this);
 
         uint8_t space[kPodSpace];
         spa_pod_builder builder;
@@ -175,11 +176,11 @@ void TPipeWireScreenSource::Connect()
                                    SPA_VIDEO_FORMAT_xBGR, SPA_VIDEO_FORMAT_ABGR, SPA_VIDEO_FORMAT_RGB, SPA_VIDEO_FORMAT_BGR),
             SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&kDefaultSize, &kMinSize, &kMaxSize),
             SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&kDefaultRate, &kMinRate, &kMaxRate)));
-        result = pw_stream_connect(stream_, PW_DIRECTION_INPUT, cast_->Stream().Node,
-                                   static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
-                                   &formats, 1);
+        result = PipeWire().pw_stream_connect(
+            stream_, PW_DIRECTION_INPUT, cast_->Stream().Node,
+            static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS), &formats, 1);
     }
-    pw_thread_loop_unlock(loop_);
+    PipeWire().pw_thread_loop_unlock(loop_);
     if (result < 0) {
         throw EPlatformError("Can not connect to the desktop's PipeWire stream of the screen");
     }
@@ -199,22 +200,22 @@ void TPipeWireScreenSource::WaitForFirstPicture()
 void TPipeWireScreenSource::Release()
 {
     if (loop_ != nullptr) {
-        pw_thread_loop_stop(loop_);
+        PipeWire().pw_thread_loop_stop(loop_);
     }
     if (stream_ != nullptr) {
-        pw_stream_destroy(stream_);
+        PipeWire().pw_stream_destroy(stream_);
     }
     if (registry_ != nullptr) {
-        pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry_));
+        PipeWire().pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry_));
     }
     if (core_ != nullptr) {
-        pw_core_disconnect(core_);
+        PipeWire().pw_core_disconnect(core_);
     }
     if (context_ != nullptr) {
-        pw_context_destroy(context_);
+        PipeWire().pw_context_destroy(context_);
     }
     if (loop_ != nullptr) {
-        pw_thread_loop_destroy(loop_);
+        PipeWire().pw_thread_loop_destroy(loop_);
     }
     stream_ = nullptr;
     registry_ = nullptr;
@@ -299,7 +300,7 @@ void TPipeWireScreenSource::TakeFormat(const spa_pod* param)
                                                                SPA_PARAM_META_type, SPA_POD_Id(SPA_META_VideoCrop),
                                                                SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_region)))),
     };
-    pw_stream_update_params(stream_, params, 2);
+    PipeWire().pw_stream_update_params(stream_, params, 2);
 }
 
 void TPipeWireScreenSource::OnProcess(void* self)
@@ -307,15 +308,15 @@ void TPipeWireScreenSource::OnProcess(void* self)
     auto* source = static_cast<TPipeWireScreenSource*>(self);
     // Only the newest picture matters; older ones still queued go back at once.
     pw_buffer* newest = nullptr;
-    while (pw_buffer* buffer = pw_stream_dequeue_buffer(source->stream_)) {
+    while (pw_buffer* buffer = PipeWire().pw_stream_dequeue_buffer(source->stream_)) {
         if (newest != nullptr) {
-            pw_stream_queue_buffer(source->stream_, newest);
+            PipeWire().pw_stream_queue_buffer(source->stream_, newest);
         }
         newest = buffer;
     }
     if (newest != nullptr) {
         source->Take(*newest->buffer);
-        pw_stream_queue_buffer(source->stream_, newest);
+        PipeWire().pw_stream_queue_buffer(source->stream_, newest);
     }
 }
 
@@ -413,6 +414,9 @@ bool TPipeWireScreenSource::Grab(TScreenPicture& picture)
 
 std::unique_ptr<TScreenSource> OpenPipeWireScreenSource(const TCaptureTarget& target, TPointerDrawing pointer)
 {
+    if (LoadPipeWire() == nullptr) {
+        throw EPlatformError("Recording a Wayland desktop needs PipeWire (libpipewire-0.3), which is not installed");
+    }
     const TPortalSourceKind kind =
         target.Kind == TCaptureTarget::TKind::Window ? TPortalSourceKind::Window : TPortalSourceKind::Monitor;
     auto cast = std::make_unique<TPortalScreenCast>(

@@ -1,6 +1,7 @@
 #include "platform/TJPEGImage.h"
 
 #include "platform/Exceptions.h"
+#include "platform/JpegLibrary.h"
 #include "platform/Stream.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
@@ -12,9 +13,7 @@
 #include <cstring>
 #include <string>
 
-// jpeglib.h needs size_t and FILE declared first.
 #include <jerror.h>
-#include <jpeglib.h>
 
 namespace {
 
@@ -48,9 +47,9 @@ void OnMessage(j_common_ptr info, int level)
     // viewers do.
 }
 
-void SetUpErrors(ErrorManager& manager)
+void SetUpErrors(const TJpeg& jpeg, ErrorManager& manager)
 {
-    jpeg_std_error(&manager.pub);
+    jpeg.jpeg_std_error(&manager.pub);
     manager.pub.error_exit = OnError;
     manager.pub.emit_message = OnMessage;
     manager.message[0] = '\0';
@@ -70,35 +69,35 @@ bool AllocatePicture(TBitmap& bitmap, int width, int height) noexcept
 }
 
 // 0 on success; 1 for a libjpeg error (message filled); 2 for a picture too large to hold.
-int DecodeInto(const uint8_t* data, size_t size, TBitmap& bitmap, char* message)
+int DecodeInto(const TJpeg& jpeg, const uint8_t* data, size_t size, TBitmap& bitmap, char* message)
 {
     jpeg_decompress_struct info;
     ErrorManager errors;
-    SetUpErrors(errors);
+    SetUpErrors(jpeg, errors);
     info.err = &errors.pub;
     if (setjmp(errors.jump) != 0) {
-        jpeg_destroy_decompress(&info);
+        jpeg.jpeg_destroy_decompress(&info);
         std::strncpy(message, errors.message, JMSG_LENGTH_MAX);
         return 1;
     }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-    jpeg_read_header(&info, TRUE);
+    jpeg.jpeg_CreateDecompress(&info, JPEG_LIB_VERSION, sizeof info);
+    jpeg.jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    jpeg.jpeg_read_header(&info, TRUE);
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     if (static_cast<int64_t>(info.image_width) * info.image_height > TBitmap::kMaxPixels ||
         !AllocatePicture(bitmap, static_cast<int>(info.image_width), static_cast<int>(info.image_height))) {
-        jpeg_destroy_decompress(&info);
+        jpeg.jpeg_destroy_decompress(&info);
         return 2;
     }
-    jpeg_start_decompress(&info);
+    jpeg.jpeg_start_decompress(&info);
     JSAMPARRAY cmykRow = cmyk ? (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                                           info.output_width * 4, 1)
                               : nullptr;
     while (info.output_scanline < info.output_height) {
         uint8_t* row = bitmap.ScanLine(static_cast<int>(info.output_scanline));
         if (cmyk) {
-            jpeg_read_scanlines(&info, cmykRow, 1);
+            jpeg.jpeg_read_scanlines(&info, cmykRow, 1);
             // Adobe writes CMYK JPEGs inverted: each stored value is 255 minus the ink.
             const uint8_t* ink = cmykRow[0];
             for (JDIMENSION x = 0; x < info.output_width; ++x, ink += 4) {
@@ -108,50 +107,60 @@ int DecodeInto(const uint8_t* data, size_t size, TBitmap& bitmap, char* message)
             }
         } else {
             JSAMPROW rows[1] = {row};
-            jpeg_read_scanlines(&info, rows, 1);
+            jpeg.jpeg_read_scanlines(&info, rows, 1);
         }
     }
     // Every pixel is there; a missing end marker after the last scan is harmless.
     errors.failOnEarlyEnd = false;
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
+    jpeg.jpeg_finish_decompress(&info);
+    jpeg.jpeg_destroy_decompress(&info);
     return 0;
 }
 
-bool EncodeInto(const TBitmap& bitmap, int quality, bool grayscale, bool progressive, unsigned char** out,
-                unsigned long* outSize, char* message)
+bool EncodeInto(const TJpeg& jpeg, const TBitmap& bitmap, int quality, bool grayscale, bool progressive,
+                unsigned char** out, unsigned long* outSize, char* message)
 {
     jpeg_compress_struct info;
     ErrorManager errors;
-    SetUpErrors(errors);
+    SetUpErrors(jpeg, errors);
     info.err = &errors.pub;
     if (setjmp(errors.jump) != 0) {
-        jpeg_destroy_compress(&info);
+        jpeg.jpeg_destroy_compress(&info);
         std::strncpy(message, errors.message, JMSG_LENGTH_MAX);
         return false;
     }
-    jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, out, outSize);
+    jpeg.jpeg_CreateCompress(&info, JPEG_LIB_VERSION, sizeof info);
+    jpeg.jpeg_mem_dest(&info, out, outSize);
     info.image_width = static_cast<JDIMENSION>(bitmap.Width());
     info.image_height = static_cast<JDIMENSION>(bitmap.Height());
     info.input_components = 3;
     info.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&info);
+    jpeg.jpeg_set_defaults(&info);
     if (grayscale) {
-        jpeg_set_colorspace(&info, JCS_GRAYSCALE);
+        jpeg.jpeg_set_colorspace(&info, JCS_GRAYSCALE);
     }
-    jpeg_set_quality(&info, std::clamp(quality, 1, 100), TRUE);
+    jpeg.jpeg_set_quality(&info, std::clamp(quality, 1, 100), TRUE);
     if (progressive) {
-        jpeg_simple_progression(&info);
+        jpeg.jpeg_simple_progression(&info);
     }
-    jpeg_start_compress(&info, TRUE);
+    jpeg.jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
         JSAMPROW rows[1] = {const_cast<uint8_t*>(bitmap.ScanLine(static_cast<int>(info.next_scanline)))};
-        jpeg_write_scanlines(&info, rows, 1);
+        jpeg.jpeg_write_scanlines(&info, rows, 1);
     }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
+    jpeg.jpeg_finish_compress(&info);
+    jpeg.jpeg_destroy_compress(&info);
     return true;
+}
+
+// The loaded library; throws when it cannot be loaded.
+const TJpeg& Jpeg()
+{
+    const TJpeg* jpeg = LoadJpeg();
+    if (jpeg == nullptr) {
+        throw EInvalidGraphic("JPEG pictures need libjpeg, which is not installed");
+    }
+    return *jpeg;
 }
 
 } // namespace
@@ -162,7 +171,7 @@ void DecodeJpeg(const uint8_t* data, size_t size, TBitmap& bitmap)
         throw EInvalidGraphic("JPEG error: Empty input file");
     }
     char message[JMSG_LENGTH_MAX] = {};
-    switch (DecodeInto(data, size, bitmap, message)) {
+    switch (DecodeInto(Jpeg(), data, size, bitmap, message)) {
     case 0: return;
     case 2: throw EInvalidGraphic("JPEG image is too large");
     default: throw EInvalidGraphic(std::string("JPEG error: ") + message);
@@ -184,7 +193,7 @@ std::vector<uint8_t> EncodeJpeg(const TBitmap& source, int quality, bool graysca
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
     char message[JMSG_LENGTH_MAX] = {};
-    const bool ok = EncodeInto(*bitmap, quality, grayscale, progressive, &out, &outSize, message);
+    const bool ok = EncodeInto(Jpeg(), *bitmap, quality, grayscale, progressive, &out, &outSize, message);
     std::vector<uint8_t> bytes;
     if (ok && out != nullptr) {
         bytes.assign(out, out + outSize);

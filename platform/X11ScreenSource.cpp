@@ -2,11 +2,9 @@
 
 #include "platform/Exceptions.h"
 #include "platform/X11Monitors.h"
+#include "platform/XcbExtensionLibraries.h"
 
-#include <xcb/damage.h>
-#include <xcb/shm.h>
 #include <xcb/xcb.h>
-#include <xcb/xfixes.h>
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -56,7 +54,8 @@ private:
     TArea AreaOf(const TCaptureTarget& target) const;
     TArea WindowArea(uint64_t window) const;
     TArea MonitorArea(int monitor) const;
-    bool HasExtension(xcb_extension_t* extension) const;
+    // Whether the server offers the extension and its library could be loaded.
+    bool HasExtension(xcb_extension_t* TXcbExtensions::*extension) const;
     void SetUpSharedMemory();
     void SetUpDamage();
     void SetUpPointer();
@@ -70,6 +69,7 @@ private:
     void CheckConnection() const;
     void Release();
 
+    const TXcbExtensions* extensions_ = LoadXcbExtensions();
     xcb_connection_t* connection_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
     TArea area_;
@@ -118,10 +118,10 @@ TX11ScreenSource::~TX11ScreenSource()
 void TX11ScreenSource::Release()
 {
     if (hasDamage_) {
-        xcb_damage_destroy(connection_, damage_);
+        extensions_->xcb_damage_destroy(connection_, damage_);
     }
     if (segment_ != 0) {
-        xcb_shm_detach(connection_, segment_);
+        extensions_->xcb_shm_detach(connection_, segment_);
     }
     xcb_disconnect(connection_);
     if (shared_ != nullptr) {
@@ -242,18 +242,22 @@ TArea TX11ScreenSource::MonitorArea(int monitor) const
     return {chosen.X, chosen.Y, chosen.Width, chosen.Height};
 }
 
-bool TX11ScreenSource::HasExtension(xcb_extension_t* extension) const
+bool TX11ScreenSource::HasExtension(xcb_extension_t* TXcbExtensions::*extension) const
 {
-    const xcb_query_extension_reply_t* reply = xcb_get_extension_data(connection_, extension);
+    if (extensions_ == nullptr) {
+        return false;
+    }
+    const xcb_query_extension_reply_t* reply = xcb_get_extension_data(connection_, extensions_->*extension);
     return reply != nullptr && reply->present;
 }
 
 void TX11ScreenSource::SetUpSharedMemory()
 {
-    if (!HasExtension(&xcb_shm_id)) {
+    if (!HasExtension(&TXcbExtensions::xcb_shm_id)) {
         return;
     }
-    auto version = OwnedReply(xcb_shm_query_version_reply(connection_, xcb_shm_query_version(connection_), nullptr));
+    auto version = OwnedReply(
+        extensions_->xcb_shm_query_version_reply(connection_, extensions_->xcb_shm_query_version(connection_), nullptr));
     if (version == nullptr) {
         return;
     }
@@ -269,7 +273,8 @@ void TX11ScreenSource::SetUpSharedMemory()
     }
     shared_ = static_cast<uint8_t*>(memory);
     segment_ = xcb_generate_id(connection_);
-    xcb_generic_error_t* error = xcb_request_check(connection_, xcb_shm_attach_checked(connection_, segment_, sharedId_, 0));
+    xcb_generic_error_t* error =
+        xcb_request_check(connection_, extensions_->xcb_shm_attach_checked(connection_, segment_, sharedId_, 0));
     // Marked for removal now that both sides hold it: the system frees it when both let go, even
     // when this program is killed.
     shmctl(sharedId_, IPC_RMID, nullptr);
@@ -284,32 +289,36 @@ void TX11ScreenSource::SetUpSharedMemory()
 
 void TX11ScreenSource::SetUpDamage()
 {
-    if (!HasExtension(&xcb_damage_id) || !HasExtension(&xcb_xfixes_id)) {
+    if (!HasExtension(&TXcbExtensions::xcb_damage_id) || !HasExtension(&TXcbExtensions::xcb_xfixes_id)) {
         return;
     }
     // The damage protocol needs both versions asked for before any other of its requests.
-    auto fixes = OwnedReply(xcb_xfixes_query_version_reply(connection_, xcb_xfixes_query_version(connection_, 4, 0), nullptr));
-    auto version = OwnedReply(xcb_damage_query_version_reply(connection_, xcb_damage_query_version(connection_, 1, 1), nullptr));
+    auto fixes = OwnedReply(extensions_->xcb_xfixes_query_version_reply(
+        connection_, extensions_->xcb_xfixes_query_version(connection_, 4, 0), nullptr));
+    auto version = OwnedReply(extensions_->xcb_damage_query_version_reply(
+        connection_, extensions_->xcb_damage_query_version(connection_, 1, 1), nullptr));
     if (fixes == nullptr || version == nullptr) {
         return;
     }
     damage_ = xcb_generate_id(connection_);
     xcb_generic_error_t* error = xcb_request_check(
-        connection_, xcb_damage_create_checked(connection_, damage_, screen_->root, XCB_DAMAGE_REPORT_LEVEL_BOUNDING_BOX));
+        connection_,
+        extensions_->xcb_damage_create_checked(connection_, damage_, screen_->root, XCB_DAMAGE_REPORT_LEVEL_BOUNDING_BOX));
     if (error != nullptr) {
         std::free(error);
         return;
     }
     hasDamage_ = true;
-    damageNotify_ = xcb_get_extension_data(connection_, &xcb_damage_id)->first_event + XCB_DAMAGE_NOTIFY;
+    damageNotify_ = xcb_get_extension_data(connection_, extensions_->xcb_damage_id)->first_event + XCB_DAMAGE_NOTIFY;
 }
 
 void TX11ScreenSource::SetUpPointer()
 {
-    if (!HasExtension(&xcb_xfixes_id)) {
+    if (!HasExtension(&TXcbExtensions::xcb_xfixes_id)) {
         return;
     }
-    auto version = OwnedReply(xcb_xfixes_query_version_reply(connection_, xcb_xfixes_query_version(connection_, 4, 0), nullptr));
+    auto version = OwnedReply(extensions_->xcb_xfixes_query_version_reply(
+        connection_, extensions_->xcb_xfixes_query_version(connection_, 4, 0), nullptr));
     hasPointer_ = version != nullptr;
 }
 
@@ -329,14 +338,15 @@ bool TX11ScreenSource::TakeDamage()
     if (touched) {
         // Emptied before the area is read: drawing from now on is reported again, and drawing
         // that the reading already shows at worst costs one more reading.
-        xcb_damage_subtract(connection_, damage_, XCB_NONE, XCB_NONE);
+        extensions_->xcb_damage_subtract(connection_, damage_, XCB_NONE, XCB_NONE);
     }
     return touched;
 }
 
 bool TX11ScreenSource::TakePointer()
 {
-    auto cursor = OwnedReply(xcb_xfixes_get_cursor_image_reply(connection_, xcb_xfixes_get_cursor_image(connection_), nullptr));
+    auto cursor = OwnedReply(extensions_->xcb_xfixes_get_cursor_image_reply(
+        connection_, extensions_->xcb_xfixes_get_cursor_image(connection_), nullptr));
     CheckConnection();
     if (cursor == nullptr) {
         return false;
@@ -352,11 +362,12 @@ bool TX11ScreenSource::ReadScreen()
     const uint8_t* pixels = nullptr;
     TXcbReply<xcb_get_image_reply_t> image{nullptr, &std::free};
     if (segment_ != 0) {
-        auto reply = OwnedReply(xcb_shm_get_image_reply(
+        auto reply = OwnedReply(extensions_->xcb_shm_get_image_reply(
             connection_,
-            xcb_shm_get_image(connection_, screen_->root, static_cast<int16_t>(area_.X), static_cast<int16_t>(area_.Y),
-                              static_cast<uint16_t>(area_.Width), static_cast<uint16_t>(area_.Height), kAllPlanes,
-                              XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0),
+            extensions_->xcb_shm_get_image(connection_, screen_->root, static_cast<int16_t>(area_.X),
+                                           static_cast<int16_t>(area_.Y), static_cast<uint16_t>(area_.Width),
+                                           static_cast<uint16_t>(area_.Height), kAllPlanes, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                           segment_, 0),
             nullptr));
         pixels = reply != nullptr ? shared_ : nullptr;
     } else {
@@ -393,7 +404,7 @@ void TX11ScreenSource::DrawPointer(TScreenPicture& picture) const
         return;
     }
     // The image's pixels are ARGB with the colour already multiplied by the alpha.
-    const uint32_t* image = xcb_xfixes_get_cursor_image_cursor_image(cursor_.get());
+    const uint32_t* image = extensions_->xcb_xfixes_get_cursor_image_cursor_image(cursor_.get());
     const int left = cursor_->x - cursor_->xhot - area_.X;
     const int top = cursor_->y - cursor_->yhot - area_.Y;
     for (int row = 0; row < cursor_->height; ++row) {

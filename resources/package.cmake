@@ -30,7 +30,12 @@ foreach(library libavutil libavcodec libavformat libswscale)
   list(APPEND flipvane_ffmpeg_packages "${library}${major}")
 endforeach()
 list(JOIN flipvane_ffmpeg_packages ", " flipvane_ffmpeg_depends)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, ${flipvane_ffmpeg_depends}")
+# So are libjpeg (platform/JpegLibrary; Debian's libjpeg of the 6b interface the program is built
+# against) and the libraries of screen recording: the X11 extensions
+# (platform/XcbExtensionLibraries) and PipeWire (platform/PipeWireLibrary).
+set(flipvane_loaded_depends
+    "libjpeg62-turbo, libxcb-shm0, libxcb-xfixes0, libxcb-damage0, libxcb-randr0, libpipewire-0.3-0")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, ${flipvane_ffmpeg_depends}, ${flipvane_loaded_depends}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-image-formats-plugins")
 
 include(CPack)
