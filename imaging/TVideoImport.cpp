@@ -263,9 +263,11 @@ void TVideoImport::ShowFrames(const TVideoImportStep& step, const TFrameShow& sh
         }
     };
     const int count = StretchPictureCount();
+    int announced = -1;
     TTimedPicture picture;
     while (video_->frames.NextPicture(picture)) {
-        if (step && !step(ProgressIndex(picture.StartHundredths, count), count)) {
+        announced = ProgressIndex(picture.StartHundredths, count);
+        if (step && !step(announced, count)) {
             // The frames made so far stay, the last one ending where this picture starts; a stop
             // before the stretch makes none.
             if (picker.Reached(picture.StartHundredths)) {
@@ -299,6 +301,11 @@ void TVideoImport::ShowFrames(const TVideoImportStep& step, const TFrameShow& sh
     openStretch();
     timer.End(picker.Length());
     showHeld();
+    // The count is an upper bound (the stretch's share of the pictures, rounded up): the last
+    // picture can stand short of the last step, which the progress still reaches.
+    if (step && count > 0 && announced < count - 1) {
+        step(count - 1, count);
+    }
 }
 
 void TVideoImport::AppendFrame(TGIFImage& document, const TPackedDib& picture, uint16_t delay)

@@ -520,7 +520,8 @@ TEST(VideoImport, ALateStretchIsReachedWithoutDecodingThePicturesBeforeIt)
     });
 
     EXPECT_EQ(document->FrameList().ItemCount(), 18);
-    EXPECT_LE(steps.size(), 20u);
+    // At most 20 pictures decoded (from the key picture at 30), and the step that ends the progress.
+    EXPECT_LE(steps.size(), 21u);
     // The progress runs over the stretch: from its start to its last step, never back.
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.front().first, 0);
