@@ -291,7 +291,9 @@ TEST(DocumentModel, SetLoopExtensionLeavesOneOnTheFirstFrame)
     std::vector<std::pair<int, TGIFAppExtNSLoop*>> loops;
     for (int f = 0; f < 3; ++f) {
         TGIFExtensionList& extensions = image.FrameList().FrameAt(f)->ExtensionItems();
-        EXPECT_NE(dynamic_cast<TGIFGraphicControlExtension*>(extensions.ExtensionAt(0)), nullptr) << "frame " << f;
+        // The control extension stays last, right before the picture it controls.
+        EXPECT_NE(dynamic_cast<TGIFGraphicControlExtension*>(extensions.ExtensionAt(extensions.ItemCount() - 1)), nullptr)
+            << "frame " << f;
         for (int e = 0; e < extensions.ItemCount(); ++e) {
             if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(extensions.ExtensionAt(e))) {
                 loops.emplace_back(f, loop);
@@ -302,6 +304,7 @@ TEST(DocumentModel, SetLoopExtensionLeavesOneOnTheFirstFrame)
     EXPECT_EQ(loops[0].first, 0);
     EXPECT_EQ(loops[0].second->LoopCount(), 6);
     EXPECT_EQ(image.FrameList().FrameAt(0)->ExtensionItems().ItemCount(), 2);
+    EXPECT_EQ(image.FrameList().FrameAt(0)->ExtensionItems().ExtensionAt(0), loops[0].second);
 }
 
 TEST(DocumentModel, ListsOwnAndMoveItems)
