@@ -1,5 +1,7 @@
 #include "platform/FFmpegLibrary.h"
 
+#include "platform/LibrarySymbol.h"
+
 #include <dlfcn.h>
 
 #include <cstdlib>
@@ -35,13 +37,6 @@ struct TLibraries {
     }
 };
 
-template <typename Function>
-bool Resolve(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
-
 const TFFmpeg* Load()
 {
     static TLibraries libraries;
@@ -50,7 +45,7 @@ const TFFmpeg* Load()
         return nullptr;
     }
     bool complete = true;
-#define FLIPVANE_FFMPEG_RESOLVE(library, function) complete = Resolve(libraries.library, #function, table.function) && complete;
+#define FLIPVANE_FFMPEG_RESOLVE(library, function) complete = ResolveLibrarySymbol(libraries.library, #function, table.function) && complete;
     FLIPVANE_FFMPEG_FUNCTIONS(FLIPVANE_FFMPEG_RESOLVE)
 #undef FLIPVANE_FFMPEG_RESOLVE
     return complete ? &table : nullptr;

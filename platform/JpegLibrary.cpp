@@ -1,5 +1,7 @@
 #include "platform/JpegLibrary.h"
 
+#include "platform/LibrarySymbol.h"
+
 #include <dlfcn.h>
 
 #include <string>
@@ -16,13 +18,6 @@ std::string LibraryFile()
     return "libjpeg.so." + std::to_string(version < FirstVersionNamedByMajor ? version : version / 10);
 }
 
-template <typename Function>
-bool Resolve(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
-
 const TJpeg* Load()
 {
     static TJpeg table;
@@ -31,7 +26,7 @@ const TJpeg* Load()
         return nullptr;
     }
     bool complete = true;
-#define FLIPVANE_JPEG_RESOLVE(function) complete = Resolve(library, #function, table.function) && complete;
+#define FLIPVANE_JPEG_RESOLVE(function) complete = ResolveLibrarySymbol(library, #function, table.function) && complete;
     FLIPVANE_JPEG_FUNCTIONS(FLIPVANE_JPEG_RESOLVE)
 #undef FLIPVANE_JPEG_RESOLVE
     return complete ? &table : nullptr;

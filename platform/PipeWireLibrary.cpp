@@ -1,5 +1,7 @@
 #include "platform/PipeWireLibrary.h"
 
+#include "platform/LibrarySymbol.h"
+
 #include <dlfcn.h>
 
 #include <cstdlib>
@@ -10,13 +12,6 @@ namespace {
 // headers we were compiled against do.
 constexpr const char* LibraryFile = "libpipewire-0.3.so.0";
 
-template <typename Function>
-bool Resolve(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
-
 const TPipeWire* Load()
 {
     static TPipeWire table;
@@ -26,7 +21,7 @@ const TPipeWire* Load()
         return nullptr;
     }
     bool complete = true;
-#define FLIPVANE_PIPEWIRE_RESOLVE(function) complete = Resolve(library, #function, table.function) && complete;
+#define FLIPVANE_PIPEWIRE_RESOLVE(function) complete = ResolveLibrarySymbol(library, #function, table.function) && complete;
     FLIPVANE_PIPEWIRE_FUNCTIONS(FLIPVANE_PIPEWIRE_RESOLVE)
 #undef FLIPVANE_PIPEWIRE_RESOLVE
     return complete ? &table : nullptr;

@@ -1,5 +1,7 @@
 #include "platform/XcbExtensionLibraries.h"
 
+#include "platform/LibrarySymbol.h"
+
 #include <dlfcn.h>
 
 namespace {
@@ -24,13 +26,6 @@ struct TLibraries {
     }
 };
 
-template <typename Symbol>
-bool Resolve(void* library, const char* name, Symbol& symbol)
-{
-    symbol = reinterpret_cast<Symbol>(dlsym(library, name));
-    return symbol != nullptr;
-}
-
 const TXcbExtensions* Load()
 {
     static TLibraries libraries;
@@ -39,7 +34,7 @@ const TXcbExtensions* Load()
         return nullptr;
     }
     bool complete = true;
-#define FLIPVANE_XCB_RESOLVE(library, symbol) complete = Resolve(libraries.library, #symbol, table.symbol) && complete;
+#define FLIPVANE_XCB_RESOLVE(library, symbol) complete = ResolveLibrarySymbol(libraries.library, #symbol, table.symbol) && complete;
     FLIPVANE_XCB_EXTENSION_SYMBOLS(FLIPVANE_XCB_RESOLVE)
 #undef FLIPVANE_XCB_RESOLVE
     return complete ? &table : nullptr;
