@@ -82,16 +82,7 @@ public:
 
     void Add(const uint32_t* screen, int64_t start) override
     {
-        WebPPicture picture;
-        if (!WebPPictureInit(&picture)) {
-            throw EPlatformError("The WebP library does not match the version the program was built with");
-        }
-        picture.use_argb = 1;
-        picture.width = settings_.Width;
-        picture.height = settings_.Height;
-        // The encoder copies the pixels before it works on them; it never writes through this.
-        picture.argb = const_cast<uint32_t*>(screen);
-        picture.argb_stride = settings_.Width;
+        WebPPicture picture = ArgbWebPPicture(screen, settings_.Width, settings_.Height);
         const WebPConfig& config = !choice_ || choice_->Exact(screen) ? lossless_ : lossy_;
         if (!WebPAnimEncoderAdd(encoder_, &picture, Milliseconds(start), &config)) {
             Fail();

@@ -57,6 +57,21 @@ TWebPFrameChoice::Rectangle TWebPFrameChoice::Changed(const uint32_t* screen) co
     return {left, top, right - left + 1, bottom - top + 1};
 }
 
+WebPPicture ArgbWebPPicture(const uint32_t* pixels, int width, int height)
+{
+    WebPPicture picture;
+    if (!WebPPictureInit(&picture)) {
+        throw EPlatformError("The WebP library does not match the version the program was built with");
+    }
+    picture.use_argb = 1;
+    picture.width = width;
+    picture.height = height;
+    // The encoder copies the pixels before it works on them; it never writes through this.
+    picture.argb = const_cast<uint32_t*>(pixels);
+    picture.argb_stride = width;
+    return picture;
+}
+
 size_t TWebPFrameChoice::CodedSize(const uint32_t* screen, const Rectangle& area, const WebPConfig& config)
 {
     trial_.resize(static_cast<size_t>(area.Width) * static_cast<size_t>(area.Height));
@@ -64,15 +79,7 @@ size_t TWebPFrameChoice::CodedSize(const uint32_t* screen, const Rectangle& area
         const uint32_t* row = screen + static_cast<size_t>(area.Top + y) * static_cast<size_t>(width_) + area.Left;
         std::copy(row, row + area.Width, trial_.begin() + static_cast<ptrdiff_t>(y) * area.Width);
     }
-    WebPPicture picture;
-    if (!WebPPictureInit(&picture)) {
-        throw EPlatformError("The WebP library does not match the version the program was built with");
-    }
-    picture.use_argb = 1;
-    picture.width = area.Width;
-    picture.height = area.Height;
-    picture.argb = trial_.data();
-    picture.argb_stride = area.Width;
+    WebPPicture picture = ArgbWebPPicture(trial_.data(), area.Width, area.Height);
     size_t bytes = 0;
     picture.writer = CountBytes;
     picture.custom_ptr = &bytes;

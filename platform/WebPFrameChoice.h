@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+// A picture for the WebP encoder over `pixels` (ARGB, rows of `width`), which it reads and never
+// writes; fails when the library is not the version the program was built with.
+WebPPicture ArgbWebPPicture(const uint32_t* pixels, int width, int height);
+
 // Which of a lossy WebP animation's frames go in exactly. A frame is coded both ways over the
 // rectangle that changed since the screen before, and kept exact when its lossless code is no
 // larger. libwebp's own mixed mode picks by size too, but it tries lossless only on rectangles
