@@ -73,6 +73,16 @@ std::string Word(uint32_t argb)
     return text;
 }
 
+// Writes a Python script for another decoder into dir and gives its path.
+std::string WrittenScript(const TempDir& dir, const char* name, const char* text)
+{
+    const std::string path = dir.File(name);
+    QFile script(Q(path));
+    EXPECT_TRUE(script.open(QIODevice::WriteOnly)) << path;
+    script.write(text);
+    return path;
+}
+
 // What the decoder should print: the screens the engine plays, each for its played delay (a
 // screen that repeats the one before only lengthens it: both formats store it so).
 std::string ExpectedScreens(const TGIFImage& document, int playCount)
@@ -177,10 +187,7 @@ TEST(ExportCommand, LosslessWebPAndApngShowTheScreensAtTheirTimesToAnotherDecode
         GTEST_SKIP() << "Python with Pillow's WebP support is not installed";
     }
     TempDir dir;
-    QFile script(Q(dir.File("screens.py")));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(kPillowScreens);
-    script.close();
+    const std::string screensScript = WrittenScript(dir, "screens.py", kPillowScreens);
     for (const ExportCase& c : LosslessCases()) {
         for (const auto& [name, format] : {std::pair{"out.webp", "WebP"}, std::pair{"out.png", "APNG"}}) {
             SCOPED_TRACE(std::string(c.Name) + ", " + format);
@@ -190,7 +197,7 @@ TEST(ExportCommand, LosslessWebPAndApngShowTheScreensAtTheirTimesToAnotherDecode
             EXPECT_EQ(run.Out.rfind(std::string(format) + " lossless, ", 0), 0u) << run.Out;
             TGIFImage reloaded;
             reloaded.LoadFromFile(dir.File("in.gif"));
-            EXPECT_EQ(RunProgram(python, {Q(dir.File("screens.py")), Q(dir.File(name))}),
+            EXPECT_EQ(RunProgram(python, {Q(screensScript), Q(dir.File(name))}),
                       ExpectedScreens(reloaded, c.PlayCount));
         }
     }
@@ -224,10 +231,7 @@ TEST(ExportCommand, LossyWebPKeepsFlatScreensExactWithTheirSmallChanges)
         GTEST_SKIP() << "Python with Pillow's WebP support is not installed";
     }
     TempDir dir;
-    QFile script(Q(dir.File("screens.py")));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(kPillowScreens);
-    script.close();
+    const std::string screensScript = WrittenScript(dir, "screens.py", kPillowScreens);
     const TColor grey = RGBColor(100, 100, 100), redderGrey = RGBColor(103, 100, 100);
     Document(8, 4, {grey, RGBColor(20, 40, 200), redderGrey, Yellow},
              {Frame(0, 0, 8, 4, "00001111000011110000111100001111", 1, -1, 10),
@@ -237,7 +241,7 @@ TEST(ExportCommand, LossyWebPKeepsFlatScreensExactWithTheirSmallChanges)
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     TGIFImage reloaded;
     reloaded.LoadFromFile(dir.File("in.gif"));
-    EXPECT_EQ(RunProgram(python, {Q(dir.File("screens.py")), Q(dir.File("out.webp"))}), ExpectedScreens(reloaded, 1));
+    EXPECT_EQ(RunProgram(python, {Q(screensScript), Q(dir.File("out.webp"))}), ExpectedScreens(reloaded, 1));
 }
 
 TEST(ExportCommand, RefusesWhatItCannotDoWithAUsageMessage)
@@ -611,10 +615,7 @@ TEST(ExportCommand, WebPAndApngOfAnotherMakerConvertWithEveryScreenAndMillisecon
         GTEST_SKIP() << "Python with Pillow's WebP support or FFmpeg's program is not installed";
     }
     TempDir dir;
-    QFile script(Q(dir.File("timeline.py")));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(kPillowTimeline);
-    script.close();
+    const std::string timelineScript = WrittenScript(dir, "timeline.py", kPillowTimeline);
     const struct {
         const char* In;
         QStringList Made;
@@ -631,9 +632,9 @@ TEST(ExportCommand, WebPAndApngOfAnotherMakerConvertWithEveryScreenAndMillisecon
         const CliRun run = RunCli({"export", Q(dir.File(c.In)), Q(dir.File(c.Out))});
         ASSERT_EQ(run.ExitCode, 0) << run.Err;
         EXPECT_EQ(run.Out.rfind(c.Summary, 0), 0u) << run.Out;
-        const std::string expected = RunProgram(python, {Q(dir.File("timeline.py")), Q(dir.File(c.In))});
+        const std::string expected = RunProgram(python, {Q(timelineScript), Q(dir.File(c.In))});
         EXPECT_EQ(expected.rfind("loop 3\n", 0), 0u) << expected.substr(0, 40);
-        EXPECT_EQ(RunProgram(python, {Q(dir.File("timeline.py")), Q(dir.File(c.Out))}), expected);
+        EXPECT_EQ(RunProgram(python, {Q(timelineScript), Q(dir.File(c.Out))}), expected);
     }
 }
 
