@@ -3,8 +3,10 @@
 #include "gif/TGIFImage.h"
 #include "imaging/Animation.h"
 #include "imaging/AnimationOperations.h"
+#include "imaging/BestQualityResize.h"
 #include "imaging/FitSearch.h"
 #include "imaging/LossyCompression.h"
+#include "imaging/QualityTolerance.h"
 #include "imaging/ReductionSettings.h"
 #include "platform/Stream.h"
 
@@ -71,7 +73,12 @@ private:
             return thinned;
         }
         if (!resized_ || resized_->Width != setting.Width || resized_->Height != setting.Height) {
-            // Without dithering: its noise would cost more bytes than the smaller size saves.
+            resized_ = ResizeWithBestQuality(thinned, setting.Width, setting.Height, TQualityTolerance::DefaultQuality,
+                                             feedback_);
+        }
+        if (!resized_) {
+            // Screens that show the background through: each reduced on its own, without
+            // dithering, whose noise would cost more bytes than the smaller size saves.
             resized_ = ResizeAnimation(thinned, setting.Width, setting.Height, TReductionSettings{crOctree, dtNearest, 8},
                                        feedback_);
         }

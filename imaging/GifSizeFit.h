@@ -13,8 +13,9 @@ class TGIFImage;
 // LZW quality that fits, CompressLossy), then frames a second (every second, third, ... frame
 // kept, each shown for the time of those dropped after it, while at least 5 a second), then size
 // (3/4, 1/2, 3/8 and 1/4, no narrower than SmallestFitWidth pixels, each screen scaled as Resize
-// does and reduced again to an octree palette without dithering, whose noise would cost more than
-// the smaller size saves), each try told to `tried`. Fails with ECannotFit, naming the smallest
+// does and the screens reduced together by the "Best quality" encoder at the default quality;
+// where some screen shows the background through, each is reduced on its own to an octree palette
+// without dithering, whose noise would cost more than the smaller size saves), each try told to `tried`. Fails with ECannotFit, naming the smallest
 // file made, when none fits. Progress counts within each try; a cancel raises EAbort.
 AnimationFileFit FitGif(const TGIFImage& document, uint64_t limit,
                         const std::function<void(const AnimationFileAttempt&)>& tried = {},
