@@ -134,6 +134,7 @@ private:
         if (ladder_.FirstQuality > 0) {
             curve.StartAt(ladder_.FirstQuality);
         }
+        curve.SettleWithin(ladder_.SettleWithin);
         if (from && triedSteps_[*from].Curve) {
             curve.FollowShapeOf(*triedSteps_[*from].Curve, LevelRatio(index, *from));
         }

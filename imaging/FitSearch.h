@@ -25,6 +25,9 @@ struct FitLadder {
     // A file that fits and fills this share of the limit is close enough: a higher quality would
     // add little more than the last bytes, which buy a small fraction of a dB.
     double CloseEnough = 0.95;
+    // Qualities closer than this to one whose file is over the limit are not worth a try
+    // (SizeQualityCurve::SettleWithin).
+    int SettleWithin = 1;
     // How far under the typical shape's guess the lowest quality's file is at most, as a factor
     // (0: unknown). A rate or size whose tries guess its lowest quality over the limit by more
     // than this is given up without a try of the lowest quality, unless it is the last.

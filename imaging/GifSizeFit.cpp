@@ -25,6 +25,9 @@ const std::vector<double> kTypicalShape{0, 0.02, 0.04, 0.06, 0.08, 0.11, 0.14, 0
 // So flat a curve spreads the qualities over a few percent of the size: only a file that nearly
 // fills the limit is near the best quality.
 constexpr double kCloseEnough = 0.97;
+// The lossy coding's tolerance moves in whole levels, so files often keep their size over several
+// qualities and then jump: four qualities apart, a try in between gains a fraction of a per cent.
+constexpr int kSettleWithin = 4;
 // The lowest quality of the clips measured saves a fifth to a half of the log size of the file as
 // made: a rate or size whose lowest quality is guessed over the limit by a fifth of the log size
 // more, along the curve of the rate or size tried before, is not worth that try.
@@ -107,6 +110,7 @@ AnimationFileFit FitGif(const TGIFImage& document, uint64_t limit,
     ladder.HighestQuality = kAsMade;
     ladder.TypicalShape = kTypicalShape;
     ladder.CloseEnough = kCloseEnough;
+    ladder.SettleWithin = kSettleWithin;
     ladder.LowestWithin = kLowestWithin;
     for (int n = 2; ladder.OwnRate / n >= kSlowestRate; ++n) {
         ladder.SlowerRates.push_back(std::round(ladder.OwnRate / n * 10) / 10);

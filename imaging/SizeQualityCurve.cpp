@@ -40,6 +40,8 @@ void SizeQualityCurve::FollowShapeOf(const SizeQualityCurve& earlier, double lev
 
 void SizeQualityCurve::StartAt(int quality) { start_ = std::clamp(quality, lowest_, highest_); }
 
+void SizeQualityCurve::SettleWithin(int qualities) { settleWithin_ = std::max(qualities, 1); }
+
 void SizeQualityCurve::Add(int quality, uint64_t bytes)
 {
     const Point point{quality, std::log(static_cast<double>(std::max<uint64_t>(bytes, 1)))};
@@ -161,6 +163,9 @@ std::optional<int> SizeQualityCurve::Next() const
         return std::nullopt;  // not even the lowest quality fits
     }
     if (fitting && *BytesAt(*fitting) >= closeEnough_ * static_cast<double>(limit_)) {
+        return std::nullopt;
+    }
+    if (fitting && failing && *failing - *fitting <= settleWithin_) {
         return std::nullopt;
     }
     const int from = fitting ? *fitting + 1 : lowest_;

@@ -28,6 +28,10 @@ public:
     void FollowShapeOf(const SizeQualityCurve& earlier, double levelRatio);
     // The quality tried first when nothing is known (else the highest).
     void StartAt(int quality);
+    // The search ends once the highest fitting quality is at most this many steps under the
+    // lowest failing one (1 by default: once they are neighbours). A format whose files grow in
+    // steps, a few qualities apart, gains next to nothing from the qualities in between.
+    void SettleWithin(int qualities);
 
     void Add(int quality, uint64_t bytes);
 
@@ -70,4 +74,5 @@ private:
     const SizeQualityCurve* earlier_ = nullptr;
     double earlierLevel_ = 0;
     std::optional<int> start_;
+    int settleWithin_ = 1;
 };

@@ -19,6 +19,7 @@ struct SizeModel {
     double PixelExponent;       // size ~ (pixels a second) ^ this
     double Noise = 0;           // up and down by this share from quality to quality
     bool BentLikeWebP = false;  // flat in the middle, steep towards the top
+    int Steps = 1;              // the size stays the same over runs of this many qualities
 };
 
 FitLadder TestLadder()
@@ -41,12 +42,13 @@ FitLadder GifLikeLadder()
     ladder.TypicalShape = {0, 0.03, 0.06, 0.09, 0.12, 0.15, 0.18, 0.21, 0.24, 0.27, 0.3};
     ladder.LowestWithin = std::exp(0.2);
     ladder.CloseEnough = 0.97;
+    ladder.SettleWithin = 4;
     return ladder;
 }
 
 uint64_t SizeAt(const SizeModel& model, const AnimationFileAttempt& setting)
 {
-    const double q = setting.Quality;
+    const double q = setting.Quality - setting.Quality % model.Steps;
     double logSize = model.BentLikeWebP ? 0.25 * std::pow(q / 100 * 2.2, 3) - 1 + q / 100 : model.Slope * (q - 100);
     const double rate = setting.ScreensPerSecond > 0 ? setting.ScreensPerSecond : 20;
     logSize += model.PixelExponent * std::log(rate * setting.Width * setting.Height / (20.0 * 400 * 300));
@@ -108,6 +110,10 @@ TEST(FitSearch, ChoosesTheFirstRateAndSizeThatFitsAndNearlyTheLargestFileThereIn
         {"needs a smaller size", {100000, 0.004, 0.8}, 0.25, 7},
         {"shrinks slowly with pixels", {100000, 0.004, 0.3}, 0.75, 7},
         {"flat, fits at the own rate", {100000, 0.003, 0.8}, 0.8, 2, true},
+        // Six qualities at a time share a size, steeper and noisier than the typical shape: the
+        // search settles a few qualities under the lowest one over the limit instead of stepping
+        // up to it one by one.
+        {"flat in steps", {100000, 0.005, 0.8, 0.02, false, 6}, 0.86, 5, true},
         // Quality 1 saves more than the typical shape says, but no more than the ladder allows
         // for: it is tried, and fits.
         {"flat but steeper, fits at the own rate's lowest qualities", {100000, 0.005, 0.8}, 0.63, 3, true},
