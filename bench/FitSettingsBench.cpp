@@ -6,16 +6,15 @@
 // FORMAT is gif, webp, mp4 or webm; RATE the frames a second the search told (0: every frame),
 // WIDTH and HEIGHT the size it told. Each quality is written to OUTDIR/q<QUALITY>.<FORMAT> and
 // told on standard output as "QUALITY BYTES". The settings are made as the search makes them: a
-// GIF keeps every n-th frame and is scaled with an octree palette without dithering, then coded
-// with lossy LZW at the quality; the other formats are exported lossy at the quality, thinned to
+// GIF keeps every n-th frame and is scaled (GifFitThinned, GifFitResized), then coded with lossy
+// LZW at the quality; the other formats are exported lossy at the quality, thinned to
 // the rate and scaled to the size.
 
 #include "gif/TGIFImage.h"
 #include "imaging/Animation.h"
 #include "imaging/AnimationFileExport.h"
-#include "imaging/AnimationOperations.h"
+#include "imaging/GifSizeFit.h"
 #include "imaging/LossyCompression.h"
-#include "imaging/ReductionSettings.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
 
@@ -31,20 +30,11 @@ namespace {
 // The animation the GIF search tries at a rate and size.
 Animation GifAt(const Animation& animation, double rate, int width, int height)
 {
-    Animation thinned = animation;
-    if (rate > 0) {
-        const double own = animation.FramesPerSecond();
-        for (int n = 2; own / n >= 1; ++n) {
-            if (std::fabs(std::round(own / n * 10) / 10 - rate) < 0.05) {
-                thinned = KeepEveryNthFrame(animation, n);
-                break;
-            }
-        }
-    }
-    if (width == animation.Width && height == animation.Height) {
+    const Animation thinned = rate > 0 ? GifFitThinned(animation, rate) : animation;
+    if (width == thinned.Width && height == thinned.Height) {
         return thinned;
     }
-    return ResizeAnimation(thinned, width, height, TReductionSettings{crOctree, dtNearest, 8});
+    return GifFitResized(thinned, width, height);
 }
 
 std::vector<uint8_t> GifBytes(const Animation& animation, int quality)

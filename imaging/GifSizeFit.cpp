@@ -37,7 +37,7 @@ const double kLowestWithin = std::exp(0.2);
 class GifAtSetting {
 public:
     GifAtSetting(const Animation& animation, const OperationFeedback& feedback)
-        : animation_(animation), own_(animation.FramesPerSecond()), feedback_(feedback)
+        : animation_(animation), feedback_(feedback)
     {
     }
 
@@ -66,9 +66,7 @@ private:
     {
         if (setting.ScreensPerSecond != rate_) {
             rate_ = setting.ScreensPerSecond;
-            // The rates are the own one divided by whole numbers (told to a tenth).
-            thinned_ = rate_ > 0 ? std::optional<Animation>(KeepEveryNthFrame(animation_, static_cast<int>(std::lround(own_ / rate_)), feedback_))
-                                 : std::nullopt;
+            thinned_ = rate_ > 0 ? std::optional<Animation>(GifFitThinned(animation_, rate_, feedback_)) : std::nullopt;
             resized_.reset();
         }
         const Animation& thinned = thinned_ ? *thinned_ : animation_;
@@ -76,20 +74,12 @@ private:
             return thinned;
         }
         if (!resized_ || resized_->Width != setting.Width || resized_->Height != setting.Height) {
-            resized_ = ResizeWithBestQuality(thinned, setting.Width, setting.Height, TQualityTolerance::DefaultQuality,
-                                             feedback_);
-        }
-        if (!resized_) {
-            // Screens that show the background through: each reduced on its own, without
-            // dithering, whose noise would cost more bytes than the smaller size saves.
-            resized_ = ResizeAnimation(thinned, setting.Width, setting.Height, TReductionSettings{crOctree, dtNearest, 8},
-                                       feedback_);
+            resized_ = GifFitResized(thinned, setting.Width, setting.Height, feedback_);
         }
         return *resized_;
     }
 
     const Animation& animation_;
-    double own_;
     OperationFeedback feedback_;
     double rate_ = 0;
     std::optional<Animation> thinned_;
@@ -97,6 +87,23 @@ private:
 };
 
 }  // namespace
+
+Animation GifFitThinned(const Animation& animation, double rate, const OperationFeedback& feedback)
+{
+    // The rates are the own one divided by whole numbers (told to a tenth).
+    return KeepEveryNthFrame(animation, static_cast<int>(std::lround(animation.FramesPerSecond() / rate)), feedback);
+}
+
+Animation GifFitResized(const Animation& animation, int width, int height, const OperationFeedback& feedback)
+{
+    if (std::optional<Animation> best =
+            ResizeWithBestQuality(animation, width, height, TQualityTolerance::DefaultQuality, feedback)) {
+        return std::move(*best);
+    }
+    // Screens that show the background through: each reduced on its own, without dithering,
+    // whose noise would cost more bytes than the smaller size saves.
+    return ResizeAnimation(animation, width, height, TReductionSettings{crOctree, dtNearest, 8}, feedback);
+}
 
 AnimationFileFit FitGif(const TGIFImage& document, uint64_t limit,
                         const std::function<void(const AnimationFileAttempt&)>& tried,

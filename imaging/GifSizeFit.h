@@ -7,6 +7,7 @@
 #include <vector>
 
 class TGIFImage;
+struct Animation;
 
 // The GIF file of the document at the best settings whose file is at most `limit` bytes, searched
 // as the other formats' are (SearchFit): quality first (the file as made, then the highest lossy
@@ -20,3 +21,8 @@ class TGIFImage;
 AnimationFileFit FitGif(const TGIFImage& document, uint64_t limit,
                         const std::function<void(const AnimationFileAttempt&)>& tried = {},
                         const OperationFeedback& feedback = {});
+
+// The animation the GIF search codes at a slower rate (every n-th frame kept, each shown for the
+// time of those dropped after it) and at a smaller size (as FitGif tells), before its lossy coding.
+Animation GifFitThinned(const Animation& animation, double rate, const OperationFeedback& feedback = {});
+Animation GifFitResized(const Animation& animation, int width, int height, const OperationFeedback& feedback = {});
