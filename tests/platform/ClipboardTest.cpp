@@ -132,6 +132,10 @@ TEST_F(ClipboardTest, PastingAFormatWithoutPictureFails)
 
 TEST(ClipboardWithoutGui, OpeningFailsWithoutAGuiApplication)
 {
+    if (QGuiApplication::instance() != nullptr) {
+        // The tests above leave theirs for the rest of the process; ctest runs this one alone.
+        GTEST_SKIP() << "a GUI application exists in this process";
+    }
     try {
         Clipboard().Open();
         FAIL() << "opened";
