@@ -237,6 +237,15 @@ InputKind RequireExportedKind(const std::vector<uint8_t>& first, const std::stri
                           "files and animated PNGs");
 }
 
+// What the summary says of how a conversion coded the screens.
+const char* ConversionKind(const AnimationFileOptions& options, const ConvertedAnimation& converted)
+{
+    if (options.Lossless) {
+        return " lossless";
+    }
+    return converted.Reduced ? " of reduced colours stored exactly" : "";
+}
+
 // A WebP or APNG converted screen by screen, every colour and millisecond kept.
 int ExportAnimatedPicture(const ExportSettings& settings, const std::vector<uint8_t>& bytes)
 {
@@ -248,7 +257,7 @@ int ExportAnimatedPicture(const ExportSettings& settings, const std::vector<uint
         contents.WriteBuffer(converted.Bytes.data(), static_cast<int64_t>(converted.Bytes.size()));
         WriteCliOutput(settings.Output, contents);
         std::fprintf(CliReportStream(settings.Output), "%s%s, %d screens, %s seconds: %s\n",
-                     AnimationFileFormatName(options.Format), options.Lossless ? " lossless" : "", converted.Screens,
+                     AnimationFileFormatName(options.Format), ConversionKind(options, converted), converted.Screens,
                      SecondsText(converted.Milliseconds).c_str(), FileSizeText(converted.Bytes.size()).c_str());
     } catch (const Exception& e) {
         std::fprintf(stderr, "flipvane-cli export: %s\n", e.Message().c_str());
