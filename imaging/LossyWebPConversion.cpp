@@ -9,6 +9,7 @@
 #include "platform/WebPAnimationReader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -154,6 +155,20 @@ Candidate LossyAt(int quality, const SourceBytes& source, const AnimationFileOpt
     return lossy;
 }
 
+// The bytes the lossy coding takes to come `decibels` close, somewhere between `lower` and
+// `higher` (which come closer than lower), estimated on the straight line between them in
+// decibels against the logarithm of the size. Sizes grow ever faster towards quality 100 (which
+// keeps the noise too), so the line runs above them: the estimate errs on the large side, and one
+// encoding more stands in for a search of the qualities between. It keeps the bench's rendered
+// clip lossy at quality 75, whose reduced screens come 0.4 dB closer in three times the bytes
+// (quality 100 alone comes closer still, but in more bytes than they take).
+double LossyBytesReaching(double decibels, const Candidate& lower, const Candidate& higher)
+{
+    const double share = (decibels - lower.Decibels) / (higher.Decibels - lower.Decibels);
+    const double lowerBytes = static_cast<double>(lower.Bytes.size());
+    return lowerBytes * std::pow(static_cast<double>(higher.Bytes.size()) / lowerBytes, share);
+}
+
 // Whether the reduced screens, `reducedDecibels` from the source, are the better trade than the
 // lossy coding at the quality asked for; `reducedBytes` makes them when their size is needed.
 bool ReducedIsBetter(double reducedDecibels, const std::function<size_t()>& reducedBytes, const Candidate& lossy,
@@ -163,11 +178,20 @@ bool ReducedIsBetter(double reducedDecibels, const std::function<size_t()>& redu
         return false;
     }
     const size_t reducedSize = reducedBytes();
-    if (reducedSize <= lossy.Bytes.size() || options.Quality >= kHighestQuality) {
+    if (reducedSize <= lossy.Bytes.size()) {
+        return true;
+    }
+    if (reducedDecibels == lossy.Decibels) {
+        return false;
+    }
+    if (options.Quality >= kHighestQuality) {
         return true;
     }
     const Candidate highest = LossyAt(kHighestQuality, source, options);
-    return highest.Decibels < reducedDecibels || highest.Bytes.size() > reducedSize;
+    if (highest.Decibels < reducedDecibels) {
+        return true;  // no quality of the lossy coding comes as close
+    }
+    return LossyBytesReaching(reducedDecibels, lossy, highest) > static_cast<double>(reducedSize);
 }
 
 }  // namespace
