@@ -68,7 +68,7 @@ const char* const ExportUsage =
     "untouched and the exit status is 1.\n";
 
 // Camera and rendered clips need about 85 to 90 to come as close as their best GIF (quality 75
-// stays 1 to 3 dB under it), and the reduction that flat clips take instead needs make's default,
+// stays up to 3 dB under it), and the reduction that flat clips take instead needs make's default,
 // 90, to come as close as make's GIF.
 constexpr int kDefaultLossyWebPQuality = 90;
 constexpr int kDefaultVideoQuality = 55;
