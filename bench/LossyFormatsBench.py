@@ -10,11 +10,13 @@ presentation time (see gif_measure.py), so dropped or mistimed pictures cost PSN
 
   gif      the best GIF of the clip: Flipvane's `make --quality 90` and ffmpeg (palette of the
            changes, rectangles) + gifsicle -O3
-  webp     Flipvane's lossy WebP at its default quality (75: lossy frames, or exact ones where
-           those code no larger), and beside it libwebp's img2webp at the same quality with the
+  webp     Flipvane's lossy WebP at its default quality (90: lossy frames, or exact ones where
+           those code no larger; or the screens as `make` reduces them, stored exactly, where those
+           come closer for their bytes), and beside it libwebp's img2webp at the same quality with the
            settings people reach for: method 6, lossy frames only, key frames every few frames;
-           then Flipvane at the quality that first reaches the best GIF's PSNR; with --before,
-           another Flipvane's lossy WebP beside it, measured in the same run
+           then, when it falls short, Flipvane at the higher quality that first reaches the best
+           GIF's PSNR; with --before, another Flipvane's lossy WebP beside it, measured in the
+           same run
   lossless Flipvane's lossless WebP (export's default) beside img2webp -lossless -min_size of
            the same pictures and times; "exact" when every picture comes back as it was
   webm     Flipvane's WebM at its default quality (VP9 rate factor 28) beside ffmpeg's libvpx-vp9
@@ -40,9 +42,9 @@ from PIL import Image
 
 from gif_measure import psnr_at_moments, shown_frames, video_pictures, video_times
 
-DEFAULT_WEBP_QUALITY = 75
+DEFAULT_WEBP_QUALITY = 90   # export's default lossy quality
 VIDEO_CRF = 28        # Flipvane's default video quality 55 of VP9's 63 steps
-HIGHER_QUALITIES = [80, 85, 90, 95, 100]   # searched by halving: three encodings at most
+HIGHER_QUALITIES = [95, 100]   # searched by halving: two encodings at most
 EXACT_PSNR = 99.0     # what gif_measure.psnr gives a picture shown exactly
 
 
@@ -173,21 +175,24 @@ def bench_webp(args, name, video, work, apng, pngs, sources, times):
     webp = os.path.join(work, "flipvane.webp")
     run([args.cli, "export", "--quality", str(DEFAULT_WEBP_QUALITY), apng, webp])
     ours = Measured(webp, webp_shown(webp), sources, moments_ms)
-    row(name, "WebP", "flipvane export --quality 75", ours, "%.2f× best GIF's size, %+.2f dB" % (
+    row(name, "WebP", "flipvane export --quality %d" % DEFAULT_WEBP_QUALITY, ours, "%.2f× best GIF's size, %+.2f dB" % (
         ours.size / best.size, ours.mean - best.mean))
     if args.before:
         before = os.path.join(work, "before.webp")
         run([args.before, "export", "--quality", str(DEFAULT_WEBP_QUALITY), apng, before])
         m = Measured(before, webp_shown(before), sources, moments_ms)
-        row(name, "WebP", "--before export --quality 75", m, "%.2f× best GIF's size, %+.2f dB" % (
+        row(name, "WebP", "--before export --quality %d" % DEFAULT_WEBP_QUALITY, m, "%.2f× best GIF's size, %+.2f dB" % (
             m.size / best.size, m.mean - best.mean))
     for maker, options in IMG2WEBP_SETTINGS + (MORE_IMG2WEBP_SETTINGS if args.all_settings else []):
         out = os.path.join(work, "peer.webp")
         img2webp(pngs, times, out, options)
         m = Measured(out, webp_shown(out), sources, moments_ms)
         row(name, "WebP", maker, m, "%.2f× Flipvane's size, %+.2f dB" % (m.size / ours.size, m.mean - ours.mean))
-    # The lowest of the higher qualities that reaches the best GIF's PSNR, by halving the list.
+    # The lowest of the higher qualities that reaches the best GIF's PSNR, by halving the list
+    # (none searched when the default quality reaches it).
     low, high, reached = 0, len(HIGHER_QUALITIES) - 1, None
+    if ours.mean >= best.mean:
+        high = -1
     while low <= high:
         middle = (low + high) // 2
         quality = HIGHER_QUALITIES[middle]
@@ -202,10 +207,11 @@ def bench_webp(args, name, video, work, apng, pngs, sources, times):
         quality, m = reached
         row(name, "WebP", "flipvane export --quality %d" % quality, m,
             "lowest of %s at the best GIF's PSNR: %.2f× its size" % (HIGHER_QUALITIES, m.size / best.size))
-    else:
-        print("| %s | WebP | flipvane export --quality 80 to 100 | | | | none reaches %.2f dB |" % (name, best.mean))
+    elif ours.mean < best.mean:
+        print("| %s | WebP | flipvane export --quality %d to 100 | | | | none reaches %.2f dB |" % (
+            name, HIGHER_QUALITIES[0], best.mean))
 
-    return [(name, "WebP q75 vs %s" % maker, ours.size < gif.size and ours.mean >= gif.mean,
+    return [(name, "WebP q%d vs %s" % (DEFAULT_WEBP_QUALITY, maker), ours.size < gif.size and ours.mean >= gif.mean,
              "size %.2f×, PSNR %+.2f dB" % (ours.size / gif.size, ours.mean - gif.mean)) for maker, gif in gifs.items()]
 
 

@@ -1,5 +1,7 @@
 #include "imaging/AnimatedPictureConversion.h"
 
+#include "imaging/LossyWebPConversion.h"
+#include "imaging/ShownScreens.h"
 #include "platform/AnimatedPictureReader.h"
 #include "platform/AnimationFileWriter.h"
 #include "platform/ApngReader.h"
@@ -12,10 +14,10 @@
 namespace {
 
 constexpr int kMillisecondsPerSecond = 1000;
-// How long a screen of no time plays when nothing else shows: a GIF delay of 0.
-constexpr int64_t kShortestShownMilliseconds = 100;
 
-TAnimationFileSettings SettingsFor(const TAnimatedPictureReader& reader, const AnimationFileOptions& options)
+}  // namespace
+
+TAnimationFileSettings AnimationFileSettingsFor(const TAnimatedPictureReader& reader, const AnimationFileOptions& options)
 {
     TAnimationFileSettings settings;
     settings.Width = reader.Width();
@@ -30,43 +32,43 @@ TAnimationFileSettings SettingsFor(const TAnimatedPictureReader& reader, const A
     return settings;
 }
 
-}  // namespace
-
 ConvertedAnimation ConvertAnimatedPicture(TAnimatedPictureReader& reader, const AnimationFileOptions& options,
                                           const OperationFeedback& feedback)
 {
     const std::unique_ptr<TAnimationFileWriter> writer =
-        MakeAnimationFileWriter(options.Format, SettingsFor(reader, options));
+        MakeAnimationFileWriter(options.Format, AnimationFileSettingsFor(reader, options));
+    ShownScreens shown(reader);
     const uint32_t* screen = nullptr;
     int64_t start = 0;
-    int64_t end = 0;
-    int read = 0;
-    ConvertedAnimation converted;
-    while (reader.Next(screen, end)) {
-        feedback.Report(read++, reader.FrameCount());
-        const bool last = read == reader.FrameCount();
-        if (end > start || (last && converted.Screens == 0)) {
-            writer->Add(screen, start);
-            ++converted.Screens;
-        }
-        start = std::max(start, end);
+    while (shown.Next(screen, start)) {
+        feedback.Report(shown.Read() - 1, reader.FrameCount());
+        writer->Add(screen, start);
     }
-    if (converted.Screens == 0) {
+    if (shown.Shown() == 0) {
         throw EInvalidGraphic("The animated picture holds no screen");
     }
-    feedback.Report(read, reader.FrameCount());
-    converted.Milliseconds = start > 0 ? start : kShortestShownMilliseconds;
+    feedback.Report(reader.FrameCount(), reader.FrameCount());
+    ConvertedAnimation converted;
+    converted.Screens = shown.Shown();
+    converted.Milliseconds = shown.End();
     converted.Bytes = writer->Finish(converted.Milliseconds);
     return converted;
+}
+
+std::unique_ptr<TAnimatedPictureReader> OpenAnimatedPicture(const uint8_t* data, size_t size)
+{
+    if (TWebPAnimationReader::HasSignature(data, size)) {
+        return std::make_unique<TWebPAnimationReader>(data, size);
+    }
+    return std::make_unique<TApngReader>(data, size);
 }
 
 ConvertedAnimation ConvertAnimatedPictureBytes(const uint8_t* data, size_t size, const AnimationFileOptions& options,
                                                const OperationFeedback& feedback)
 {
-    if (TWebPAnimationReader::HasSignature(data, size)) {
-        TWebPAnimationReader reader(data, size);
-        return ConvertAnimatedPicture(reader, options, feedback);
+    if (options.Format == TAnimationFileFormat::WebP && !options.Lossless) {
+        return ConvertToLossyWebP(data, size, options, feedback);
     }
-    TApngReader reader(data, size);
-    return ConvertAnimatedPicture(reader, options, feedback);
+    const std::unique_ptr<TAnimatedPictureReader> reader = OpenAnimatedPicture(data, size);
+    return ConvertAnimatedPicture(*reader, options, feedback);
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TAnimatedPictureReader;
@@ -19,10 +20,19 @@ struct ConvertedAnimation {
     std::vector<uint8_t> Bytes;
     int Screens = 0;           // screens written
     int64_t Milliseconds = 0;  // how long one pass lasts
+    // A lossy WebP of reduced screens stored exactly (LossyWebPConversion.h).
+    bool Reduced = false;
 };
 ConvertedAnimation ConvertAnimatedPicture(TAnimatedPictureReader& reader, const AnimationFileOptions& options,
                                           const OperationFeedback& feedback = {});
 // The same for the bytes of an animated WebP file (a still WebP is one screen) or an animated
-// PNG, told apart by their signatures; other bytes fail with EInvalidGraphic.
+// PNG, told apart by their signatures; other bytes fail with EInvalidGraphic. A lossy WebP is
+// made as ConvertToLossyWebP makes it (LossyWebPConversion.h).
 ConvertedAnimation ConvertAnimatedPictureBytes(const uint8_t* data, size_t size, const AnimationFileOptions& options,
                                                const OperationFeedback& feedback = {});
+
+// A reader of the bytes of an animated WebP file or PNG, told apart by their signatures.
+std::unique_ptr<TAnimatedPictureReader> OpenAnimatedPicture(const uint8_t* data, size_t size);
+// What a writer of the reader's screens in options' format is told: the reader's size, loop
+// count and length in milliseconds.
+TAnimationFileSettings AnimationFileSettingsFor(const TAnimatedPictureReader& reader, const AnimationFileOptions& options);

@@ -573,6 +573,51 @@ TEST(MakeCommand, MaxSizeKeepsTheAnimationAsMadeWhenItFitsAndElseSearchesOrFails
 
 namespace {
 
+// Writes an APNG like a cartoon or a game's board taken from a video: tiles of 24 saturated
+// colours, each with a square of another inside, a red disc moving over them, and a little noise
+// (up to 2 levels) on every pixel. The chroma that lossy WebP halves blurs every edge between two
+// colours, and the noise makes each screen cost many bytes stored exactly.
+const char* const kPillowFlatTiles = R"(
+import random, sys
+from PIL import Image, ImageDraw
+random.seed(1)
+colours = [tuple(random.randrange(256) for _ in range(3)) for _ in range(24)]
+screens = []
+for t in range(6):
+    im = Image.new("RGB", (96, 64))
+    draw = ImageDraw.Draw(im)
+    for y in range(0, 64, 8):
+        for x in range(0, 96, 8):
+            draw.rectangle([x, y, x + 7, y + 7], fill=colours[(x // 8 * 7 + y // 8 * 3) % 24])
+            draw.rectangle([x + 2, y + 2, x + 5, y + 5], fill=colours[(x // 8 * 5 + y // 8 * 11 + 1) % 24])
+    draw.ellipse([10 + 4 * t, 20, 30 + 4 * t, 40], fill=(255, 0, 0))
+    im.putdata([tuple(min(255, max(0, c + random.randint(-2, 2))) for c in p) for p in im.getdata()])
+    screens.append(im)
+screens[0].save(sys.argv[1], save_all=True, append_images=screens[1:], duration=100, loop=0)
+)";
+
+// Prints the mean PSNR (red, green, blue) of the screens of the second file against the first's,
+// each screen of the first compared with the one the second shows at its start.
+const char* const kPillowMeanPsnr = R"(
+import math, sys
+from PIL import Image
+def timeline(path):
+    im, end, shown = Image.open(path), 0, []
+    for i in range(getattr(im, "n_frames", 1)):
+        im.seek(i)
+        im.load()
+        shown.append((end, list(im.convert("RGB").getdata())))
+        end += im.info["duration"]
+    return shown
+source, coded = timeline(sys.argv[1]), timeline(sys.argv[2])
+total = 0.0
+for start, pixels in source:
+    shown = [p for s, p in coded if s <= start][-1]
+    squared = sum((a - b) ** 2 for p, q in zip(pixels, shown) for a, b in zip(p, q))
+    total += 99.0 if squared == 0 else 10 * math.log10(255 ** 2 * 3 * len(pixels) / squared)
+print("%.1f" % (total / len(source)))
+)";
+
 // Prints "loop N", then one line per screen: the millisecond it ends (counted from the start, so
 // that times a file keeps as fractions compare as they add up) and its pixels as above. A screen
 // that repeats the one before only makes it end later.
@@ -636,6 +681,26 @@ TEST(ExportCommand, WebPAndApngOfAnotherMakerConvertWithEveryScreenAndMillisecon
         EXPECT_EQ(expected.rfind("loop 3\n", 0), 0u) << expected.substr(0, 40);
         EXPECT_EQ(RunProgram(python, {Q(timelineScript), Q(dir.File(c.Out))}), expected);
     }
+}
+
+// Lossy coding cannot keep such colours apart at any quality: the screens as a GIF's "Best
+// quality" reduction shows them, stored exactly, keep them closer in fewer bytes than lossless.
+TEST(ExportCommand, LossyWebPOfFlatColoursKeepsThemAsTheBestReductionDoes)
+{
+    const std::string python = PythonWithPillow();
+    if (python.empty()) {
+        GTEST_SKIP() << "Python with Pillow's WebP support is not installed";
+    }
+    TempDir dir;
+    RunProgram(python, {Q(WrittenScript(dir, "tiles.py", kPillowFlatTiles)), Q(dir.File("in.png"))});
+    const CliRun lossy = RunCli({"export", "--quality", "90", Q(dir.File("in.png")), Q(dir.File("lossy.webp"))});
+    ASSERT_EQ(lossy.ExitCode, 0) << lossy.Err;
+    EXPECT_EQ(lossy.Out.rfind("WebP of reduced colours stored exactly, 6 screens, 0.60 seconds: ", 0), 0u) << lossy.Out;
+    ASSERT_EQ(RunCli({"export", Q(dir.File("in.png")), Q(dir.File("lossless.webp"))}).ExitCode, 0);
+    EXPECT_LT(QFileInfo(Q(dir.File("lossy.webp"))).size(), QFileInfo(Q(dir.File("lossless.webp"))).size());
+    const std::string psnr = WrittenScript(dir, "psnr.py", kPillowMeanPsnr);
+    // Lossy frames come out below 30 dB here, even at quality 100.
+    EXPECT_GE(std::stod(RunProgram(python, {Q(psnr), Q(dir.File("in.png")), Q(dir.File("lossy.webp"))})), 40.0);
 }
 
 TEST(ExportCommand, RefusesAnInputThatIsNoAnimationItReads)

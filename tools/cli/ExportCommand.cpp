@@ -44,7 +44,10 @@ const char* const ExportUsage =
     "  --lossless         every pixel exactly as IN shows it (the default for WebP and APNG;\n"
     "                     videos cannot be lossless)\n"
     "  --quality Q        1 to 100: lossy, the higher the closer and the larger (WebP: libwebp's\n"
-    "                     quality, default 75 when lossy; videos: default 55, H.264's CRF 23)\n"
+    "                     quality, default 90 when lossy; videos: default 55, H.264's CRF 23).\n"
+    "                     A WebP or APNG made lossy WebP may instead hold its screens reduced\n"
+    "                     as make reduces a video at Q, stored exactly, where those come\n"
+    "                     closer for their bytes (flat cartoons and games)\n"
     "  --background RRGGBB  videos have no transparency: the colour transparent pixels show\n"
     "                     (default FFFFFF, white)\n"
     "  --max-size SIZE    OUT is at most SIZE bytes (8M, 500K, 1.5MB; K and M count 1000s):\n"
@@ -64,7 +67,10 @@ const char* const ExportUsage =
     "printed on standard error. On an error the message is printed on standard error, OUT is left\n"
     "untouched and the exit status is 1.\n";
 
-constexpr int kDefaultLossyWebPQuality = 75;
+// Camera and rendered clips need about 85 to 90 to come as close as their best GIF (quality 75
+// stays up to 3 dB under it), and the reduction that flat clips take instead needs make's default,
+// 90, to come as close as make's GIF.
+constexpr int kDefaultLossyWebPQuality = 90;
 constexpr int kDefaultVideoQuality = 55;
 constexpr int64_t kMillisecondsPerHundredth = 10;
 
@@ -237,6 +243,15 @@ InputKind RequireExportedKind(const std::vector<uint8_t>& first, const std::stri
                           "files and animated PNGs");
 }
 
+// What the summary says of how a conversion coded the screens.
+const char* ConversionKind(const AnimationFileOptions& options, const ConvertedAnimation& converted)
+{
+    if (options.Lossless) {
+        return " lossless";
+    }
+    return converted.Reduced ? " of reduced colours stored exactly" : "";
+}
+
 // A WebP or APNG converted screen by screen, every colour and millisecond kept.
 int ExportAnimatedPicture(const ExportSettings& settings, const std::vector<uint8_t>& bytes)
 {
@@ -248,7 +263,7 @@ int ExportAnimatedPicture(const ExportSettings& settings, const std::vector<uint
         contents.WriteBuffer(converted.Bytes.data(), static_cast<int64_t>(converted.Bytes.size()));
         WriteCliOutput(settings.Output, contents);
         std::fprintf(CliReportStream(settings.Output), "%s%s, %d screens, %s seconds: %s\n",
-                     AnimationFileFormatName(options.Format), options.Lossless ? " lossless" : "", converted.Screens,
+                     AnimationFileFormatName(options.Format), ConversionKind(options, converted), converted.Screens,
                      SecondsText(converted.Milliseconds).c_str(), FileSizeText(converted.Bytes.size()).c_str());
     } catch (const Exception& e) {
         std::fprintf(stderr, "flipvane-cli export: %s\n", e.Message().c_str());
