@@ -56,7 +56,8 @@ uint32_t SameUnderEach(const ScreensUnder& under, size_t offset)
 
 // What the screens under the frame show at each of its pixels (FrameChanges::Under). A frame
 // wholly on one screen takes that screen's rows as they are, without filling the vector first.
-std::vector<uint32_t> UnderOf(const AnimationFrame& frame, const TRect& area, const ScreensUnder& under, int screenWidth)
+std::vector<uint32_t> UnderOf(const AnimationFrame& frame, const TRect& area, const ScreensUnder& under,
+                              int screenWidth)
 {
     const size_t count = static_cast<size_t>(frame.Width) * static_cast<size_t>(frame.Height);
     std::vector<uint32_t> below;
@@ -73,7 +74,8 @@ std::vector<uint32_t> UnderOf(const AnimationFrame& frame, const TRect& area, co
         uint32_t* frameRow = below.data() + static_cast<size_t>(y - frame.Top) * static_cast<size_t>(frame.Width);
         const size_t screenRow = static_cast<size_t>(y) * static_cast<size_t>(screenWidth);
         if (under.size() == 1) {
-            std::copy_n(under.front()->data() + screenRow + area.Left, area.Width(), frameRow + (area.Left - frame.Left));
+            std::copy_n(under.front()->data() + screenRow + area.Left, area.Width(),
+                        frameRow + (area.Left - frame.Left));
             continue;
         }
         for (int x = area.Left; x < area.Right; ++x) {
