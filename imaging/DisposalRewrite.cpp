@@ -18,32 +18,66 @@ constexpr int BackgroundDisposal = 2;
 constexpr int PreviousDisposal = 3;
 constexpr int FirstUndefinedDisposal = 4;
 
-bool Draws(const AnimationFrame& frame, int x, int y)
-{
-    if (x < frame.Left || y < frame.Top || x >= frame.Left + frame.Width || y >= frame.Top + frame.Height) {
-        return false;
+// A frame's part of the screen's row y, looked up once for the whole row: Draws(x) says whether
+// the frame draws the pixel at screen column x (never off the frame).
+struct DrawnRow {
+    const uint8_t* Pixels = nullptr;
+    int Left = 0;
+    int Right = 0;
+    int Transparent = -1;
+
+    DrawnRow(const AnimationFrame& frame, int y)
+    {
+        if (y >= frame.Top && y < frame.Top + frame.Height) {
+            Pixels = frame.Row(y - frame.Top);
+            Left = frame.Left;
+            Right = frame.Left + frame.Width;
+            Transparent = frame.TransparentIndex();
+        }
     }
-    return frame.Row(y - frame.Top)[x - frame.Left] != frame.TransparentIndex();
+
+    bool Draws(int x) const { return x >= Left && x < Right && Pixels[x - Left] != Transparent; }
+};
+
+// Whether one of the screens under the frame (their pixels) shows something at offset.
+bool ShownUnderAt(const std::vector<const uint32_t*>& under, size_t offset)
+{
+    bool shown = false;
+    for (const uint32_t* screen : under) {
+        shown = shown || screen[offset] != NothingShown;
+    }
+    return shown;
 }
 
 // The part of `frame`'s area, in screen coordinates, that its disposal must give back to the
 // background: every pixel that shows something while `frame` stays (one `frame` draws, or one any
 // of the screens under it shows) and that `next` leaves as it finds it. Empty when `next` draws
-// over all of them.
+// over all of them. Found a row at a time: the rows' spans make the same bounding rectangle as
+// the pixels.
 TRect AreaToClear(const AnimationFrame& frame, const AnimationFrame& next, const ScreensUnder& under, int width,
                   int height)
 {
     const TRect area = Intersection(frame.Rect(), Bounds(0, 0, width, height));
+    std::vector<const uint32_t*> screens;
+    for (const ScreenPixels* screen : under) {
+        screens.push_back(screen->data());
+    }
     TRect cleared;
     for (int y = area.Top; y < area.Bottom; ++y) {
+        const DrawnRow drawn(frame, y);
+        const DrawnRow drawnNext(next, y);
+        const size_t rowOffset = static_cast<size_t>(y) * static_cast<size_t>(width);
+        int first = area.Right;
+        int last = area.Left - 1;
         for (int x = area.Left; x < area.Right; ++x) {
-            const size_t offset = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
-            const bool shows = Draws(frame, x, y) || std::any_of(under.begin(), under.end(), [offset](const ScreenPixels* s) {
-                                   return (*s)[offset] != NothingShown;
-                               });
-            if (shows && !Draws(next, x, y)) {
-                cleared = Union(cleared, Bounds(x, y, 1, 1));
+            const bool shows = drawn.Draws(x) || ShownUnderAt(screens, rowOffset + static_cast<size_t>(x));
+            if (shows && !drawnNext.Draws(x)) {
+                first = std::min(first, x);
+                last = x;
             }
+        }
+        if (last >= first) {
+            cleared = Union(cleared, TRect{first, y, last + 1, y + 1});
         }
     }
     return cleared;

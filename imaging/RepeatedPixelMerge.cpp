@@ -13,20 +13,26 @@
 #include <array>
 #include <cstddef>
 #include <limits>
-#include <optional>
 #include <vector>
 
 namespace {
 
 constexpr int BytesPerEntry = 3;
 
+// Only the rectangle of changes holds changing pixels: the rest of the frame is not read.
 DrawnIndices IndicesOfChanges(const TGIFSubImage& frame, const FrameChanges& changes)
 {
     DrawnIndices drawn{};
-    const uint8_t* pixels = frame.PixelBuffer();
-    for (size_t i = 0; i < changes.Changed.size(); ++i) {
-        if (changes.Changed[i] != 0) {
-            drawn[pixels[i]] = true;
+    const TRect& area = changes.Area;
+    const auto frameWidth = static_cast<size_t>(frame.FrameWidth());
+    for (int y = area.Top; y < area.Bottom; ++y) {
+        const size_t rowStart = static_cast<size_t>(y) * frameWidth;
+        const uint8_t* pixels = frame.PixelBuffer() + rowStart;
+        const uint8_t* changed = changes.Changed.data() + rowStart;
+        for (int x = area.Left; x < area.Right; ++x) {
+            if (changed[x] != 0) {
+                drawn[pixels[x]] = true;
+            }
         }
     }
     return drawn;
@@ -231,9 +237,17 @@ void MakeTransparent(TGIFSubImage& frame, const FrameChanges& changes, const Tra
     uint8_t* pixels = frame.WritablePixelBuffer();
     const auto index = static_cast<uint8_t>(choice.Index);
     const uint8_t* changed = changes.Changed.data();
-    // Without a branch, so that the compiler codes it a vector at a time.
-    for (size_t i = 0; i < changes.Changed.size(); ++i) {
-        pixels[i] = changed[i] != 0 ? pixels[i] : index;
+    const size_t count = changes.Changed.size();
+    if (changes.Area.IsEmpty()) {
+        // Nothing changes the screen: every pixel becomes transparent.
+        std::fill_n(pixels, count, index);
+    } else {
+        // Without a branch, and with the count in a local (a byte stored through pixels could
+        // be the vector's own size, for all the compiler knows), so that it codes it a vector at
+        // a time.
+        for (size_t i = 0; i < count; ++i) {
+            pixels[i] = changed[i] != 0 ? pixels[i] : index;
+        }
     }
     TGIFGraphicControlExtension* control = frame.ControlExtension();
     if (control == nullptr) {
@@ -253,7 +267,8 @@ enum class TStoreWay { Transparent, RunKeeping, Continuing, RowKeeping, AsTheyAr
 
 // Of the ways weighed, the one whose pixels code in the fewest bytes. Each way is coded only as far
 // as it can still be the smallest: most lose by far and are given up early. Ways whose pixels are
-// those of one weighed before (every pixel changes, say) take its size without coding again.
+// those of one weighed before (every pixel changes, say) take what its coding found without coding
+// again: its size, or that it passed a limit at least as high as theirs.
 class TSmallestWay {
 public:
     TSmallestWay(int width, int height) : width_(width), height_(height) {}
@@ -267,12 +282,20 @@ public:
         if (limit < 0) {
             return;
         }
-        const std::optional<int64_t> known = KnownSize(pixels, bits);
-        const int64_t coded = known ? *known : CodedSizeUpTo(pixels, width_, height_, bits, limit);
+        const TMeasured* earlier = Earlier(pixels, bits);
+        if (earlier != nullptr && !earlier->Complete && earlier->Limit >= limit) {
+            return;
+        }
+        int64_t coded = 0;
+        if (earlier != nullptr && earlier->Complete) {
+            coded = earlier->Coded;
+        } else {
+            coded = CodedSizeUpTo(pixels, width_, height_, bits, limit);
+            measured_.push_back(TMeasured{&pixels, bits, coded, coded <= limit, limit});
+        }
         if (coded > limit) {
             return;
         }
-        measured_.push_back(TMeasured{&pixels, bits, coded});
         way_ = way;
         size_ = coded + extra;
         best_ = &pixels;
@@ -282,21 +305,25 @@ public:
     const std::vector<uint8_t>& Pixels() const { return *best_; }
 
 private:
-    // Pixels coded in full, and their size.
+    // Pixels coded, in full (Complete: Coded is their size) or given up once past Limit.
     struct TMeasured {
         const std::vector<uint8_t>* Pixels;
         int Bits;
         int64_t Coded;
+        bool Complete;
+        int64_t Limit;
     };
 
-    std::optional<int64_t> KnownSize(const std::vector<uint8_t>& pixels, int bits) const
+    // The latest coding of the same pixels for the same table, nullptr when there is none (a
+    // complete one is never followed by another).
+    const TMeasured* Earlier(const std::vector<uint8_t>& pixels, int bits) const
     {
-        for (const TMeasured& measured : measured_) {
-            if (measured.Bits == bits && *measured.Pixels == pixels) {
-                return measured.Coded;
+        for (auto measured = measured_.rbegin(); measured != measured_.rend(); ++measured) {
+            if (measured->Bits == bits && *measured->Pixels == pixels) {
+                return &*measured;
             }
         }
-        return std::nullopt;
+        return nullptr;
     }
 
     int width_;

@@ -161,6 +161,14 @@ const AreaCase AreaCases[] = {
                           {DistinctColors(0), Reversed(DistinctColors(0))});
      },
      1, Bounds(20, 3, 8, 8), true},
+    // Opaque frames are compared with the screen sixteen pixels at a time: a change across the
+    // border of two such blocks, and one in the last pixel of a row, are each found to the pixel.
+    {"ChangeAcrossComparedBlocks",
+     [] { return Animation({Backdrop, Redrawn(Backdrop, 15, 9, 2, Redraw::WholeSquare)}, {1, 1}); }, 1,
+     Bounds(15, 9, 2, 2), true},
+    {"ChangeInTheLastPixelOfARow",
+     [] { return Animation({Backdrop, Redrawn(Backdrop, Side - 1, 20, 1, Redraw::WholeSquare)}, {1, 1}); }, 1,
+     Bounds(Side - 1, 20, 1, 1), true},
     // The second frame is taken away again after it shows: the third is drawn over the first.
     {"AfterDisposal3",
      [] {
