@@ -41,6 +41,8 @@ private:
     struct TStringMatch {
         int Code = 0;
         int Length = 0;
+        // Whether some pixel of the string stands in for another (bestPath_ then holds them).
+        bool Substituted = false;
     };
     TStringMatch ExactMatch(const std::vector<uint8_t>& input, size_t position);
     TStringMatch LongestMatch(const std::vector<uint8_t>& input, size_t position);
@@ -50,7 +52,7 @@ private:
     // standIns_[b]: b, then every other index that may stand for it.
     std::array<std::vector<uint8_t>, 256> standIns_;
     std::vector<uint8_t> decoded_;
-    // The pixels of the longest match found so far and of the path being searched.
+    // The pixels of the longest substituted match found so far and of the path being searched.
     std::vector<uint8_t> bestPath_;
     std::vector<uint8_t> path_;
     // Per depth of the search, the string's code and the next stand-in still to try.

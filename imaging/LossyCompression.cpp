@@ -35,7 +35,10 @@ void CompressFrameLossy(TGIFSubImage& frame, int globalBitsPerPixel, int toleran
     const std::vector<uint8_t> original(frame.PixelBuffer(), frame.PixelBuffer() + frame.PixelBufferSize());
     const int width = frame.FrameWidth();
     const int height = frame.FrameHeight();
-    if (CodedSize(decoded, width, height, bits, frame.IsInterlaced()) >= CodedSize(original, width, height, bits, frame.IsInterlaced())) {
+    // Only whether the original codes in no more bytes matters: its coding stops once it has
+    // passed the substituted pixels' size.
+    const int64_t substituted = CodedSize(decoded, width, height, bits, frame.IsInterlaced());
+    if (CodedSizeUpTo(original, width, height, bits, substituted, frame.IsInterlaced()) <= substituted) {
         return;
     }
     std::memcpy(frame.WritablePixelBuffer(), decoded.data(), decoded.size());
