@@ -241,8 +241,15 @@ void TLZWEncoder::EmitClearCode()
 
 bool TLZWEncoder::AllWithinLimit(const uint8_t* first, const uint8_t* last) const
 {
-    const int limit = pixelValueLimit_;
-    return std::all_of(first, last + 1, [limit](uint8_t pixel) { return pixel < limit; });
+    if (pixelValueLimit_ > std::numeric_limits<uint8_t>::max()) {
+        return true;
+    }
+    // The highest pixel, without stopping early: a loop the compiler codes a vector at a time.
+    uint8_t highest = 0;
+    for (const uint8_t* pixel = first; pixel <= last; ++pixel) {
+        highest = std::max(highest, *pixel);
+    }
+    return highest < pixelValueLimit_;
 }
 
 void TLZWEncoder::ChooseForFullTable(const uint8_t* at, const uint8_t* runEnd, const uint8_t*& resume)
