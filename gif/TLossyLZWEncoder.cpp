@@ -35,6 +35,13 @@ TLossyLZWEncoder::~TLossyLZWEncoder() = default;
 void TLossyLZWEncoder::AddString(int prefix, uint8_t pixel)
 {
     codeTable_->InsertKey(StringKey(prefix, pixel), nextFreeCode_++);
+    extended_[static_cast<size_t>(prefix)] = 1;
+}
+
+void TLossyLZWEncoder::EmitClearCode()
+{
+    TLZWEncoder::EmitClearCode();
+    extended_.fill(0);
 }
 
 TLossyLZWEncoder::TStringMatch TLossyLZWEncoder::ExactMatch(const std::vector<uint8_t>& input, size_t position)
@@ -72,6 +79,11 @@ TLossyLZWEncoder::TStringMatch TLossyLZWEncoder::LongestMatch(const std::vector<
         const size_t depth = nodes_.size();
         const std::vector<uint8_t>* standIns = depth < available ? &standIns_[input[position + depth]] : nullptr;
         size_t& next = nextStandIn_.back();
+        if (standIns != nullptr && next < standIns->size() && !extended_[static_cast<size_t>(nodes_.back())]) {
+            // A string nothing extends: every look-up left would fail, and only count.
+            budget -= static_cast<int>(std::min(standIns->size() - next, static_cast<size_t>(budget)));
+            next = standIns->size();
+        }
         if (standIns == nullptr || next >= standIns->size()) {
             nodes_.pop_back();
             nextStandIn_.pop_back();

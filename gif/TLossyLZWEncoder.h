@@ -32,6 +32,7 @@ public:
 
 protected:
     void EncodePixels() override;
+    void EmitClearCode() override;
 
 private:
     // Look-ups the search for one string may make beyond the exact path: enough to find the long
@@ -58,4 +59,7 @@ private:
     // Per depth of the search, the string's code and the next stand-in still to try.
     std::vector<int> nodes_;
     std::vector<size_t> nextStandIn_;
+    // Per code: 1 once the table holds a string that extends it. The search skips the look-ups
+    // below a string nothing extends, counting them as made: the same strings are found.
+    std::array<uint8_t, CodeCount> extended_{};
 };
