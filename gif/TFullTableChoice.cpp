@@ -1,7 +1,5 @@
 #include "gif/TFullTableChoice.h"
 
-#include <limits>
-
 namespace {
 
 constexpr int CodeBits = 12;
@@ -28,17 +26,55 @@ bool TFullTableChoice::NewTablePays(const THashTable& full, const uint8_t* pixel
         newChosen_ = false;
         return false;
     }
-    // The table that won last time is likely to win again, and is weighed first: the other's
-    // coding stops as soon as it has lost, on screens (the full table keeps winning) and on
-    // photographs (the new one does) mostly early. Either way the same table wins.
-    if (newChosen_) {
-        const int64_t newBits = NewTableBits(pixels, count, minCodeSize, std::numeric_limits<int64_t>::max());
-        newChosen_ = FullTableBits(full, pixels, count, newBits * 100) * NewTableAllowancePercent > newBits * 100;
-    } else {
-        const int64_t fullBits = FullTableBits(full, pixels, count, std::numeric_limits<int64_t>::max());
-        newChosen_ = NewTableBits(pixels, count, minCodeSize, fullBits * NewTableAllowancePercent) * 100 <
-                     fullBits * NewTableAllowancePercent;
+    THashTable& fresh = *fresh_;
+    fresh.ClearTableKeys();
+    bool filled = false;
+    int width = minCodeSize + 1;
+    int64_t newBits = width;
+    int nextCode = (1 << minCodeSize) + 2;
+    int fullPrefix = pixels[0];
+    int newPrefix = pixels[0];
+    // Both tables in one loop: each look-up waits for the one before in its own table only, so
+    // the processor works on the two side by side (coding one after the other, even with the
+    // second stopped once it had lost, took a tenth longer on screen recordings). The new table's
+    // codes are each counted in the width the coder writes them: the width grows after the code
+    // that passes its limit, as TLZWEncoder::EmitCode does. Once the new table is full, a coder
+    // that took it would weigh again at the next string: then its codes are of no use.
+    for (int64_t i = 1; i < count; ++i) {
+        const uint8_t pixel = pixels[i];
+        const int fullCode = full.LookupKey(StringKey(fullPrefix, pixel));
+        if (fullCode >= 0) {
+            fullPrefix = fullCode;
+        } else {
+            full_.Codes.push_back(static_cast<uint16_t>(fullPrefix));
+            full_.OpenStringStart = i;
+            fullPrefix = pixel;
+        }
+        const uint32_t key = StringKey(newPrefix, pixel);
+        const int newCode = fresh.LookupKey(key);
+        if (newCode >= 0) {
+            newPrefix = newCode;
+            continue;
+        }
+        newBits += width;
+        new_.Codes.push_back(static_cast<uint16_t>(newPrefix));
+        new_.OpenStringStart = i;
+        if (nextCode > (1 << width) - 1 && width < CodeBits) {
+            ++width;
+        }
+        if (nextCode < CodeCount) {
+            fresh.InsertKey(key, nextCode++);
+        } else {
+            filled = true;
+        }
+        newPrefix = pixel;
     }
+    if (filled) {
+        new_ = TCoding{};
+    }
+    // The open strings will take a code each too.
+    const int64_t fullBits = static_cast<int64_t>(full_.Codes.size() + 1) * CodeBits;
+    newChosen_ = (newBits + width) * 100 < fullBits * NewTableAllowancePercent;
     return newChosen_;
 }
 
@@ -50,74 +86,4 @@ const std::vector<uint16_t>& TFullTableChoice::ChosenCodes() const
 int64_t TFullTableChoice::OpenStringStart() const
 {
     return newChosen_ ? new_.OpenStringStart : full_.OpenStringStart;
-}
-
-// The bits of the codes the full table sends, or once their count times the allowance passes
-// `most`, some count that does.
-int64_t TFullTableChoice::FullTableBits(const THashTable& full, const uint8_t* pixels, int64_t count, int64_t most)
-{
-    int prefix = pixels[0];
-    for (int64_t i = 1; i < count; ++i) {
-        const int code = full.LookupKey(StringKey(prefix, pixels[i]));
-        if (code >= 0) {
-            prefix = code;
-            continue;
-        }
-        full_.Codes.push_back(static_cast<uint16_t>(prefix));
-        full_.OpenStringStart = i;
-        prefix = pixels[i];
-        // The open string will take a code too.
-        const int64_t bits = static_cast<int64_t>(full_.Codes.size() + 1) * CodeBits;
-        if (bits * NewTableAllowancePercent > most) {
-            // Bits only add up from here on; the codes so far are of no use.
-            full_ = TCoding{};
-            return bits;
-        }
-    }
-    return static_cast<int64_t>(full_.Codes.size() + 1) * CodeBits;
-}
-
-// The bits of the clear code and of the codes the new table sends, each in the width the coder
-// writes it (the width grows after the code that passes its limit, as TLZWEncoder::EmitCode does),
-// or once their count times 100 reaches `most`, some count that does. The codes are kept: a coder
-// that takes the new table sends them as they are. Once the new table is full, a coder would weigh
-// again at the next string: then the codes are of no use.
-int64_t TFullTableChoice::NewTableBits(const uint8_t* pixels, int64_t count, int minCodeSize, int64_t most)
-{
-    THashTable& fresh = *fresh_;
-    fresh.ClearTableKeys();
-    bool filled = false;
-    int width = minCodeSize + 1;
-    int64_t bits = width;
-    int nextCode = (1 << minCodeSize) + 2;
-    int prefix = pixels[0];
-    for (int64_t i = 1; i < count; ++i) {
-        const uint32_t key = StringKey(prefix, pixels[i]);
-        const int code = fresh.LookupKey(key);
-        if (code >= 0) {
-            prefix = code;
-            continue;
-        }
-        bits += width;
-        if (bits * 100 >= most) {
-            // Bits only add up from here on; the codes so far are of no use.
-            new_ = TCoding{};
-            return bits;
-        }
-        new_.Codes.push_back(static_cast<uint16_t>(prefix));
-        new_.OpenStringStart = i;
-        if (nextCode > (1 << width) - 1 && width < CodeBits) {
-            ++width;
-        }
-        if (nextCode < CodeCount) {
-            fresh.InsertKey(key, nextCode++);
-        } else {
-            filled = true;
-        }
-        prefix = pixels[i];
-    }
-    if (filled) {
-        new_ = TCoding{};
-    }
-    return bits + width;
 }

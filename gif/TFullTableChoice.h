@@ -44,12 +44,8 @@ private:
         int64_t OpenStringStart = 0;
     };
 
-    int64_t FullTableBits(const THashTable& full, const uint8_t* pixels, int64_t count, int64_t most);
-    int64_t NewTableBits(const uint8_t* pixels, int64_t count, int minCodeSize, int64_t most);
-
     std::unique_ptr<THashTable> fresh_;
     TCoding full_;
     TCoding new_;
-    // The last choice: the new table.
     bool newChosen_ = false;
 };
