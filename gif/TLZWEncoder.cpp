@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 constexpr int MaxCodeSize = 12;
+// The most data bytes a sub-block holds.
+constexpr int64_t SubBlockBytes = 255;
 }  // namespace
 
 // --- THashTable ----------------------------------------------------------------------------
@@ -33,21 +36,15 @@ void THashTable::InsertKey(uint32_t key, int code)
 TGIFEncoder::TGIFEncoder() = default;
 TGIFEncoder::~TGIFEncoder() = default;
 
-void TGIFEncoder::EncodeImage(TStream& stream, int bitsPerPixel, int width, int height, bool interlaced,
-                              const uint8_t* pixels, int limit)
+void TGIFEncoder::StartImage(int bitsPerPixel, int width, int height, bool interlaced, const uint8_t* pixels, int limit)
 {
     pixelValueLimit_ = limit;
     // The format cannot describe a minimum code size below 2.
     minCodeSize_ = bitsPerPixel < 2 ? 2 : bitsPerPixel;
-    outputStream_ = &stream;
     areaWidth_ = width;
     areaHeight_ = height;
     interlaced_ = interlaced;
     pixelData_ = pixels;
-
-    const uint8_t minCodeSize = static_cast<uint8_t>(minCodeSize_);
-    stream.WriteBuffer(&minCodeSize, 1);
-
     initialCodeSize_ = codeSize_ = minCodeSize_ + 1;
     codeSizeLimit_ = CodeMask(codeSize_);
     clearCode_ = 1 << minCodeSize_;
@@ -59,10 +56,19 @@ void TGIFEncoder::EncodeImage(TStream& stream, int bitsPerPixel, int width, int 
     pixelsLeft_ = interlaced ? width : static_cast<int64_t>(width) * height;
     currentRow_ = 0;
     currentPass_ = 0;
+}
+
+void TGIFEncoder::EncodeImage(TStream& stream, int bitsPerPixel, int width, int height, bool interlaced,
+                              const uint8_t* pixels, int limit)
+{
+    StartImage(bitsPerPixel, width, height, interlaced, pixels, limit);
+    outputStream_ = &stream;
+    const uint8_t minCodeSize = static_cast<uint8_t>(minCodeSize_);
+    stream.WriteBuffer(&minCodeSize, 1);
 
     blockWriter_ = std::make_unique<TGIFWriter>(stream);
     try {
-        if (pixels != nullptr && height > 0 && width > 0) {
+        if (HasPixels()) {
             EncodePixels();
         }
         EmitCode(endCode_);
@@ -148,12 +154,71 @@ int TGIFEncoder::TakePixel()
 
 // --- TLZWEncoder ---------------------------------------------------------------------------
 
+namespace {
+
+// The bytes of an image data block whose codes take `bits`: the minimum code size, the codes'
+// bytes in sub-blocks of up to 255 (each after its length) and the terminator.
+int64_t BlockBytes(int64_t bits)
+{
+    const int64_t data = (bits + 7) / 8;
+    return 1 + data + (data + SubBlockBytes - 1) / SubBlockBytes + 1;
+}
+
+// The most bits whose block takes no more than byteLimit bytes (-1: none does).
+int64_t MostBitsWithin(int64_t byteLimit)
+{
+    if (byteLimit >= std::numeric_limits<int64_t>::max() / 16) {
+        return std::numeric_limits<int64_t>::max();
+    }
+    if (BlockBytes(0) > byteLimit) {
+        return -1;
+    }
+    // A first guess a little short (every 255 data bytes take one more), then byte by byte.
+    int64_t data = std::max<int64_t>(0, byteLimit - 2 - (byteLimit + SubBlockBytes) / SubBlockBytes);
+    while (BlockBytes(8 * (data + 1)) <= byteLimit) {
+        ++data;
+    }
+    return 8 * data;
+}
+
+}  // namespace
+
 TLZWEncoder::TLZWEncoder() = default;
 TLZWEncoder::~TLZWEncoder() = default;
 
+int64_t TLZWEncoder::CountImageBytes(int bitsPerPixel, int width, int height, bool interlaced, const uint8_t* pixels,
+                                     int limit, int64_t byteLimit)
+{
+    StartImage(bitsPerPixel, width, height, interlaced, pixels, limit);
+    counting_ = true;
+    countedBits_ = 0;
+    bitLimit_ = MostBitsWithin(byteLimit);
+    try {
+        if (HasPixels()) {
+            EncodePixels();
+        }
+        EmitCode(endCode_);
+    } catch (const TPastLimit&) {
+        counting_ = false;
+        return byteLimit + 1;
+    } catch (...) {
+        counting_ = false;
+        throw;
+    }
+    counting_ = false;
+    return BlockBytes(countedBits_);
+}
+
 void TLZWEncoder::EmitCode(int code)
 {
-    TGIFEncoder::EmitCode(code);
+    if (counting_) {
+        countedBits_ += codeSize_;
+        if (countedBits_ > bitLimit_) {
+            throw TPastLimit{};
+        }
+    } else {
+        TGIFEncoder::EmitCode(code);
+    }
     if (nextFreeCode_ > codeSizeLimit_ || justCleared_) {
         if (justCleared_) {
             // The clear code itself went out in the old width; the width falls back after it.
@@ -174,44 +239,71 @@ void TLZWEncoder::EmitClearCode()
     nextFreeCode_ = clearCode_ + 2;
 }
 
-bool TLZWEncoder::ClearsFullTable(const uint8_t* at, const uint8_t* runEnd, const uint8_t*& resume)
+bool TLZWEncoder::AllWithinLimit(const uint8_t* first, const uint8_t* last) const
 {
-    if (interlaced_) {
+    if (pixelValueLimit_ > std::numeric_limits<uint8_t>::max()) {
         return true;
     }
+    // The highest pixel, without stopping early: a loop the compiler codes a vector at a time.
+    uint8_t highest = 0;
+    for (const uint8_t* pixel = first; pixel <= last; ++pixel) {
+        highest = std::max(highest, *pixel);
+    }
+    return highest < pixelValueLimit_;
+}
+
+void TLZWEncoder::ChooseForFullTable(const uint8_t* at, const uint8_t* runEnd, const uint8_t*& resume)
+{
+    if (interlaced_) {
+        EmitClearCode();
+        return;
+    }
     if (at < nextChoice_) {
-        return false;
+        return;
     }
     if (!fullTableChoice_) {
         fullTableChoice_ = std::make_unique<TFullTableChoice>();
     }
+    TFullTableChoice& choice = *fullTableChoice_;
     const int64_t ahead = std::min<int64_t>(TFullTableChoice::PixelsAhead, runEnd - at);
-    if (fullTableChoice_->NewTablePays(*codeTable_, at, ahead, minCodeSize_)) {
-        // The new table, once full, is weighed at once.
-        nextChoice_ = nullptr;
-        return true;
-    }
-    nextChoice_ = at + ahead;
-    // The weighing found the strings the table codes; coding them again would find the same. The
-    // pixels passed over are checked against the table as the coding loop checks them (it throws
-    // at the first one beyond it).
-    const int64_t open = fullTableChoice_->OpenStringStart();
-    const int limit = pixelValueLimit_;
-    if (std::all_of(at, at + open, [limit](uint8_t pixel) { return pixel < limit; })) {
-        for (const uint16_t code : fullTableChoice_->FullTableCodes()) {
-            EmitCode(code);
+    const bool clears = choice.NewTablePays(*codeTable_, at, ahead, minCodeSize_);
+    // The new table, once full, is weighed at once.
+    nextChoice_ = clears ? nullptr : at + ahead;
+    // The weighing found the strings the table taken codes; coding them again would find the
+    // same. The pixels passed over are checked against the table as the coding loop checks them
+    // (it throws at the first one beyond it).
+    const int64_t open = choice.OpenStringStart();
+    const std::vector<uint16_t>& codes = choice.ChosenCodes();
+    const bool sendsCodes = !codes.empty() && AllWithinLimit(at, at + open);
+    if (!clears) {
+        if (sendsCodes) {
+            for (const uint16_t code : codes) {
+                TLZWEncoder::EmitCode(code);
+            }
+            resume = at + open;
         }
-        resume = at + open;
+        return;
     }
-    return false;
+    if (!sendsCodes) {
+        EmitClearCode();
+        return;
+    }
+    // The new table the choice built holds the strings of its codes, each added after its code
+    // went out as the coding loop adds it; the full table goes to the choice, which clears it
+    // before its next use.
+    TGIFEncoder::EmitClearCode();
+    nextFreeCode_ = clearCode_ + 2;
+    for (const uint16_t code : codes) {
+        TLZWEncoder::EmitCode(code);
+        ++nextFreeCode_;
+    }
+    codeTable_.swap(choice.NewTable());
+    resume = at + open;
 }
 
-void TLZWEncoder::EncodePixels()
+template <bool CheckPixels>
+void TLZWEncoder::CodeRuns()
 {
-    codeTable_ = std::make_unique<THashTable>();
-    THashTable& table = *codeTable_;
-    nextChoice_ = nullptr;
-    EmitClearCode();
     int prefix = TakePixel();
     const int limit = pixelValueLimit_;
     // The pixels go by runs that end where AdvancePixel changes rows (interlaced) or stops; within
@@ -220,28 +312,31 @@ void TLZWEncoder::EncodePixels()
     for (;;) {
         const uint8_t* p = pixelPointer_;
         const uint8_t* const end = p + run;
+        const THashTable* table = codeTable_.get();
         while (p < end) {
             const int pixel = *p++;
-            if (pixel >= limit) {
+            if (CheckPixels && pixel >= limit) {
                 pixelPointer_ = p;
                 throw GIFException("Color not in color table");
             }
             const uint32_t key = (static_cast<uint32_t>(prefix) << 8) | static_cast<uint32_t>(pixel);
-            const int code = table.LookupKey(key);
+            const int code = table->LookupKey(key);
             if (code >= 0) {
                 prefix = code;
                 continue;
             }
-            EmitCode(prefix);
+            // Not virtual: the coders that derive from this one code with loops of their own.
+            TLZWEncoder::EmitCode(prefix);
             prefix = pixel;
             if (nextFreeCode_ < CodeCount) {
-                table.InsertKey(key, nextFreeCode_);
+                codeTable_->InsertKey(key, nextFreeCode_);
                 ++nextFreeCode_;
             } else {
                 const uint8_t* resume = nullptr;
-                if (ClearsFullTable(p - 1, end, resume)) {
-                    EmitClearCode();
-                } else if (resume != nullptr) {
+                ChooseForFullTable(p - 1, end, resume);
+                // The choice may have handed over a new table.
+                table = codeTable_.get();
+                if (resume != nullptr) {
                     prefix = *resume;
                     p = resume + 1;
                 }
@@ -254,6 +349,21 @@ void TLZWEncoder::EncodePixels()
         }
         run = pixelsLeft_;
     }
-    EmitCode(prefix);
+    TLZWEncoder::EmitCode(prefix);
+}
+
+void TLZWEncoder::EncodePixels()
+{
+    codeTable_ = std::make_unique<THashTable>();
+    nextChoice_ = nullptr;
+    EmitClearCode();
+    // One look at every pixel first (the walk covers them all, in whichever order): when all are
+    // within the colour count, as they nearly always are, the loop need not check each.
+    const uint8_t* last = pixelData_ + static_cast<size_t>(areaWidth_) * static_cast<size_t>(areaHeight_) - 1;
+    if (AllWithinLimit(pixelData_, last)) {
+        CodeRuns<false>();
+    } else {
+        CodeRuns<true>();
+    }
     codeTable_.reset();
 }

@@ -39,8 +39,9 @@ public:
     }
 
 private:
-    // Twice the 4096 codes, so the table is never more than half full.
-    static constexpr int SlotCount = 8192;
+    // Four times the 4096 codes, so the table is never more than a quarter full: collisions are
+    // what a lookup waits for longest (half full, noisy pictures coded a sixth slower).
+    static constexpr int SlotCount = 16384;
     static constexpr uint32_t EmptyKey = 0xFFFFF;
     static int Hash(uint32_t key) { return static_cast<int>(((key >> 12) ^ key) & (SlotCount - 1)); }
     static int NextSlot(int slot) { return (slot + 1) & (SlotCount - 1); }
@@ -68,6 +69,9 @@ protected:
     virtual void EmitCode(int code);
     virtual void EmitClearCode();
     virtual void EncodePixels() = 0;
+    // Sets up the coder for an image as EncodeImage describes it; writes nothing.
+    void StartImage(int bitsPerPixel, int width, int height, bool interlaced, const uint8_t* pixels, int limit);
+    bool HasPixels() const { return pixelData_ != nullptr && areaHeight_ > 0 && areaWidth_ > 0; }
     // Steps to the next pixel after one was taken; false when all are done.
     bool AdvancePixel();
     static int CodeMask(int bits) { return (1 << bits) - 1; }
@@ -108,6 +112,12 @@ public:
     TLZWEncoder();
     ~TLZWEncoder() override;
 
+    // The bytes EncodeImage writes for the image, counted without writing them: what a choice
+    // between ways to store a frame weighs. Only sizes up to byteLimit matter to the caller; once
+    // the count passes it, the coding stops and the answer is some count above it.
+    int64_t CountImageBytes(int bitsPerPixel, int width, int height, bool interlaced, const uint8_t* pixels, int limit,
+                            int64_t byteLimit);
+
 protected:
     // The lossy coder clears when the next free code reaches this, never defining the last code.
     static constexpr int MaxCode = 4095;
@@ -123,13 +133,27 @@ protected:
     std::unique_ptr<THashTable> codeTable_;
 
 private:
+    // Thrown through the coding once a count has passed its limit: what follows cannot make it less.
+    struct TPastLimit {};
+
     // With the table full and a string ending before `at` (the first pixel of the next one, in a
-    // run of stored pixels that ends at runEnd): whether a clear code should go out now. When the
-    // table stays, it may send the codes of the strings ahead that it weighed, and set resume to
-    // the first pixel of the string coding goes on with.
-    bool ClearsFullTable(const uint8_t* at, const uint8_t* runEnd, const uint8_t*& resume);
+    // run of stored pixels that ends at runEnd): sends a clear code when a new table pays. The
+    // table taken, the full one or the new one, may send the codes of the strings ahead that the
+    // choice weighed; then resume is set to the first pixel of the string coding goes on with.
+    void ChooseForFullTable(const uint8_t* at, const uint8_t* runEnd, const uint8_t*& resume);
+    // Whether the pixels first..last (both taken) are all within the colour count: a choice's
+    // codes are sent only then, as the coding loop would have checked them.
+    bool AllWithinLimit(const uint8_t* first, const uint8_t* last) const;
+    // The coding loop; without CheckPixels for an image known to hold only pixels within the
+    // colour count.
+    template <bool CheckPixels>
+    void CodeRuns();
 
     std::unique_ptr<TFullTableChoice> fullTableChoice_;
     // Where the full table is weighed against a new one next.
     const uint8_t* nextChoice_ = nullptr;
+    // CountImageBytes: codes are counted (in bits, up to bitLimit_) instead of written.
+    bool counting_ = false;
+    int64_t countedBits_ = 0;
+    int64_t bitLimit_ = 0;
 };

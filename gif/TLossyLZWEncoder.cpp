@@ -35,20 +35,25 @@ TLossyLZWEncoder::~TLossyLZWEncoder() = default;
 void TLossyLZWEncoder::AddString(int prefix, uint8_t pixel)
 {
     codeTable_->InsertKey(StringKey(prefix, pixel), nextFreeCode_++);
+    extended_[static_cast<size_t>(prefix)] = 1;
+}
+
+void TLossyLZWEncoder::EmitClearCode()
+{
+    TLZWEncoder::EmitClearCode();
+    extended_.fill(0);
 }
 
 TLossyLZWEncoder::TStringMatch TLossyLZWEncoder::ExactMatch(const std::vector<uint8_t>& input, size_t position)
 {
-    TStringMatch match{input[position], 1};
-    bestPath_.assign(1, input[position]);
+    TStringMatch match{input[position], 1, false};
     while (position + static_cast<size_t>(match.Length) < input.size()) {
         const uint8_t wanted = input[position + static_cast<size_t>(match.Length)];
         const int child = codeTable_->LookupKey(StringKey(match.Code, wanted));
         if (child < 0) {
             break;
         }
-        match = TStringMatch{child, match.Length + 1};
-        bestPath_.push_back(wanted);
+        match = TStringMatch{child, match.Length + 1, false};
     }
     return match;
 }
@@ -74,6 +79,11 @@ TLossyLZWEncoder::TStringMatch TLossyLZWEncoder::LongestMatch(const std::vector<
         const size_t depth = nodes_.size();
         const std::vector<uint8_t>* standIns = depth < available ? &standIns_[input[position + depth]] : nullptr;
         size_t& next = nextStandIn_.back();
+        if (standIns != nullptr && next < standIns->size() && !extended_[static_cast<size_t>(nodes_.back())]) {
+            // A string nothing extends: every look-up left would fail, and only count.
+            budget -= static_cast<int>(std::min(standIns->size() - next, static_cast<size_t>(budget)));
+            next = standIns->size();
+        }
         if (standIns == nullptr || next >= standIns->size()) {
             nodes_.pop_back();
             nextStandIn_.pop_back();
@@ -90,7 +100,7 @@ TLossyLZWEncoder::TStringMatch TLossyLZWEncoder::LongestMatch(const std::vector<
         nextStandIn_.push_back(0);
         path_.push_back(colour);
         if (static_cast<int>(path_.size()) > best.Length) {
-            best = TStringMatch{child, static_cast<int>(path_.size())};
+            best = TStringMatch{child, static_cast<int>(path_.size()), true};
             bestPath_ = path_;
         }
     }
@@ -122,8 +132,10 @@ void TLossyLZWEncoder::EncodePixels()
         const TStringMatch match = LongestMatch(input, position);
         EmitCode(match.Code);
         // From here on only later pixels are searched, so the string's own can become what the
-        // decoder will make of them.
-        std::copy(bestPath_.begin(), bestPath_.begin() + match.Length, input.begin() + static_cast<std::ptrdiff_t>(position));
+        // decoder will make of them (an exact string's already are).
+        if (match.Substituted) {
+            std::copy(bestPath_.begin(), bestPath_.begin() + match.Length, input.begin() + static_cast<std::ptrdiff_t>(position));
+        }
         position += static_cast<size_t>(match.Length);
         if (position >= input.size()) {
             break;

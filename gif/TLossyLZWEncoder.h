@@ -32,6 +32,7 @@ public:
 
 protected:
     void EncodePixels() override;
+    void EmitClearCode() override;
 
 private:
     // Look-ups the search for one string may make beyond the exact path: enough to find the long
@@ -41,6 +42,8 @@ private:
     struct TStringMatch {
         int Code = 0;
         int Length = 0;
+        // Whether some pixel of the string stands in for another (bestPath_ then holds them).
+        bool Substituted = false;
     };
     TStringMatch ExactMatch(const std::vector<uint8_t>& input, size_t position);
     TStringMatch LongestMatch(const std::vector<uint8_t>& input, size_t position);
@@ -50,10 +53,13 @@ private:
     // standIns_[b]: b, then every other index that may stand for it.
     std::array<std::vector<uint8_t>, 256> standIns_;
     std::vector<uint8_t> decoded_;
-    // The pixels of the longest match found so far and of the path being searched.
+    // The pixels of the longest substituted match found so far and of the path being searched.
     std::vector<uint8_t> bestPath_;
     std::vector<uint8_t> path_;
     // Per depth of the search, the string's code and the next stand-in still to try.
     std::vector<int> nodes_;
     std::vector<size_t> nextStandIn_;
+    // Per code: 1 once the table holds a string that extends it. The search skips the look-ups
+    // below a string nothing extends, counting them as made: the same strings are found.
+    std::array<uint8_t, CodeCount> extended_{};
 };

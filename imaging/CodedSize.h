@@ -8,7 +8,8 @@
 // a frame weighs.
 int64_t CodedSize(const std::vector<uint8_t>& pixels, int width, int height, int bitsPerPixel, bool interlaced = false);
 
-// The same in row order, where only sizes up to `limit` matter (a choice needs to know only whether
-// a way codes smaller than the best found so far): the coding stops as soon as it has passed the
-// limit, and the answer is then some size above it.
-int64_t CodedSizeUpTo(const std::vector<uint8_t>& pixels, int width, int height, int bitsPerPixel, int64_t limit);
+// The same where only sizes up to `limit` matter (a choice needs to know only whether a way codes
+// smaller than the best found so far): the coding stops as soon as it has passed the limit, and
+// the answer is then some size above it.
+int64_t CodedSizeUpTo(const std::vector<uint8_t>& pixels, int width, int height, int bitsPerPixel, int64_t limit,
+                      bool interlaced = false);

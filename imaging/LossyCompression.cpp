@@ -9,9 +9,9 @@
 #include "imaging/FrameFacts.h"
 #include "imaging/QualityTolerance.h"
 #include "platform/ParallelWork.h"
-#include "platform/Stream.h"
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -25,9 +25,10 @@ void CompressFrameLossy(TGIFSubImage& frame, int globalBitsPerPixel, int toleran
     const int bits = local ? table.TableBits() : globalBitsPerPixel;
     const int limit = local ? table.EntryCount() : 1 << bits;
     TLossyLZWEncoder encoder(table.Entries(), table.EntryCount(), tolerance, TransparentIndexOf(frame));
-    // Only the choice of strings matters here: the file is written later, from the new pixels.
-    TMemoryStream scratch;
-    encoder.EncodeImage(scratch, bits, frame.FrameWidth(), frame.FrameHeight(), frame.IsInterlaced(), frame.PixelBuffer(), limit);
+    // Only the choice of strings matters here: the file is written later, from the new pixels, so
+    // the codes are only counted.
+    encoder.CountImageBytes(bits, frame.FrameWidth(), frame.FrameHeight(), frame.IsInterlaced(), frame.PixelBuffer(), limit,
+                            std::numeric_limits<int64_t>::max());
     const std::vector<uint8_t>& decoded = encoder.DecodedPixels();
     // The writer codes the substituted pixels afresh, and its strings need not be the ones the
     // substitution aimed at: where they come out no shorter (flat text on a screen), the
@@ -35,7 +36,10 @@ void CompressFrameLossy(TGIFSubImage& frame, int globalBitsPerPixel, int toleran
     const std::vector<uint8_t> original(frame.PixelBuffer(), frame.PixelBuffer() + frame.PixelBufferSize());
     const int width = frame.FrameWidth();
     const int height = frame.FrameHeight();
-    if (CodedSize(decoded, width, height, bits, frame.IsInterlaced()) >= CodedSize(original, width, height, bits, frame.IsInterlaced())) {
+    // Only whether the original codes in no more bytes matters: its coding stops once it has
+    // passed the substituted pixels' size.
+    const int64_t substituted = CodedSize(decoded, width, height, bits, frame.IsInterlaced());
+    if (CodedSizeUpTo(original, width, height, bits, substituted, frame.IsInterlaced()) <= substituted) {
         return;
     }
     std::memcpy(frame.WritablePixelBuffer(), decoded.data(), decoded.size());

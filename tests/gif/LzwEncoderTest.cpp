@@ -10,6 +10,7 @@
 #include "gif/TLZWEncoder.h"
 #include "platform/Stream.h"
 
+#include <limits>
 #include <map>
 #include <random>
 
@@ -168,6 +169,7 @@ struct EncodeCase {
     int Colors;
     int NoisePercent;
     int NoiseFromRow = 0;  // rows above it have no noise
+    int NoiseToRow = 1 << 30;  // rows from it on have no noise
 };
 
 std::ostream& operator<<(std::ostream& os, const EncodeCase& c)
@@ -183,14 +185,18 @@ TEST_P(EncoderBytes, MatchTheClassicProcedure)
     std::mt19937 random(7);
     std::vector<uint8_t> pixels(static_cast<size_t>(c.Width) * c.Height);
     for (size_t i = 0; i < pixels.size(); ++i) {
-        const bool noise = static_cast<int>(i / static_cast<size_t>(c.Width)) >= c.NoiseFromRow &&
-                           static_cast<int>(random() % 100) < c.NoisePercent;
+        const int row = static_cast<int>(i / static_cast<size_t>(c.Width));
+        const bool noise = row >= c.NoiseFromRow && row < c.NoiseToRow && static_cast<int>(random() % 100) < c.NoisePercent;
         pixels[i] = static_cast<uint8_t>(noise ? random() % static_cast<uint32_t>(c.Colors) : (i / 5) % static_cast<size_t>(c.Colors));
     }
     TMemoryStream stream;
     TLZWEncoder encoder;
     encoder.EncodeImage(stream, c.Bits, c.Width, c.Height, c.Interlaced, pixels.data(), c.Colors);
     EXPECT_EQ(stream.Bytes(), OracleEncode(c.Bits, c.Width, c.Height, c.Interlaced, pixels));
+    // Counted instead of written, by a coder that has coded an image before: the same bytes.
+    const int64_t counted = encoder.CountImageBytes(c.Bits, c.Width, c.Height, c.Interlaced, pixels.data(), c.Colors,
+                                                    std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(counted, static_cast<int64_t>(stream.Bytes().size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(LzwEncoder, EncoderBytes,
@@ -204,6 +210,9 @@ INSTANTIATE_TEST_SUITE_P(LzwEncoder, EncoderBytes,
                                            EncodeCase{"RepeatsKeepFullTable", 8, 640, 200, false, 256, 0},
                                            // The strings stop coming back: a new table pays.
                                            EncodeCase{"RepeatsThenNoise", 8, 640, 200, false, 256, 100, 100},
+                                           // New tables that do not fill within the pixels weighed,
+                                           // then full tables that stay.
+                                           EncodeCase{"NoiseThenRepeats", 8, 640, 200, false, 256, 40, 0, 100},
                                            EncodeCase{"InterlacedFillsTable", 8, 320, 240, true, 256, 100}),
                          [](const ::testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.Name); });
 
