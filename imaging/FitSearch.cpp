@@ -140,7 +140,7 @@ private:
         }
         std::optional<AnimationFileFit> best;
         while (const std::optional<int> quality = curve.Next()) {
-            if (!best && index + 1 < steps_.size() && ClearlyOver(curve)) {
+            if (!best && index + 1 < steps_.size() && ClearlyOver(curve, from)) {
                 // Not the last step: a failure need not name this one's smallest file.
                 break;
             }
@@ -156,11 +156,12 @@ private:
 
     // Whether the tries at a step, none of which fits, guess its lowest quality too far over the
     // limit to be worth a try of its own. The guess follows the shape of the step tried before,
-    // else the typical shape, and the ladder says how far under such a guess the lowest
-    // quality's file can be.
-    bool ClearlyOver(const SizeQualityCurve& curve) const
+    // which only tries at two qualities or more tell; at the first step the lowest quality's
+    // try is what tells it.
+    bool ClearlyOver(const SizeQualityCurve& curve, std::optional<size_t> from) const
     {
-        if (ladder_.LowestWithin <= 0 || curve.Tries() == 0) {
+        if (ladder_.LowestWithin <= 0 || curve.Tries() == 0 || !from || !triedSteps_.at(*from).Curve ||
+            triedSteps_.at(*from).Curve->Tries() < 2) {
             return false;
         }
         const std::optional<double> smallest = curve.Guess(kLowestQuality);

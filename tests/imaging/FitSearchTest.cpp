@@ -117,16 +117,14 @@ TEST(FitSearch, ChoosesTheFirstRateAndSizeThatFitsAndNearlyTheLargestFileThereIn
         // Quality 1 saves more than the typical shape says, but no more than the ladder allows
         // for: it is tried, and fits.
         {"flat but steeper, fits at the own rate's lowest qualities", {100000, 0.005, 0.8}, 0.63, 3, true},
-        // Quality 1 at the own rate, guessed from the file as made along the typical shape, is
-        // clearly over: the search goes on to a slower rate after that one try.
-        {"flat, needs a slower rate", {100000, 0.003, 0.8}, 0.3, 3, true},
-        {"flat, needs a smaller size", {100000, 0.003, 0.9}, 0.12, 4, true},
+        {"flat, needs a slower rate", {100000, 0.003, 0.8}, 0.3, 4, true},
+        {"flat, needs a smaller size", {100000, 0.003, 0.9}, 0.12, 5, true},
         // At 5 a second quality 40 is 60 % over: quality 1, guessed along the own rate's curve,
         // is clearly over too and not tried.
-        {"flat, a rate clearly over after one try", {100000, 0.003, 0.4}, 0.3, 4, true},
+        {"flat, a rate clearly over after one try", {100000, 0.003, 0.4}, 0.3, 5, true},
         // 10 a second, passed over between the own rate and 5, is 6 % over, as those two tell,
         // and is not tried again.
-        {"flat, a rate passed over between two tried", {100000, 0.003, 1.0}, 0.35, 3, true},
+        {"flat, a rate passed over between two tried", {100000, 0.003, 1.0}, 0.35, 4, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
