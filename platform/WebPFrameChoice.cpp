@@ -23,16 +23,16 @@ TWebPFrameChoice::TWebPFrameChoice(int width, int height, const WebPConfig& loss
 
 bool TWebPFrameChoice::Exact(const uint32_t* screen)
 {
-    const Rectangle area = Changed(screen);
+    const TRect area = Changed(screen);
     bool exact = true;
-    if (area.Width > 0) {
+    if (!area.IsEmpty()) {
         exact = CodedSize(screen, area, lossless_) <= CodedSize(screen, area, lossy_);
     }
     std::copy(screen, screen + before_.size(), before_.begin());
     return exact;
 }
 
-TWebPFrameChoice::Rectangle TWebPFrameChoice::Changed(const uint32_t* screen) const
+TRect TWebPFrameChoice::Changed(const uint32_t* screen) const
 {
     int left = width_, right = -1, top = height_, bottom = -1;
     for (int y = 0; y < height_; ++y) {
@@ -54,7 +54,7 @@ TWebPFrameChoice::Rectangle TWebPFrameChoice::Changed(const uint32_t* screen) co
     if (right < 0) {
         return {};
     }
-    return {left, top, right - left + 1, bottom - top + 1};
+    return Rect(left, top, right + 1, bottom + 1);
 }
 
 WebPPicture ArgbWebPPicture(const uint32_t* pixels, int width, int height)
@@ -72,14 +72,14 @@ WebPPicture ArgbWebPPicture(const uint32_t* pixels, int width, int height)
     return picture;
 }
 
-size_t TWebPFrameChoice::CodedSize(const uint32_t* screen, const Rectangle& area, const WebPConfig& config)
+size_t TWebPFrameChoice::CodedSize(const uint32_t* screen, const TRect& area, const WebPConfig& config)
 {
-    trial_.resize(static_cast<size_t>(area.Width) * static_cast<size_t>(area.Height));
-    for (int y = 0; y < area.Height; ++y) {
+    trial_.resize(static_cast<size_t>(area.Width()) * static_cast<size_t>(area.Height()));
+    for (int y = 0; y < area.Height(); ++y) {
         const uint32_t* row = screen + static_cast<size_t>(area.Top + y) * static_cast<size_t>(width_) + area.Left;
-        std::copy(row, row + area.Width, trial_.begin() + static_cast<ptrdiff_t>(y) * area.Width);
+        std::copy(row, row + area.Width(), trial_.begin() + static_cast<ptrdiff_t>(y) * area.Width());
     }
-    WebPPicture picture = ArgbWebPPicture(trial_.data(), area.Width, area.Height);
+    WebPPicture picture = ArgbWebPPicture(trial_.data(), area.Width(), area.Height());
     size_t bytes = 0;
     picture.writer = CountBytes;
     picture.custom_ptr = &bytes;

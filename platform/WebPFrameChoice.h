@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Geometry.h"
+
 #include <webp/encode.h>
 
 #include <cstdint>
@@ -24,16 +26,11 @@ public:
     bool Exact(const uint32_t* screen);
 
 private:
-    struct Rectangle {
-        int Left = 0;
-        int Top = 0;
-        int Width = 0;
-        int Height = 0;
-    };
-
-    Rectangle Changed(const uint32_t* screen) const;
+    // The smallest rectangle holding every pixel that differs from the screen before (empty when
+    // none does).
+    TRect Changed(const uint32_t* screen) const;
     // Bytes the rectangle of the screen codes in with the config.
-    size_t CodedSize(const uint32_t* screen, const Rectangle& area, const WebPConfig& config);
+    size_t CodedSize(const uint32_t* screen, const TRect& area, const WebPConfig& config);
 
     int width_;
     int height_;
