@@ -28,6 +28,18 @@ std::vector<uint8_t> RgbPixels(TBitmap& picture)
     return rgb;
 }
 
+std::vector<uint8_t> RgbPixels(const uint32_t* screen, size_t pixels)
+{
+    std::vector<uint8_t> rgb(3 * pixels);
+    uint8_t* out = rgb.data();
+    for (size_t i = 0; i < pixels; ++i) {
+        *out++ = static_cast<uint8_t>(screen[i] >> 16);
+        *out++ = static_cast<uint8_t>(screen[i] >> 8);
+        *out++ = static_cast<uint8_t>(screen[i]);
+    }
+    return rgb;
+}
+
 std::unique_ptr<TBitmap> ReduceToBestPalette(TBitmap& source, int maxColors, int maxExactColors, const uint8_t* transparent)
 {
     auto result = std::make_unique<TBitmap>();

@@ -3,6 +3,7 @@
 #include "gif/TGIFImage.h"
 #include "imaging/BestAnimationOptimization.h"
 #include "imaging/BestEncoderMemory.h"
+#include "imaging/BestQualityReduction.h"
 #include "imaging/PlaybackScene.h"
 #include "imaging/TBestAnimationEncoder.h"
 #include "platform/ArgbScaling.h"
@@ -14,23 +15,6 @@
 namespace {
 
 constexpr int kBytesPerRgbPixel = 3;
-
-// The scaled screen as the encoder takes it (red, green, blue); false when it shows the background
-// somewhere.
-bool OpaqueRgb(const ScreenPixels& screen, std::vector<uint8_t>& rgb)
-{
-    rgb.resize(screen.size() * kBytesPerRgbPixel);
-    uint8_t* out = rgb.data();
-    for (const uint32_t pixel : screen) {
-        if ((pixel & OpaqueAlpha) != OpaqueAlpha) {
-            return false;
-        }
-        *out++ = static_cast<uint8_t>(pixel >> 16);
-        *out++ = static_cast<uint8_t>(pixel >> 8);
-        *out++ = static_cast<uint8_t>(pixel);
-    }
-    return true;
-}
 
 bool ShowsBackground(const ScreenPixels& screen)
 {
@@ -59,11 +43,10 @@ std::optional<Animation> ResizeWithBestQuality(const Animation& animation, int w
         if (ShowsBackground(shown)) {
             return std::nullopt;
         }
-        std::vector<uint8_t> rgb;
-        if (!OpaqueRgb(ScaleArgbSmoothly(shown, animation.Width, animation.Height, width, height), rgb)) {
-            return std::nullopt;
-        }
-        encoder.AddPicture(std::move(rgb), width, height, static_cast<uint16_t>(source.StoredDelay()));
+        // Opaque screens scale to opaque screens.
+        const ScreenPixels scaled = ScaleArgbSmoothly(shown, animation.Width, animation.Height, width, height);
+        encoder.AddPicture(RgbPixels(scaled.data(), scaled.size()), width, height,
+                           static_cast<uint16_t>(source.StoredDelay()));
     }
     const std::unique_ptr<TGIFImage> made = encoder.Finish();
     OptimizeBestAnimation(*made, FinishingQuality(quality, played == 1, encoder.KeptEveryColour()));

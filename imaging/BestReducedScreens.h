@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/PlaybackScene.h"
 #include "platform/MemoryClaim.h"
 
 #include <cstdint>
@@ -42,6 +43,6 @@ private:
     MemoryClaim claim_;
     std::unique_ptr<TBestAnimationEncoder> encoder_;
     uint64_t gatheredPixels_ = 0;
-    // What the frames handed back show: each one draws its rectangle over the one before.
-    std::vector<uint32_t> canvas_;
+    // What the frames handed back show, from part to part (it claims its own screens' memory).
+    PlaybackScene scene_;
 };
