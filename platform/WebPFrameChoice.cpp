@@ -7,6 +7,13 @@
 
 namespace {
 
+// Camera pictures code exactly in four or more times their lossy size, frame after frame, and the
+// lossless trial took two thirds of a lossy export's time. After a frame whose exact code was this
+// many times its lossy one, the frames that follow are taken as lossy without a trial, up to this
+// many in a row: a cut to a still picture is found within a few frames.
+constexpr double kHopelessOverLossy = 2.5;
+constexpr int kMostUntried = 7;
+
 int CountBytes(const uint8_t* /*data*/, size_t size, const WebPPicture* picture)
 {
     *static_cast<size_t*>(picture->custom_ptr) += size;
@@ -26,10 +33,23 @@ bool TWebPFrameChoice::Exact(const uint32_t* screen)
     const TRect area = Changed(screen);
     bool exact = true;
     if (!area.IsEmpty()) {
-        exact = CodedSize(screen, area, lossless_) <= CodedSize(screen, area, lossy_);
+        exact = ExactCodesNoLarger(screen, area);
     }
     std::copy(screen, screen + before_.size(), before_.begin());
     return exact;
+}
+
+bool TWebPFrameChoice::ExactCodesNoLarger(const uint32_t* screen, const TRect& area)
+{
+    if (lastExactOverLossy_ > kHopelessOverLossy && untried_ < kMostUntried) {
+        ++untried_;
+        return false;
+    }
+    untried_ = 0;
+    const size_t lossy = CodedSize(screen, area, lossy_);
+    const size_t exact = CodedSize(screen, area, lossless_);
+    lastExactOverLossy_ = static_cast<double>(exact) / static_cast<double>(std::max<size_t>(lossy, 1));
+    return exact <= lossy;
 }
 
 TRect TWebPFrameChoice::Changed(const uint32_t* screen) const

@@ -29,6 +29,8 @@ private:
     // The smallest rectangle holding every pixel that differs from the screen before (empty when
     // none does).
     TRect Changed(const uint32_t* screen) const;
+    // Whether the changed area of the screen codes exactly in no more bytes than lossy.
+    bool ExactCodesNoLarger(const uint32_t* screen, const TRect& area);
     // Bytes the rectangle of the screen codes in with the config.
     size_t CodedSize(const uint32_t* screen, const TRect& area, const WebPConfig& config);
 
@@ -36,6 +38,9 @@ private:
     int height_;
     WebPConfig lossy_;
     WebPConfig lossless_;
+    // The last trial's exact size over its lossy one, and the frames taken as lossy since.
+    double lastExactOverLossy_ = 0;
+    int untried_ = 0;
     // The encoder starts from a transparent canvas, and so does the comparison.
     std::vector<uint32_t> before_;
     // The rectangle being tried: the encoder may write to the pixels it is given.
