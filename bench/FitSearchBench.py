@@ -42,7 +42,7 @@ def arguments():
     parser.add_argument("--cli", default=os.environ.get("FLIPVANE_CLI", "flipvane-cli"))
     parser.add_argument("--settings", default=os.environ.get("FLIPVANE_FIT_SETTINGS", "FitSettingsBench"),
                         help="the FitSettingsBench program, which encodes chosen settings by hand")
-    parser.add_argument("--only", default="")
+    parser.add_argument("--only", default="", help="clips whose names hold any of these, comma-separated")
     parser.add_argument("--formats", default="gif,webp")
     parser.add_argument("--limits", default="50,25,10", help="percentages of the made GIF's size")
     parser.add_argument("--step", type=int, default=5)
@@ -223,7 +223,7 @@ class Hand:
 def clips(corpus, only):
     real = os.path.join(corpus, "real")
     return [(name[:-4], os.path.join(real, name)) for name in sorted(os.listdir(real))
-            if name.endswith(".mkv") and only in name]
+            if name.endswith(".mkv") and any(part in name for part in only.split(","))]
 
 
 def command_for(args, fmt, limit, clip_video, made, out):

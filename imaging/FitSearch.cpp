@@ -23,6 +23,9 @@ constexpr double kPassOver = 1.15;
 // three their rate, the two tried told how the files follow the one that differs, its smallest
 // file is known closely, and it is tried again only when guessed this near the limit.
 constexpr double kRetryNear = 1.04;
+// A lossy file within this share of the lossless one's size is taken as the same file: every
+// frame stored exactly.
+constexpr double kSameSize = 0.01;
 
 // One rate and size of the ladder.
 struct FitStep {
@@ -41,7 +44,7 @@ class LadderSearch {
 public:
     LadderSearch(const FitLadder& ladder, uint64_t limit, const FitEncoder& encode,
                  const std::function<void(const AnimationFileAttempt&)>& tried)
-        : ladder_(ladder), limit_(limit), encode_(encode), tried_(tried)
+        : ladder_(ladder), limit_(limit), encode_(encode), tried_(tried), typicalShape_(ladder.TypicalShape)
     {
         steps_.push_back({0, ladder.Width, ladder.Height});
         for (const double rate : ladder.SlowerRates) {
@@ -121,6 +124,7 @@ private:
         setting.ScreensPerSecond = step.Rate;
         setting.Width = step.Width;
         setting.Height = step.Height;
+        std::optional<uint64_t> losslessBytes;
         if ((index == 0 && ladder_.LosslessFirst) || !ladder_.HasQuality) {
             setting.Lossless = true;
             std::optional<AnimationFileFit> fit = Encode(setting, record);
@@ -128,8 +132,9 @@ private:
                 return fit;
             }
             setting.Lossless = false;
+            losslessBytes = lastBytes_;
         }
-        SizeQualityCurve& curve = record.Curve.emplace(kLowestQuality, ladder_.HighestQuality, limit_, ladder_.TypicalShape,
+        SizeQualityCurve& curve = record.Curve.emplace(kLowestQuality, ladder_.HighestQuality, limit_, typicalShape_,
                                                        ladder_.CloseEnough);
         if (ladder_.FirstQuality > 0) {
             curve.StartAt(ladder_.FirstQuality);
@@ -147,11 +152,26 @@ private:
             setting.Quality = *quality;
             std::optional<AnimationFileFit> fit = Encode(setting, record);
             curve.Add(*quality, lastBytes_);
+            if (losslessBytes && curve.Tries() == 1) {
+                LearnShapeFromFirstLossy(*losslessBytes, curve);
+            }
             if (fit && (!best || best->Chosen.Quality < *quality)) {
                 best = std::move(fit);
             }
         }
         return best;
+    }
+
+    // The first lossy file at the size of the lossless one stored every frame exactly: this
+    // animation's files follow the shape of such content, here and at every rate and size after.
+    void LearnShapeFromFirstLossy(uint64_t losslessBytes, SizeQualityCurve& curve)
+    {
+        const double lossless = static_cast<double>(losslessBytes);
+        if (ladder_.ExactContentShape.empty() || std::fabs(static_cast<double>(lastBytes_) - lossless) > kSameSize * lossless) {
+            return;
+        }
+        typicalShape_ = ladder_.ExactContentShape;
+        curve.UseTypicalShape(typicalShape_);
     }
 
     // Whether the tries at a step, none of which fits, guess its lowest quality too far over the
@@ -247,6 +267,7 @@ private:
     // By step; a map, whose entries stay put, since each curve follows the shape of another.
     std::map<size_t, TriedStep> triedSteps_;
     double exponent_ = kTypicalExponent;
+    std::vector<double> typicalShape_;
     std::optional<AnimationFileAttempt> smallest_;
     uint64_t lastBytes_ = 0;
 };

@@ -22,6 +22,10 @@ struct FitLadder {
     // The log of the size the format's files typically take at qualities 0, 10, ..., 100, less
     // any constant (SizeQualityCurve).
     std::vector<double> TypicalShape;
+    // The shape instead when the first lossy file is the lossless one's size, as when a format
+    // stores every frame exactly wherever that codes no larger (screen recordings): their files
+    // keep that size down to low qualities. Empty: TypicalShape always.
+    std::vector<double> ExactContentShape;
     // A file that fits and fills this share of the limit is close enough: a higher quality would
     // add little more than the last bytes, which buy a small fraction of a dB.
     double CloseEnough = 0.95;

@@ -26,6 +26,9 @@ public:
     // after it, the tries here set the level and `earlier` gives the shape. `earlier` must outlive
     // this curve.
     void FollowShapeOf(const SizeQualityCurve& earlier, double levelRatio);
+    // From here on, the curve beyond the tries follows this typical shape instead (as given to
+    // the constructor).
+    void UseTypicalShape(const std::vector<double>& typicalShape) { typicalShape_ = typicalShape; }
     // The quality tried first when nothing is known (else the highest).
     void StartAt(int quality);
     // The search ends once the highest fitting quality is at most this many steps under the

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -20,6 +21,11 @@ struct SizeModel {
     double Noise = 0;           // up and down by this share from quality to quality
     bool BentLikeWebP = false;  // flat in the middle, steep towards the top
     int Steps = 1;              // the size stays the same over runs of this many qualities
+    // The lossless file, as a share of BytesAtTop; lossy files are never larger when frames go in
+    // exactly wherever that codes smaller (0: no lossless file).
+    double LosslessShare = 0;
+    // Log sizes at qualities 0, 10, ..., 100 instead of Slope or BentLikeWebP.
+    std::vector<double> Curve;
 };
 
 FitLadder TestLadder()
@@ -46,14 +52,31 @@ FitLadder GifLikeLadder()
     return ladder;
 }
 
+// Log sizes at qualities 0, 10, ..., 100 of a lossy WebP of a camera clip, as measured.
+const std::vector<double> kCameraWebPCurve{-3.2, -2.6, -2.08, -1.8, -1.55, -1.37, -1.19, -1.05, -0.66, 0, 1.08};
+
+double Along(const std::vector<double>& curve, double quality)
+{
+    const auto below = std::min(static_cast<size_t>(quality / 10), curve.size() - 2);
+    return curve[below] + (quality / 10 - static_cast<double>(below)) * (curve[below + 1] - curve[below]);
+}
+
 uint64_t SizeAt(const SizeModel& model, const AnimationFileAttempt& setting)
 {
     const double q = setting.Quality - setting.Quality % model.Steps;
     double logSize = model.BentLikeWebP ? 0.25 * std::pow(q / 100 * 2.2, 3) - 1 + q / 100 : model.Slope * (q - 100);
+    if (!model.Curve.empty()) {
+        logSize = Along(model.Curve, q) - model.Curve.back();
+    }
     const double rate = setting.ScreensPerSecond > 0 ? setting.ScreensPerSecond : 20;
-    logSize += model.PixelExponent * std::log(rate * setting.Width * setting.Height / (20.0 * 400 * 300));
+    const double pixels = model.PixelExponent * std::log(rate * setting.Width * setting.Height / (20.0 * 400 * 300));
     const double jitter = model.Noise * ((setting.Quality * 7919) % 5 - 2) / 2.0;
-    return static_cast<uint64_t>(model.BytesAtTop * std::exp(logSize) * (1 + jitter));
+    const double lossy = model.BytesAtTop * std::exp(logSize + pixels) * (1 + jitter);
+    if (model.LosslessShare <= 0) {
+        return static_cast<uint64_t>(lossy);
+    }
+    const double lossless = model.LosslessShare * model.BytesAtTop * std::exp(pixels);
+    return static_cast<uint64_t>(setting.Lossless ? lossless : std::min(lossy, lossless));
 }
 
 // The best a search could do: the first rate and size where any quality fits, and there the
@@ -140,6 +163,51 @@ TEST(FitSearch, ChoosesTheFirstRateAndSizeThatFitsAndNearlyTheLargestFileThereIn
         ASSERT_TRUE(best);
         EXPECT_LE(fit.Bytes.size(), limit);
         EXPECT_EQ(fit.Chosen.Bytes, fit.Bytes.size());
+        EXPECT_EQ(fit.Chosen.ScreensPerSecond, best->ScreensPerSecond);
+        EXPECT_EQ(fit.Chosen.Width, best->Width);
+        EXPECT_GE(static_cast<double>(fit.Bytes.size()), 0.95 * static_cast<double>(best->Bytes)) << best->Quality;
+        EXPECT_LE(encodes, c.MostEncodes);
+    }
+}
+
+// A ladder like the WebP search's: lossless first, then quality 90, along a steep typical shape,
+// or a flat one once the first lossy file turns out to be the lossless one.
+TEST(FitSearch, TheFirstLossyFileTellsWhichShapeTheSizesFollow)
+{
+    const struct {
+        const char* Name;
+        SizeModel Model;
+        double LimitShare;  // of the size at quality 90
+        int MostEncodes;
+    } cases[] = {
+        // A camera clip: lossless twice quality 100, quality 1 a twentieth of quality 90.
+        // A camera clip: lossless half quality 100's size.
+        {"camera-like", {100000, 0, 0.7, 0, false, 1, 0.5, kCameraWebPCurve}, 0.25, 5},
+        {"camera-like, a tenth", {100000, 0, 0.7, 0, false, 1, 0.5, kCameraWebPCurve}, 0.1, 6},
+        // A screen recording: every frame goes in exactly down to quality 30.
+        {"exact down to low qualities", {100000, 0.01, 0.7, 0, false, 1, 0.5}, 0.8, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FitLadder ladder = TestLadder();
+        ladder.LosslessFirst = true;
+        ladder.FirstQuality = 90;
+        ladder.TypicalShape = {-2.5, -1.95, -1.6, -1.35, -1.15, -0.98, -0.82, -0.7, -0.45, 0, 0.68};
+        ladder.ExactContentShape = {-0.9, -0.46, -0.3, -0.18, -0.08, 0, 0.06, 0.12, 0.24, 0.45, 0.77};
+        AnimationFileAttempt top;
+        top.Width = ladder.Width;
+        top.Height = ladder.Height;
+        top.Quality = 90;
+        const auto limit = static_cast<uint64_t>(c.LimitShare * static_cast<double>(SizeAt(c.Model, top)));
+        int encodes = 0;
+        const auto encode = [&](const AnimationFileAttempt& setting) {
+            ++encodes;
+            return std::vector<uint8_t>(SizeAt(c.Model, setting));
+        };
+        const AnimationFileFit fit = SearchFit(ladder, limit, encode, {});
+        const std::optional<AnimationFileAttempt> best = BestByHand(c.Model, ladder, limit);
+        ASSERT_TRUE(best);
+        EXPECT_LE(fit.Bytes.size(), limit);
         EXPECT_EQ(fit.Chosen.ScreensPerSecond, best->ScreensPerSecond);
         EXPECT_EQ(fit.Chosen.Width, best->Width);
         EXPECT_GE(static_cast<double>(fit.Bytes.size()), 0.95 * static_cast<double>(best->Bytes)) << best->Quality;
