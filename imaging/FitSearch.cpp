@@ -44,7 +44,7 @@ class LadderSearch {
 public:
     LadderSearch(const FitLadder& ladder, uint64_t limit, const FitEncoder& encode,
                  const std::function<void(const AnimationFileAttempt&)>& tried)
-        : ladder_(ladder), limit_(limit), encode_(encode), tried_(tried), typicalShape_(ladder.TypicalShape)
+        : ladder_(ladder), limit_(limit), encode_(encode), tried_(tried)
     {
         steps_.push_back({0, ladder.Width, ladder.Height});
         for (const double rate : ladder.SlowerRates) {
@@ -134,7 +134,7 @@ private:
             setting.Lossless = false;
             losslessBytes = lastBytes_;
         }
-        SizeQualityCurve& curve = record.Curve.emplace(kLowestQuality, ladder_.HighestQuality, limit_, typicalShape_,
+        SizeQualityCurve& curve = record.Curve.emplace(kLowestQuality, ladder_.HighestQuality, limit_, TypicalShapeAt(step),
                                                        ladder_.CloseEnough);
         if (ladder_.FirstQuality > 0) {
             curve.StartAt(ladder_.FirstQuality);
@@ -170,8 +170,18 @@ private:
         if (ladder_.ExactContentShape.empty() || std::fabs(static_cast<double>(lastBytes_) - lossless) > kSameSize * lossless) {
             return;
         }
-        typicalShape_ = ladder_.ExactContentShape;
-        curve.UseTypicalShape(typicalShape_);
+        exactContent_ = true;
+        curve.UseTypicalShape(ladder_.ExactContentShape);
+    }
+
+    // Frames stored exactly stay so at fewer frames a second, but not once scaled.
+    const std::vector<double>& TypicalShapeAt(const FitStep& step) const
+    {
+        if (!exactContent_) {
+            return ladder_.TypicalShape;
+        }
+        const bool ownSize = step.Width == ladder_.Width && step.Height == ladder_.Height;
+        return ownSize ? ladder_.ExactContentShape : ladder_.ScaledExactContentShape;
     }
 
     // Whether the tries at a step, none of which fits, guess its lowest quality too far over the
@@ -267,7 +277,7 @@ private:
     // By step; a map, whose entries stay put, since each curve follows the shape of another.
     std::map<size_t, TriedStep> triedSteps_;
     double exponent_ = kTypicalExponent;
-    std::vector<double> typicalShape_;
+    bool exactContent_ = false;
     std::optional<AnimationFileAttempt> smallest_;
     uint64_t lastBytes_ = 0;
 };

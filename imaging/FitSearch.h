@@ -26,6 +26,9 @@ struct FitLadder {
     // stores every frame exactly wherever that codes no larger (screen recordings): their files
     // keep that size down to low qualities. Empty: TypicalShape always.
     std::vector<double> ExactContentShape;
+    // The shape of such content at a smaller size, where scaled frames no longer code smaller
+    // exactly.
+    std::vector<double> ScaledExactContentShape;
     // A file that fits and fills this share of the limit is close enough: a higher quality would
     // add little more than the last bytes, which buy a small fraction of a dB.
     double CloseEnough = 0.95;

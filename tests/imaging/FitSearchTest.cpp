@@ -171,7 +171,7 @@ TEST(FitSearch, ChoosesTheFirstRateAndSizeThatFitsAndNearlyTheLargestFileThereIn
 }
 
 // A ladder like the WebP search's: lossless first, then quality 90, along a steep typical shape,
-// or a flat one once the first lossy file turns out to be the lossless one.
+// or one flat down to low qualities once the first lossy file turns out to be the lossless one.
 TEST(FitSearch, TheFirstLossyFileTellsWhichShapeTheSizesFollow)
 {
     const struct {
@@ -185,7 +185,7 @@ TEST(FitSearch, TheFirstLossyFileTellsWhichShapeTheSizesFollow)
         {"camera-like", {100000, 0, 0.7, 0, false, 1, 0.5, kCameraWebPCurve}, 0.25, 5},
         {"camera-like, a tenth", {100000, 0, 0.7, 0, false, 1, 0.5, kCameraWebPCurve}, 0.1, 6},
         // A screen recording: every frame goes in exactly down to quality 30.
-        {"exact down to low qualities", {100000, 0.01, 0.7, 0, false, 1, 0.5}, 0.8, 4},
+        {"exact down to low qualities", {100000, 0.01, 0.7, 0, false, 1, 0.5}, 0.8, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -193,7 +193,8 @@ TEST(FitSearch, TheFirstLossyFileTellsWhichShapeTheSizesFollow)
         ladder.LosslessFirst = true;
         ladder.FirstQuality = 90;
         ladder.TypicalShape = {-2.5, -1.95, -1.6, -1.35, -1.15, -0.98, -0.82, -0.7, -0.45, 0, 0.68};
-        ladder.ExactContentShape = {-0.9, -0.46, -0.3, -0.18, -0.08, 0, 0.06, 0.12, 0.24, 0.45, 0.77};
+        ladder.ExactContentShape = {-0.5, -0.12, -0.05, -0.03, -0.02, -0.015, -0.01, -0.006, -0.003, 0, 0.003};
+        ladder.ScaledExactContentShape = {-0.9, -0.46, -0.3, -0.18, -0.08, 0, 0.06, 0.12, 0.24, 0.45, 0.77};
         AnimationFileAttempt top;
         top.Width = ladder.Width;
         top.Height = ladder.Height;
