@@ -17,18 +17,33 @@ constexpr int64_t SubBlockBytes = 255;
 
 // --- THashTable ----------------------------------------------------------------------------
 
+THashTable::THashTable(int64_t pixelCount)
+{
+    const int64_t strings = std::clamp<int64_t>(pixelCount, 1, CodeCount);
+    int64_t slotCount = FewestSlots;
+    while (slotCount < strings * SlotsPerString) {
+        slotCount *= 2;
+    }
+    slots_.assign(static_cast<size_t>(slotCount), EmptySlot);
+    slotMask_ = static_cast<uint32_t>(slotCount - 1);
+}
+
 void THashTable::ClearTableKeys()
 {
-    std::memset(slots_.data(), 0xFF, sizeof slots_);
+    if (holdsKeys_) {
+        std::fill(slots_.begin(), slots_.end(), EmptySlot);
+        holdsKeys_ = false;
+    }
 }
 
 void THashTable::InsertKey(uint32_t key, int code)
 {
-    int slot = Hash(key);
-    while ((slots_[static_cast<size_t>(slot)] >> 12) != EmptyKey) {
+    uint32_t slot = Hash(key);
+    while ((slots_[slot] >> 12) != EmptyKey) {
         slot = NextSlot(slot);
     }
-    slots_[static_cast<size_t>(slot)] = (key << 12) | (static_cast<uint32_t>(code) & 0xFFF);
+    slots_[slot] = (key << 12) | (static_cast<uint32_t>(code) & 0xFFF);
+    holdsKeys_ = true;
 }
 
 // --- TGIFEncoder ---------------------------------------------------------------------------
@@ -380,7 +395,7 @@ void TLZWEncoder::CodeRuns()
 
 void TLZWEncoder::EncodePixels()
 {
-    codeTable_ = std::make_unique<THashTable>();
+    codeTable_ = std::make_unique<THashTable>(static_cast<int64_t>(areaWidth_) * areaHeight_);
     nextChoice_ = nullptr;
     EmitClearCode();
     // One look at every pixel first (the walk covers them all, in whichever order): when all are

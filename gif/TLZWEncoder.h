@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TStream;
 class TGIFWriter;
@@ -17,15 +18,19 @@ class TGIFWriter;
 // depends only on which strings the table holds, not on how it finds them.
 class THashTable {
 public:
-    THashTable() { ClearTableKeys(); }
+    // Room for the strings an image of pixelCount pixels can add (one per code, so never more
+    // than its pixels or the 4096 codes). Small frames, as optimising a spinner codes dozens of
+    // times, then clear a small table instead of the full one.
+    explicit THashTable(int64_t pixelCount = CodeCount);
+    // Leaves a table that holds no key as it is: a coder clears at its start, just after making it.
     void ClearTableKeys();
     void InsertKey(uint32_t key, int code);
     // Inline: the encoder asks once per pixel.
     int LookupKey(uint32_t key) const
     {
-        int slot = Hash(key);
+        uint32_t slot = Hash(key);
         for (;;) {
-            const uint32_t entry = slots_[static_cast<size_t>(slot)];
+            const uint32_t entry = slots_[slot];
             const uint32_t stored = entry >> 12;
             // Empty first: an empty slot reads as the key of code 4095 followed by pixel 255, a
             // string a full table asks for and never holds.
@@ -40,14 +45,21 @@ public:
     }
 
 private:
-    // Four times the 4096 codes, so the table is never more than a quarter full: collisions are
-    // what a lookup waits for longest (half full, noisy pictures coded a sixth slower).
-    static constexpr int SlotCount = 16384;
+    static constexpr int64_t CodeCount = 4096;
+    // Four slots for every string the table can hold, so it is never more than a quarter full:
+    // collisions are what a lookup waits for longest (half full, noisy pictures coded a sixth
+    // slower).
+    static constexpr int64_t SlotsPerString = 4;
+    static constexpr int64_t FewestSlots = 64;
     static constexpr uint32_t EmptyKey = 0xFFFFF;
-    static int Hash(uint32_t key) { return static_cast<int>(((key >> 12) ^ key) & (SlotCount - 1)); }
-    static int NextSlot(int slot) { return (slot + 1) & (SlotCount - 1); }
+    static constexpr uint32_t EmptySlot = 0xFFFFFFFF;
+    uint32_t Hash(uint32_t key) const { return ((key >> 12) ^ key) & slotMask_; }
+    uint32_t NextSlot(uint32_t slot) const { return (slot + 1) & slotMask_; }
 
-    std::array<uint32_t, SlotCount> slots_;
+    std::vector<uint32_t> slots_;
+    // Slot count − 1; the count is a power of two.
+    uint32_t slotMask_ = 0;
+    bool holdsKeys_ = false;
 };
 
 // Packs codes into sub-blocks and walks the pixels, in storage or interlaced row order. Encoders

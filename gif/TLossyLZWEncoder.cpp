@@ -125,7 +125,7 @@ void TLossyLZWEncoder::EncodePixels()
         column = column + 1 == width ? 0 : column + 1;
     } while (AdvancePixel());
 
-    codeTable_ = std::make_unique<THashTable>();
+    codeTable_ = std::make_unique<THashTable>(static_cast<int64_t>(input.size()));
     EmitClearCode();
     size_t position = 0;
     while (position < input.size()) {

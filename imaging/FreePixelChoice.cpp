@@ -27,7 +27,7 @@ std::vector<uint8_t> PixelsContinuingStrings(const std::vector<uint8_t>& own, co
     }
     const auto clear = 1 << std::max(bitsPerPixel, NarrowestCodeBits);
     const auto hidden = static_cast<uint8_t>(transparent);
-    auto table = std::make_unique<THashTable>();
+    auto table = std::make_unique<THashTable>(static_cast<int64_t>(own.size()));
     int nextCode = clear + 2;
     stored[0] = free[0] != 0 ? hidden : own[0];
     int prefix = stored[0];
