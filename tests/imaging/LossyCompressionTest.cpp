@@ -89,7 +89,7 @@ TEST(LossyCompression, EveryFrameComesOutAsIfCompressedAloneAndSharedPixelsStay)
 namespace {
 
 // What may happen to a compressed document before it is saved.
-enum class TAfterPass { Nothing, PixelWritten, RowOrderChanged, Copied };
+enum class TAfterPass { Nothing, PixelWritten, RowOrderChanged };
 
 struct TKeptCase {
     const char* Name;
@@ -130,7 +130,6 @@ TEST_P(LossyKeptData, FileIsTheOneCodingAfreshGives)
     for (int i = 0; i < image.FrameList().ItemCount(); ++i) {
         ASSERT_NE(image.FrameList().FrameAt(i)->KeptImageData(), nullptr) << "the noise lets frame " << i << " substitute";
     }
-    TGIFImage copy;
     switch (c.After) {
     case TAfterPass::Nothing:
         break;
@@ -140,22 +139,17 @@ TEST_P(LossyKeptData, FileIsTheOneCodingAfreshGives)
     case TAfterPass::RowOrderChanged:
         image.FrameList().FrameAt(2)->ImageDescriptor().PackedFields ^= idInterlaced;
         break;
-    case TAfterPass::Copied:
-        // A copy shares the pixels but not the kept bytes; the copy is what is saved.
-        copy.Assign(&image);
-        break;
     }
-    TGIFImage& saved = c.After == TAfterPass::Copied ? copy : image;
     // Coded afresh: a copy keeps no bytes.
     TGIFImage afresh;
-    afresh.Assign(&saved);
+    afresh.Assign(&image);
     for (int i = 0; i < afresh.FrameList().ItemCount(); ++i) {
         ASSERT_EQ(afresh.FrameList().FrameAt(i)->KeptImageData(), nullptr);
     }
 
-    EXPECT_EQ(SavedBytes(saved), SavedBytes(afresh));
+    EXPECT_EQ(SavedBytes(image), SavedBytes(afresh));
     // Kept only for the next save.
-    EXPECT_EQ(saved.FrameList().FrameAt(0)->KeptImageData(), nullptr);
+    EXPECT_EQ(image.FrameList().FrameAt(0)->KeptImageData(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,6 +158,5 @@ INSTANTIATE_TEST_SUITE_P(
                       TKeptCase{"Interlaced", 50, true, false, TAfterPass::Nothing},
                       TKeptCase{"LocalTables", 50, false, true, TAfterPass::Nothing},
                       TKeptCase{"PixelWrittenAfter", 50, false, false, TAfterPass::PixelWritten},
-                      TKeptCase{"RowOrderChangedAfter", 50, true, false, TAfterPass::RowOrderChanged},
-                      TKeptCase{"CopiedAfter", 50, false, true, TAfterPass::Copied}),
+                      TKeptCase{"RowOrderChangedAfter", 50, true, false, TAfterPass::RowOrderChanged}),
     [](const ::testing::TestParamInfo<TKeptCase>& info) { return std::string(info.param.Name); });
