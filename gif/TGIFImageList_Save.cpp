@@ -41,6 +41,7 @@ void TGIFImageList::SaveToStream(TStream& stream)
         RunInParallel(static_cast<size_t>(end - start), code, pixels);
         for (int i = start; i < end; ++i) {
             FrameAt(i)->SaveToStream(stream, writing, &coded[static_cast<size_t>(i - start)]);
+            FrameAt(i)->DropKeptImageData();
             if (OwnerImage() != nullptr) {
                 OwnerImage()->Progress(this, TProgressStage::psRunning, static_cast<uint8_t>(MulDiv(i + 1, 100, count)),
                                        false, TRect{}, "Saving...");

@@ -152,6 +152,7 @@ void TGIFSubImage::AllocatePixels()
 
 void TGIFSubImage::FreePixels()
 {
+    keptImageData_.reset();
     pixels_.reset();
     pixelsOwned_ = false;
 }
@@ -170,6 +171,8 @@ void TGIFSubImage::EnsurePixels()
 // made there and stopped before the copies go).
 uint8_t* TGIFSubImage::WritablePixelBuffer()
 {
+    // Dropped first: what it holds of the buffer would make the write below copy it.
+    keptImageData_.reset();
     if (pixels_ && (!pixelsOwned_ || pixels_.use_count() > 1)) {
         pixels_ = std::make_shared<TPixels>(*pixels_);
         pixelsOwned_ = true;
@@ -180,6 +183,7 @@ uint8_t* TGIFSubImage::WritablePixelBuffer()
 
 void TGIFSubImage::SharePixels(const TSharedPixels& pixels)
 {
+    keptImageData_.reset();
     const size_t size = static_cast<size_t>(FrameWidth()) * static_cast<size_t>(FrameHeight());
     if (pixels && pixels->size() == size && size != 0) {
         pixels_ = pixels;
@@ -190,6 +194,11 @@ void TGIFSubImage::SharePixels(const TSharedPixels& pixels)
     if (pixels && pixels_) {
         std::copy_n(pixels->data(), std::min(size, pixels->size()), WritablePixelBuffer());
     }
+}
+
+void TGIFSubImage::KeepImageData(std::shared_ptr<const TKeptImageData> kept)
+{
+    keptImageData_ = std::move(kept);
 }
 
 // A frame of some size without a buffer gets one of zeroes on the first read, as on the first

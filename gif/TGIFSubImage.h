@@ -21,6 +21,7 @@ class TGraphic;
 class TGIFColorMap;
 class TGIFExtension;
 class TGIFGraphicControlExtension;
+class TKeptImageData;
 
 // The first byte of every image descriptor.
 constexpr uint8_t ImageSeparatorByte = 0x2C;
@@ -141,6 +142,13 @@ public:
     // Takes a buffer of FrameWidth x FrameHeight indices to share (it is copied on the frame's
     // first write); a buffer of another size is copied into one of the right size instead.
     void SharePixels(const TSharedPixels& pixels);
+    // Image data coded ahead of saving (see TKeptImageData): the next save of the frame list writes
+    // it, if it was coded from this frame's buffer as the writer would code it, and then lets it
+    // go (a document kept open would otherwise hold its file twice). Any change to the pixels
+    // drops it. Not copied with the frame.
+    void KeepImageData(std::shared_ptr<const TKeptImageData> kept);
+    void DropKeptImageData() { keptImageData_.reset(); }
+    const TKeptImageData* KeptImageData() const { return keptImageData_.get(); }
 
     void ClearFrame();
 
@@ -204,6 +212,7 @@ private:
     // The buffer was made by this frame (as a changeable vector), so it may be written in place
     // once nobody else holds it; a buffer taken from elsewhere is always copied before a write.
     bool pixelsOwned_ = false;
+    std::shared_ptr<const TKeptImageData> keptImageData_;
     std::unique_ptr<TGIFLocalColorMap> localTable_;
     TGIFImageDescriptor descriptor_;
     std::unique_ptr<TGIFExtensionList> extensions_;

@@ -7,6 +7,7 @@
 #include "gif/TGIFGraphicControlExtension.h"
 #include "gif/TGIFImage.h"
 #include "gif/TGIFSubImage.h"
+#include "gif/TKeptImageData.h"
 #include "gif/TLZWEncoder.h"
 #include "platform/Stream.h"
 
@@ -149,6 +150,11 @@ void TGIFSubImage::EncodeImageData(TStream& stream, int globalBitsPerPixel, cons
     }
     if (PixelBuffer() != nullptr) {
         bits = std::min(bits, SmallestCodeSize(PixelBuffer(), PixelBufferSize()));
+    }
+    if (keptImageData_ && keptImageData_->CodedFrom(pixels_, FrameWidth(), FrameHeight(), bits, IsInterlaced(), limit)) {
+        const std::vector<uint8_t>& bytes = keptImageData_->Bytes();
+        stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        return;
     }
     TLZWEncoder encoder;
     encoder.OnWarning = onWarning;

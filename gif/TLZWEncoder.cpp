@@ -214,24 +214,50 @@ int64_t TLZWEncoder::CountImageBytes(int bitsPerPixel, int width, int height, bo
         }
         EmitCode(endCode_);
     } catch (const TPastLimit&) {
-        counting_ = false;
+        EndLimit();
         return byteLimit + 1;
     } catch (...) {
-        counting_ = false;
+        EndLimit();
         throw;
     }
+    const int64_t bytes = BlockBytes(countedBits_);
+    EndLimit();
+    return bytes;
+}
+
+bool TLZWEncoder::EncodeImageUpTo(TStream& stream, int bitsPerPixel, int width, int height, bool interlaced,
+                                  const uint8_t* pixels, int limit, int64_t byteLimit)
+{
+    countedBits_ = 0;
+    bitLimit_ = MostBitsWithin(byteLimit);
+    try {
+        EncodeImage(stream, bitsPerPixel, width, height, interlaced, pixels, limit);
+    } catch (const TPastLimit&) {
+        EndLimit();
+        return false;
+    } catch (...) {
+        EndLimit();
+        throw;
+    }
+    EndLimit();
+    return true;
+}
+
+void TLZWEncoder::EndLimit()
+{
     counting_ = false;
-    return BlockBytes(countedBits_);
+    countedBits_ = 0;
+    bitLimit_ = std::numeric_limits<int64_t>::max();
 }
 
 void TLZWEncoder::EmitCode(int code)
 {
-    if (counting_) {
-        countedBits_ += codeSize_;
-        if (countedBits_ > bitLimit_) {
-            throw TPastLimit{};
-        }
-    } else {
+    // Counted whether written or not: a coding with a limit stops as soon as it passes it.
+    countedBits_ += codeSize_;
+    if (countedBits_ > bitLimit_) {
+        throw TPastLimit{};
+    }
+    if (!counting_) {
         TGIFEncoder::EmitCode(code);
     }
     if (nextFreeCode_ > codeSizeLimit_ || justCleared_) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,6 +130,12 @@ public:
     // the count passes it, the coding stops and the answer is some count above it.
     int64_t CountImageBytes(int bitsPerPixel, int width, int height, bool interlaced, const uint8_t* pixels, int limit,
                             int64_t byteLimit);
+    // EncodeImage for a caller that keeps the block only when it takes no more than byteLimit
+    // bytes: false once it would take more, the coding given up there (part of the block is then
+    // in the stream). A choice between ways to store a frame gets the winner's bytes this way
+    // without coding it again.
+    bool EncodeImageUpTo(TStream& stream, int bitsPerPixel, int width, int height, bool interlaced, const uint8_t* pixels,
+                         int limit, int64_t byteLimit);
 
 protected:
     // The lossy coder clears when the next free code reaches this, never defining the last code.
@@ -164,8 +171,11 @@ private:
     std::unique_ptr<TFullTableChoice> fullTableChoice_;
     // Where the full table is weighed against a new one next.
     const uint8_t* nextChoice_ = nullptr;
-    // CountImageBytes: codes are counted (in bits, up to bitLimit_) instead of written.
+    // The bits of the codes sent so far, which may not pass bitLimit_ (CountImageBytes,
+    // EncodeImageUpTo); CountImageBytes only counts them (counting_), writing nothing.
     bool counting_ = false;
     int64_t countedBits_ = 0;
-    int64_t bitLimit_ = 0;
+    int64_t bitLimit_ = std::numeric_limits<int64_t>::max();
+    // Puts back the state of a coding without a limit.
+    void EndLimit();
 };

@@ -1,5 +1,6 @@
 #include "gif/TLossyLZWEncoder.h"
 
+#include "gif/GIFException.h"
 #include "gif/TGIFColorMap.h"
 
 #include <algorithm>
@@ -27,6 +28,7 @@ TLossyLZWEncoder::TLossyLZWEncoder(const TGIFColor* colors, int count, int toler
                 standIns.push_back(static_cast<uint8_t>(stored));
             }
         }
+        hasStandIns_[static_cast<size_t>(wanted)] = standIns.size() > 1 ? 1 : 0;
     }
 }
 
@@ -44,28 +46,30 @@ void TLossyLZWEncoder::EmitClearCode()
     extended_.fill(0);
 }
 
-TLossyLZWEncoder::TStringMatch TLossyLZWEncoder::ExactMatch(const std::vector<uint8_t>& input, size_t position)
+TLossyLZWEncoder::TStringMatch TLossyLZWEncoder::ExactMatch(const std::vector<uint8_t>& input, size_t position,
+                                                            bool& searchable)
 {
     TStringMatch match{input[position], 1, false};
+    uint8_t anyStandIns = 0;
     while (position + static_cast<size_t>(match.Length) < input.size()) {
         const uint8_t wanted = input[position + static_cast<size_t>(match.Length)];
+        anyStandIns |= hasStandIns_[wanted];
         const int child = codeTable_->LookupKey(StringKey(match.Code, wanted));
         if (child < 0) {
             break;
         }
         match = TStringMatch{child, match.Length + 1, false};
     }
+    searchable = anyStandIns != 0;
     return match;
 }
 
 TLossyLZWEncoder::TStringMatch TLossyLZWEncoder::LongestMatch(const std::vector<uint8_t>& input, size_t position)
 {
-    TStringMatch best = ExactMatch(input, position);
-    // The search can only find another string where a pixel along the exact one, or the pixel
-    // after it, has a stand-in; most pixels of a palette of distinct colours have none.
-    const size_t reach = std::min(input.size(), position + static_cast<size_t>(best.Length) + 1);
-    if (std::none_of(input.begin() + static_cast<std::ptrdiff_t>(position) + 1, input.begin() + static_cast<std::ptrdiff_t>(reach),
-                     [this](uint8_t pixel) { return standIns_[pixel].size() > 1; })) {
+    // Most pixels of a palette of distinct colours have no stand-in.
+    bool searchable = false;
+    TStringMatch best = ExactMatch(input, position, searchable);
+    if (!searchable) {
         return best;
     }
     // Depth first through the strings that match within the tolerance: at each step, the table's
@@ -116,14 +120,28 @@ void TLossyLZWEncoder::EncodePixels()
     std::vector<size_t> frameRows;
     input.reserve(width * static_cast<size_t>(areaHeight_));
     frameRows.reserve(static_cast<size_t>(areaHeight_));
-    size_t column = 0;
-    do {
-        if (column == 0) {
-            frameRows.push_back(static_cast<size_t>(pixelPointer_ - pixelData_) / width);
+    // A row (or, in row order, the whole frame) at a time, as the walk hands them out.
+    for (;;) {
+        const uint8_t* const first = pixelPointer_;
+        const uint8_t* const end = first + pixelsLeft_;
+        // The highest pixel, without stopping early: a loop the compiler codes a vector at a time.
+        uint8_t highest = 0;
+        for (const uint8_t* pixel = first; pixel < end; ++pixel) {
+            highest = std::max(highest, *pixel);
         }
-        input.push_back(static_cast<uint8_t>(TakePixel()));
-        column = column + 1 == width ? 0 : column + 1;
-    } while (AdvancePixel());
+        if (highest >= pixelValueLimit_) {
+            throw GIFException("Color not in color table");
+        }
+        for (const uint8_t* row = first; row < end; row += width) {
+            frameRows.push_back(static_cast<size_t>(row - pixelData_) / width);
+        }
+        input.insert(input.end(), first, end);
+        pixelPointer_ = end;
+        pixelsLeft_ = 1;
+        if (!AdvancePixel()) {
+            break;
+        }
+    }
 
     codeTable_ = std::make_unique<THashTable>(static_cast<int64_t>(input.size()));
     EmitClearCode();

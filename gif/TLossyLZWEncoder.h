@@ -45,13 +45,17 @@ private:
         // Whether some pixel of the string stands in for another (bestPath_ then holds them).
         bool Substituted = false;
     };
-    TStringMatch ExactMatch(const std::vector<uint8_t>& input, size_t position);
+    // The exact string at position, and in searchable whether a pixel after its first, or the
+    // pixel after it, has a stand-in: only then can the search find another string.
+    TStringMatch ExactMatch(const std::vector<uint8_t>& input, size_t position, bool& searchable);
     TStringMatch LongestMatch(const std::vector<uint8_t>& input, size_t position);
     void AddString(int prefix, uint8_t pixel);
     static uint32_t StringKey(int prefix, uint8_t pixel) { return static_cast<uint32_t>(prefix) << 8 | pixel; }
 
-    // standIns_[b]: b, then every other index that may stand for it.
+    // standIns_[b]: b, then every other index that may stand for it; hasStandIns_[b]: whether
+    // there is any other (asked once per pixel, so a byte to read rather than a vector's size).
     std::array<std::vector<uint8_t>, 256> standIns_;
+    std::array<uint8_t, 256> hasStandIns_{};
     std::vector<uint8_t> decoded_;
     // The pixels of the longest substituted match found so far and of the path being searched.
     std::vector<uint8_t> bestPath_;

@@ -1,6 +1,7 @@
 #include "imaging/CodedSize.h"
 
 #include "gif/LZWCodeSize.h"
+#include "gif/TKeptImageData.h"
 #include "gif/TLZWEncoder.h"
 
 #include <algorithm>
@@ -22,12 +23,16 @@ int BitsReaching(const std::vector<uint8_t>& pixels, int bitsPerPixel)
     return bits;
 }
 
+// As the writer codes them: no wider than the pixels need.
+int CodeBits(const std::vector<uint8_t>& pixels, int bitsPerPixel)
+{
+    return std::min(BitsReaching(pixels, bitsPerPixel), SmallestCodeSize(pixels.data(), pixels.size()));
+}
+
 int64_t CountCoded(const std::vector<uint8_t>& pixels, int width, int height, int bitsPerPixel, bool interlaced, int64_t limit)
 {
     TLZWEncoder encoder;
-    // As the writer codes it: no wider than the pixels need.
-    const int bits = std::min(BitsReaching(pixels, bitsPerPixel), SmallestCodeSize(pixels.data(), pixels.size()));
-    return encoder.CountImageBytes(bits, width, height, interlaced, pixels.data(), MostColors, limit);
+    return encoder.CountImageBytes(CodeBits(pixels, bitsPerPixel), width, height, interlaced, pixels.data(), MostColors, limit);
 }
 
 }  // namespace
@@ -41,4 +46,10 @@ int64_t CodedSizeUpTo(const std::vector<uint8_t>& pixels, int width, int height,
                       bool interlaced)
 {
     return CountCoded(pixels, width, height, bitsPerPixel, interlaced, limit);
+}
+
+std::shared_ptr<const TKeptImageData> CodedDataUpTo(const std::shared_ptr<const std::vector<uint8_t>>& pixels, int width,
+                                                    int height, int bitsPerPixel, int64_t limit, bool interlaced)
+{
+    return TKeptImageData::Code(pixels, width, height, CodeBits(*pixels, bitsPerPixel), interlaced, limit);
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class TKeptImageData;
 
 // Bytes the image data of width × height pixels (row after row) takes when the writer codes it
 // for a table of bitsPerPixel, in row order or interlaced: what choosing between two ways to store
@@ -13,3 +16,8 @@ int64_t CodedSize(const std::vector<uint8_t>& pixels, int width, int height, int
 // the answer is then some size above it.
 int64_t CodedSizeUpTo(const std::vector<uint8_t>& pixels, int width, int height, int bitsPerPixel, int64_t limit,
                       bool interlaced = false);
+
+// The same coding with its bytes kept for the writer (TGIFSubImage::KeepImageData), nullptr once
+// past `limit`: a choice whose winner is written keeps the winner's bytes instead of counting them.
+std::shared_ptr<const TKeptImageData> CodedDataUpTo(const std::shared_ptr<const std::vector<uint8_t>>& pixels, int width,
+                                                    int height, int bitsPerPixel, int64_t limit, bool interlaced = false);

@@ -4,14 +4,15 @@
 #include "gif/TGIFImage.h"
 #include "gif/TGIFImageList.h"
 #include "gif/TGIFSubImage.h"
+#include "gif/TKeptImageData.h"
 #include "gif/TLossyLZWEncoder.h"
 #include "imaging/CodedSize.h"
 #include "imaging/FrameFacts.h"
 #include "imaging/QualityTolerance.h"
 #include "platform/ParallelWork.h"
 
-#include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -30,19 +31,28 @@ void CompressFrameLossy(TGIFSubImage& frame, int globalBitsPerPixel, int toleran
     encoder.CountImageBytes(bits, frame.FrameWidth(), frame.FrameHeight(), frame.IsInterlaced(), frame.PixelBuffer(), limit,
                             std::numeric_limits<int64_t>::max());
     const std::vector<uint8_t>& decoded = encoder.DecodedPixels();
-    // The writer codes the substituted pixels afresh, and its strings need not be the ones the
-    // substitution aimed at: where they come out no shorter (flat text on a screen), the
-    // substitution would only have cost fidelity.
-    const std::vector<uint8_t> original(frame.PixelBuffer(), frame.PixelBuffer() + frame.PixelBufferSize());
-    const int width = frame.FrameWidth();
-    const int height = frame.FrameHeight();
-    // Only whether the original codes in no more bytes matters: its coding stops once it has
-    // passed the substituted pixels' size.
-    const int64_t substituted = CodedSize(decoded, width, height, bits, frame.IsInterlaced());
-    if (CodedSizeUpTo(original, width, height, bits, substituted, frame.IsInterlaced()) <= substituted) {
+    const TGIFSubImage::TSharedPixels original = frame.SharedPixels();
+    // Nothing substituted: the frame stays as it is (its pixels code the same either way).
+    if (decoded == *original) {
         return;
     }
-    std::memcpy(frame.WritablePixelBuffer(), decoded.data(), decoded.size());
+    // The writer codes the substituted pixels afresh, and its strings need not be the ones the
+    // substitution aimed at: where they come out no shorter (flat text on a screen), the
+    // substitution would only have cost fidelity. The way taken is coded here already: its bytes
+    // are kept for the writer.
+    const auto substituted = std::make_shared<const std::vector<uint8_t>>(decoded);
+    const int width = frame.FrameWidth();
+    const int height = frame.FrameHeight();
+    std::shared_ptr<const TKeptImageData> coded =
+        CodedDataUpTo(substituted, width, height, bits, std::numeric_limits<int64_t>::max(), frame.IsInterlaced());
+    // Only whether the original codes in no more bytes matters: its coding stops once it has
+    // passed the substituted pixels' size.
+    if (auto kept = CodedDataUpTo(original, width, height, bits, coded->Size(), frame.IsInterlaced())) {
+        frame.KeepImageData(std::move(kept));
+        return;
+    }
+    frame.SharePixels(substituted);
+    frame.KeepImageData(std::move(coded));
 }
 
 }  // namespace

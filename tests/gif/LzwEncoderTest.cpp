@@ -197,6 +197,12 @@ TEST_P(EncoderBytes, MatchTheClassicProcedure)
     const int64_t counted = encoder.CountImageBytes(c.Bits, c.Width, c.Height, c.Interlaced, pixels.data(), c.Colors,
                                                     std::numeric_limits<int64_t>::max());
     EXPECT_EQ(counted, static_cast<int64_t>(stream.Bytes().size()));
+    // Written with a limit: the same bytes when they fit it exactly, given up one byte short.
+    TMemoryStream limited;
+    EXPECT_TRUE(encoder.EncodeImageUpTo(limited, c.Bits, c.Width, c.Height, c.Interlaced, pixels.data(), c.Colors, counted));
+    EXPECT_EQ(limited.Bytes(), stream.Bytes());
+    TMemoryStream tooSmall;
+    EXPECT_FALSE(encoder.EncodeImageUpTo(tooSmall, c.Bits, c.Width, c.Height, c.Interlaced, pixels.data(), c.Colors, counted - 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(LzwEncoder, EncoderBytes,

@@ -4,11 +4,13 @@
 #include "gif/TGIFImageList.h"
 #include "gif/TGIFSubImage.h"
 #include "imaging/LossyCompression.h"
+#include "platform/Stream.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -83,3 +85,78 @@ TEST(LossyCompression, EveryFrameComesOutAsIfCompressedAloneAndSharedPixelsStay)
         EXPECT_EQ(PixelsOf(*image.FrameList().FrameAt(i)), expected[static_cast<size_t>(i)]) << "frame " << i;
     }
 }
+
+namespace {
+
+// What may happen to a compressed document before it is saved.
+enum class TAfterPass { Nothing, PixelWritten, RowOrderChanged };
+
+struct TKeptCase {
+    const char* Name;
+    int Quality;
+    bool Interlaced;
+    bool LocalTables;
+    TAfterPass After;
+};
+
+std::vector<uint8_t> SavedBytes(TGIFImage& image)
+{
+    TMemoryStream stream;
+    image.SaveToStream(stream);
+    return stream.Bytes();
+}
+
+class LossyKeptData : public ::testing::TestWithParam<TKeptCase> {};
+
+}  // namespace
+
+// The lossy pass keeps the bytes of the way it took for the writer: the file must be the one
+// coding the frames afresh gives, also after changes that make the kept bytes stale.
+TEST_P(LossyKeptData, FileIsTheOneCodingAfreshGives)
+{
+    const TKeptCase& c = GetParam();
+    TGIFImage image;
+    AddGreys(image);
+    for (uint32_t seed = 1; seed < 5; ++seed) {
+        TGIFSubImage* frame = AddNoisyFrame(image, seed);
+        if (c.Interlaced) {
+            frame->ImageDescriptor().PackedFields |= idInterlaced;
+        }
+        if (c.LocalTables) {
+            frame->LocalTable().Assign(&image.GlobalTable());
+        }
+    }
+    CompressLossy(image, c.Quality);
+    for (int i = 0; i < image.FrameList().ItemCount(); ++i) {
+        ASSERT_NE(image.FrameList().FrameAt(i)->KeptImageData(), nullptr) << "the noise lets frame " << i << " substitute";
+    }
+    switch (c.After) {
+    case TAfterPass::Nothing:
+        break;
+    case TAfterPass::PixelWritten:
+        image.FrameList().FrameAt(1)->WritablePixelBuffer()[Width + 3] ^= 1;
+        break;
+    case TAfterPass::RowOrderChanged:
+        image.FrameList().FrameAt(2)->ImageDescriptor().PackedFields ^= idInterlaced;
+        break;
+    }
+    // Coded afresh: a copy keeps no bytes.
+    TGIFImage afresh;
+    afresh.Assign(&image);
+    for (int i = 0; i < afresh.FrameList().ItemCount(); ++i) {
+        ASSERT_EQ(afresh.FrameList().FrameAt(i)->KeptImageData(), nullptr);
+    }
+
+    EXPECT_EQ(SavedBytes(image), SavedBytes(afresh));
+    // Kept only for the next save.
+    EXPECT_EQ(image.FrameList().FrameAt(0)->KeptImageData(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LossyKeptData,
+    ::testing::Values(TKeptCase{"Substituted", 50, false, false, TAfterPass::Nothing},
+                      TKeptCase{"Interlaced", 50, true, false, TAfterPass::Nothing},
+                      TKeptCase{"LocalTables", 50, false, true, TAfterPass::Nothing},
+                      TKeptCase{"PixelWrittenAfter", 50, false, false, TAfterPass::PixelWritten},
+                      TKeptCase{"RowOrderChangedAfter", 50, true, false, TAfterPass::RowOrderChanged}),
+    [](const ::testing::TestParamInfo<TKeptCase>& info) { return std::string(info.param.Name); });
