@@ -113,6 +113,26 @@ std::optional<AnimationFileAttempt> BestByHand(const SizeModel& model, const Fit
     return std::nullopt;
 }
 
+// The search's file against the best by hand: the same rate and size, nearly as large, and found
+// in at most mostEncodes encodes.
+void ExpectNearlyTheBestInFewEncodes(const SizeModel& model, const FitLadder& ladder, uint64_t limit, int mostEncodes)
+{
+    int encodes = 0;
+    const auto encode = [&](const AnimationFileAttempt& setting) {
+        ++encodes;
+        return std::vector<uint8_t>(SizeAt(model, setting));
+    };
+    const AnimationFileFit fit = SearchFit(ladder, limit, encode, {});
+    const std::optional<AnimationFileAttempt> best = BestByHand(model, ladder, limit);
+    ASSERT_TRUE(best);
+    EXPECT_LE(fit.Bytes.size(), limit);
+    EXPECT_EQ(fit.Chosen.Bytes, fit.Bytes.size());
+    EXPECT_EQ(fit.Chosen.ScreensPerSecond, best->ScreensPerSecond);
+    EXPECT_EQ(fit.Chosen.Width, best->Width);
+    EXPECT_GE(static_cast<double>(fit.Bytes.size()), 0.95 * static_cast<double>(best->Bytes)) << best->Quality;
+    EXPECT_LE(encodes, mostEncodes);
+}
+
 }  // namespace
 
 TEST(FitSearch, ChoosesTheFirstRateAndSizeThatFitsAndNearlyTheLargestFileThereInFewEncodes)
@@ -153,20 +173,7 @@ TEST(FitSearch, ChoosesTheFirstRateAndSizeThatFitsAndNearlyTheLargestFileThereIn
         SCOPED_TRACE(c.Name);
         const FitLadder ladder = c.GifLike ? GifLikeLadder() : TestLadder();
         const auto limit = static_cast<uint64_t>(c.LimitShare * c.Model.BytesAtTop);
-        int encodes = 0;
-        const auto encode = [&](const AnimationFileAttempt& setting) {
-            ++encodes;
-            return std::vector<uint8_t>(SizeAt(c.Model, setting));
-        };
-        const AnimationFileFit fit = SearchFit(ladder, limit, encode, {});
-        const std::optional<AnimationFileAttempt> best = BestByHand(c.Model, ladder, limit);
-        ASSERT_TRUE(best);
-        EXPECT_LE(fit.Bytes.size(), limit);
-        EXPECT_EQ(fit.Chosen.Bytes, fit.Bytes.size());
-        EXPECT_EQ(fit.Chosen.ScreensPerSecond, best->ScreensPerSecond);
-        EXPECT_EQ(fit.Chosen.Width, best->Width);
-        EXPECT_GE(static_cast<double>(fit.Bytes.size()), 0.95 * static_cast<double>(best->Bytes)) << best->Quality;
-        EXPECT_LE(encodes, c.MostEncodes);
+        ExpectNearlyTheBestInFewEncodes(c.Model, ladder, limit, c.MostEncodes);
     }
 }
 
@@ -180,8 +187,7 @@ TEST(FitSearch, TheFirstLossyFileTellsWhichShapeTheSizesFollow)
         double LimitShare;  // of the size at quality 90
         int MostEncodes;
     } cases[] = {
-        // A camera clip: lossless twice quality 100, quality 1 a twentieth of quality 90.
-        // A camera clip: lossless half quality 100's size.
+        // A camera clip: quality 1 a twentieth of quality 90, lossless half quality 100's size.
         {"camera-like", {100000, 0, 0.7, 0, false, 1, 0.5, kCameraWebPCurve}, 0.25, 5},
         {"camera-like, a tenth", {100000, 0, 0.7, 0, false, 1, 0.5, kCameraWebPCurve}, 0.1, 6},
         // A screen recording: every frame goes in exactly down to quality 30.
@@ -200,19 +206,7 @@ TEST(FitSearch, TheFirstLossyFileTellsWhichShapeTheSizesFollow)
         top.Height = ladder.Height;
         top.Quality = 90;
         const auto limit = static_cast<uint64_t>(c.LimitShare * static_cast<double>(SizeAt(c.Model, top)));
-        int encodes = 0;
-        const auto encode = [&](const AnimationFileAttempt& setting) {
-            ++encodes;
-            return std::vector<uint8_t>(SizeAt(c.Model, setting));
-        };
-        const AnimationFileFit fit = SearchFit(ladder, limit, encode, {});
-        const std::optional<AnimationFileAttempt> best = BestByHand(c.Model, ladder, limit);
-        ASSERT_TRUE(best);
-        EXPECT_LE(fit.Bytes.size(), limit);
-        EXPECT_EQ(fit.Chosen.ScreensPerSecond, best->ScreensPerSecond);
-        EXPECT_EQ(fit.Chosen.Width, best->Width);
-        EXPECT_GE(static_cast<double>(fit.Bytes.size()), 0.95 * static_cast<double>(best->Bytes)) << best->Quality;
-        EXPECT_LE(encodes, c.MostEncodes);
+        ExpectNearlyTheBestInFewEncodes(c.Model, ladder, limit, c.MostEncodes);
     }
 }
 
