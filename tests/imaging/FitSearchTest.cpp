@@ -25,7 +25,7 @@ struct SizeModel {
     // exactly wherever that codes smaller (0: no lossless file).
     double LosslessShare = 0;
     // Log sizes at qualities 0, 10, ..., 100 instead of Slope or BentLikeWebP.
-    std::vector<double> Curve;
+    std::vector<double> Curve = {};
 };
 
 FitLadder TestLadder()
