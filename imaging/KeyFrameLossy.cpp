@@ -14,6 +14,10 @@ namespace {
 // The most entries a GIF colour table has, and the bits of its widest code.
 constexpr int FullTable = 256;
 constexpr int WidestTableBits = 8;
+// The strengths tried above the quality's own: this many, evenly up to the strongest (70: 8, 10
+// and 12 levels). Each costs a lossy coding of the frame; with every level from 7 to 12 the bench's
+// clips chose alike (the board game the same strength, the cartoon 7 instead of 8 levels).
+constexpr int StrongerTrials = 3;
 
 // Bits of the table the frame is written with: the optimiser adds an entry for a transparent
 // colour to the palette.
@@ -49,13 +53,23 @@ std::vector<uint8_t> Substituted(const std::vector<uint8_t>& indices, const std:
 
 }  // namespace
 
-size_t CheapestLossyTrial(const std::vector<TLossyTrial>& trials, double errorWeight)
+double KeyFrameShare(double changingShare, size_t pictures)
+{
+    const double later = pictures > 1 ? static_cast<double>(pictures - 1) : 0.0;
+    return 1.0 / (1.0 + later * std::clamp(changingShare, 0.0, 1.0));
+}
+
+size_t CheapestLossyTrial(const std::vector<TLossyTrial>& trials, double errorWeight, double keyShare)
 {
     size_t cheapest = 0;
     double lowest = std::numeric_limits<double>::infinity();
+    const double share = std::clamp(keyShare, 0.0, 1.0);
+    const double first = static_cast<double>(std::max<int64_t>(trials.empty() ? 1 : trials.front().Bytes, 1));
     for (size_t i = 0; i < trials.size(); ++i) {
-        // In logarithms, so that neither the sizes nor the errors overflow the product.
-        const double cost = std::log(static_cast<double>(std::max<int64_t>(trials[i].Bytes, 1))) +
+        // The scene's bytes, as a part of the first trial's.
+        const double sceneBytes = 1.0 - share + share * static_cast<double>(std::max<int64_t>(trials[i].Bytes, 1)) / first;
+        // In logarithms, so that the errors of a large frame do not overflow the product.
+        const double cost = std::log(sceneBytes) +
                             errorWeight * std::log(std::max(trials[i].SquaredError, 1.0));
         if (cost < lowest) {
             lowest = cost;
@@ -66,7 +80,7 @@ size_t CheapestLossyTrial(const std::vector<TLossyTrial>& trials, double errorWe
 }
 
 void CompressKeyFrameLossy(std::vector<uint8_t>& indices, const std::vector<TPaletteEntry>& palette, int width,
-                           int height, const uint8_t* picture, const TQualityTolerance& tolerance)
+                           int height, const uint8_t* picture, const TQualityTolerance& tolerance, double keyShare)
 {
     if (tolerance.KeyFrameErrorWeight <= 0.0 || tolerance.Lossy == 0 || palette.size() > FullTable) {
         return;
@@ -85,12 +99,17 @@ void CompressKeyFrameLossy(std::vector<uint8_t>& indices, const std::vector<TPal
     const TLossyTrial exact = trialOf(indices);
     const TLossyTrial own = trialOf(Substituted(indices, colors, bits, width, height, tolerance.Lossy));
     std::vector<TLossyTrial> trials{own.Bytes < exact.Bytes ? own : exact};
-    for (int strength = tolerance.Lossy + 1; strength <= tolerance.StrongestKeyFrameLossy; ++strength) {
-        trials.push_back(trialOf(Substituted(indices, colors, bits, width, height, strength)));
+    // Only the cheapest so far is kept: a large frame's trials would each hold a copy.
+    std::vector<uint8_t> cheapest;
+    const int step = std::max((tolerance.StrongestKeyFrameLossy - tolerance.Lossy + StrongerTrials - 1) / StrongerTrials, 1);
+    for (int strength = tolerance.Lossy + step; strength <= tolerance.StrongestKeyFrameLossy; strength += step) {
+        std::vector<uint8_t> substituted = Substituted(indices, colors, bits, width, height, strength);
+        trials.push_back(trialOf(substituted));
+        if (CheapestLossyTrial(trials, tolerance.KeyFrameErrorWeight, keyShare) == trials.size() - 1) {
+            cheapest = std::move(substituted);
+        }
     }
-    const size_t cheapest = CheapestLossyTrial(trials, tolerance.KeyFrameErrorWeight);
-    if (cheapest > 0) {
-        // Coded again rather than kept: a large frame's trials would each hold a copy.
-        indices = Substituted(indices, colors, bits, width, height, tolerance.Lossy + static_cast<int>(cheapest));
+    if (!cheapest.empty()) {
+        indices = std::move(cheapest);
     }
 }

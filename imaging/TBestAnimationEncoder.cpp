@@ -351,7 +351,8 @@ void TBestAnimationEncoder::AppendRunFrames(const TScene& scene, const TColourRu
             }
         }
         if (chooseKeyFrameLossy) {
-            CompressKeyFrameLossy(work.Shown, work.Palette, work.Width, work.Height, picture.Rgb.data(), tolerance_);
+            CompressKeyFrameLossy(work.Shown, work.Palette, work.Width, work.Height, picture.Rgb.data(), tolerance_,
+                                  KeyFrameShare(changes.Changing, count));
             wavefront.AfterRow(static_cast<int>(k), work.Height - 1);
         }
         const bool unchanged = !first && work.Shown == previous;

@@ -16,6 +16,8 @@ struct TCheapestRow {
     const char* Name;
     std::vector<TLossyTrial> Trials;
     double ErrorWeight;
+    // The key frame's share of the scene's bytes.
+    double KeyShare;
     size_t Cheapest;
 };
 
@@ -26,24 +28,26 @@ class CheapestLossyTrialTest : public ::testing::TestWithParam<TCheapestRow> {};
 TEST_P(CheapestLossyTrialTest, WeighsBytesAgainstErrorRaisedToTheWeight)
 {
     const TCheapestRow& row = GetParam();
-    EXPECT_EQ(CheapestLossyTrial(row.Trials, row.ErrorWeight), row.Cheapest);
+    EXPECT_EQ(CheapestLossyTrial(row.Trials, row.ErrorWeight, row.KeyShare), row.Cheapest);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, CheapestLossyTrialTest,
     ::testing::Values(
         // A fifth fewer bytes for a tenth more error: worth it at weight 1, not at 3 (1.1³ > 1.25).
-        TCheapestRow{"FewerBytesForLittleError", {{100, 1000}, {80, 1100}}, 1.0, 1},
-        TCheapestRow{"FidelityWeighsMore", {{100, 1000}, {80, 1100}}, 3.0, 0},
+        TCheapestRow{"FewerBytesForLittleError", {{100, 1000}, {80, 1100}}, 1.0, 1.0, 1},
+        TCheapestRow{"FidelityWeighsMore", {{100, 1000}, {80, 1100}}, 3.0, 1.0, 0},
+        // A key frame a quarter of its scene saves the scene a twentieth: less than the error costs.
+        TCheapestRow{"ASmallKeyFrameSavesLittleOfItsScene", {{100, 1000}, {80, 1100}}, 1.0, 0.25, 0},
         // Not the first that pays, the one that pays most.
-        TCheapestRow{"TheCheapestOfSeveral", {{100, 1000}, {95, 1010}, {60, 1200}, {58, 3000}}, 1.0, 2},
+        TCheapestRow{"TheCheapestOfSeveral", {{100, 1000}, {95, 1010}, {60, 1200}, {58, 3000}}, 1.0, 1.0, 2},
         // Larger and further off never pays, however little fidelity weighs.
-        TCheapestRow{"LargerAndWorse", {{100, 1000}, {120, 1200}}, 0.25, 0},
+        TCheapestRow{"LargerAndWorse", {{100, 1000}, {120, 1200}}, 0.25, 1.0, 0},
         // Without weight on the error only the bytes count.
-        TCheapestRow{"BytesAlone", {{100, 10}, {90, 1e6}}, 0.0, 1},
+        TCheapestRow{"BytesAlone", {{100, 10}, {90, 1e6}}, 0.0, 0.5, 1},
         // An error under a level² counts as one: an exact frame is not infinitely better.
-        TCheapestRow{"ExactCountsAsALevelOff", {{100, 0}, {50, 1.5}}, 1.0, 1},
-        TCheapestRow{"EqualsKeepTheFirst", {{100, 1000}, {100, 1000}}, 1.0, 0}),
+        TCheapestRow{"ExactCountsAsALevelOff", {{100, 0}, {50, 1.5}}, 1.0, 1.0, 1},
+        TCheapestRow{"EqualsKeepTheFirst", {{100, 1000}, {100, 1000}}, 1.0, 1.0, 0}),
     [](const ::testing::TestParamInfo<TCheapestRow>& info) { return std::string(info.param.Name); });
 
 // From quality 90 on every frame is coded at the quality's own strength; below, the first frame of a
@@ -55,10 +59,19 @@ TEST(QualityTolerance, KeyFrameTradesFidelityForBytesBelowNinetyOnly)
         EXPECT_EQ(tolerance.KeyFrameErrorWeight, 0.0) << quality;
         EXPECT_EQ(tolerance.StrongestKeyFrameLossy, tolerance.Lossy) << quality;
     }
-    EXPECT_DOUBLE_EQ(TQualityTolerance(70).KeyFrameErrorWeight, 1.0);
+    EXPECT_DOUBLE_EQ(TQualityTolerance(70).KeyFrameErrorWeight, 0.5);
     EXPECT_GT(TQualityTolerance(80).KeyFrameErrorWeight, TQualityTolerance(70).KeyFrameErrorWeight);
     EXPECT_LT(TQualityTolerance(50).KeyFrameErrorWeight, TQualityTolerance(70).KeyFrameErrorWeight);
     EXPECT_EQ(TQualityTolerance(70).StrongestKeyFrameLossy, 2 * TQualityTolerance(70).Lossy);
+}
+
+// The key frame draws every pixel, each later picture those that change.
+TEST(KeyFrameShare, IsTheKeyFramesPartOfAllThePixelsDrawn)
+{
+    EXPECT_DOUBLE_EQ(KeyFrameShare(0.0, 50), 1.0);
+    EXPECT_DOUBLE_EQ(KeyFrameShare(0.5, 1), 1.0);
+    EXPECT_DOUBLE_EQ(KeyFrameShare(0.1, 11), 0.5);
+    EXPECT_DOUBLE_EQ(KeyFrameShare(1.0, 4), 0.25);
 }
 
 namespace {
@@ -131,7 +144,8 @@ TEST_P(CompressKeyFrameLossyTest, GoesFurtherOnlyWhereBytesComeCheaply)
     const std::vector<uint8_t> picture = row.SmoothPicture ? Smooth() : ShownExactly(before, palette);
     const TQualityTolerance tolerance(row.Quality);
     std::vector<uint8_t> indices = before;
-    CompressKeyFrameLossy(indices, palette, Width, Height, picture.data(), tolerance);
+    // A still: the key frame is the whole scene.
+    CompressKeyFrameLossy(indices, palette, Width, Height, picture.data(), tolerance, 1.0);
 
     int furthest = 0;
     for (size_t i = 0; i < indices.size(); ++i) {
