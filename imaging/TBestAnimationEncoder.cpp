@@ -339,8 +339,9 @@ void TBestAnimationEncoder::AppendRunFrames(const TScene& scene, const TColourRu
         const TPicture& picture = pictures[k];
         const bool first = k == 0;
         // The key frame's lossy coding is chosen on the whole of it, and the helper prepares the next
-        // picture's rows against what it shows: the helper waits for the choice.
-        const bool chooseKeyFrameLossy = first && !showExactly && tolerance_.KeyFrameErrorWeight > 0.0;
+        // picture's rows against what it shows: the helper waits for the choice. A picture on its own
+        // is a still, which is stored exactly.
+        const bool chooseKeyFrameLossy = first && count > 1 && !showExactly && tolerance_.KeyFrameErrorWeight > 0.0;
         remapper.StartPicture();
         for (int row = 0; row < work.Height; ++row) {
             wavefront.BeforeRow(static_cast<int>(k), row);
