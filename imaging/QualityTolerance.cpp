@@ -15,6 +15,19 @@ constexpr int UnchangedLater = 38;
 constexpr int LossyFirst = 30;
 constexpr int LossyLater = 15;
 constexpr int HundredthsPerLevel = 100;
+// Below quality 90 a scene's first frame weighs its squared error against the scene's bytes with an
+// exponent of KeyFrameWeightSteps over the steps below 90 (70: 0.5, two percent of the bytes for a
+// percent of error; 80: 1; 50: 0.25), trying strengths up to KeyFrameLossyReach times the quality's
+// own. At 70 the bench's board game, whose still first frame is four fifths of its file, chose 8
+// levels instead of 6 and came out 16 % smaller at 0.7 dB less (0.75 of gifski 70's size, 0.8 dB
+// closer than it), the cartoon 4 % smaller at 0.4 dB less; the camera clips, the rendered video, the
+// other game and the screen recordings kept 6. The clips that trade met gifski 70's fidelity at 0.8
+// of its size or less with any weight from 0.2 to 1 when every level up to 12 was tried. Weighing
+// the key frame's own bytes instead of the scene's (weight 1), the cartoon's first frame took 12
+// levels for half its bytes, 6 % of the scene's, and the cartoon fell 0.2 dB under gifski 70.
+constexpr int KeyFrameFrom = 90;
+constexpr double KeyFrameWeightSteps = 10.0;
+constexpr int KeyFrameLossyReach = 2;
 // Colours a scene's palette gives up per quality step (90: 175; 70: 75 where nothing moves), and
 // the fewest it keeps. With all 255 the benchmark's noisy clips came out 4-25 % larger at the same
 // fidelity than with the best count: about 176 at quality 90; at 70 the webcam-like clip (a still
@@ -95,6 +108,8 @@ TQualityTolerance::TQualityTolerance(int quality)
     : Quality(std::clamp(quality, 1, LosslessQuality)),
       UnchangedSquared(SquaredLevels(SumOverSteps(LosslessQuality - Quality, UnchangedFirst, UnchangedLater))),
       Lossy(SumOverSteps(LosslessQuality - Quality, LossyFirst, LossyLater) / HundredthsPerLevel),
+      KeyFrameErrorWeight(Quality < KeyFrameFrom ? KeyFrameWeightSteps / (KeyFrameFrom - Quality) : 0.0),
+      StrongestKeyFrameLossy(Quality < KeyFrameFrom ? Lossy * KeyFrameLossyReach : Lossy),
       SceneColors(std::max(FullColors - SumOverSteps(LosslessQuality - Quality, ColorsFirst, ColorsLater), FewestColors)),
       DenoiseSquared(SquaredLevels(std::min(std::max(DenoiseFrom - Quality, 0) * DenoisePerStep, MostDenoise))),
       RefineSquared(Quality < LosslessQuality ? LeastRefinedSquared : 0),

@@ -20,6 +20,13 @@ struct TQualityTolerance {
     int UnchangedSquared;
     // The LZW coder may continue a string with a colour this close to the pixel's own (levels).
     int Lossy;
+    // Below quality 90, the first frame of a scene is coded at the strength from Lossy up to
+    // StrongestKeyFrameLossy (twice Lossy) that makes the least of the scene's bytes × the key
+    // frame's squared error^KeyFrameErrorWeight (CompressKeyFrameLossy): 0.5 at quality 70, two
+    // percent fewer bytes for a percent more error, more above (fidelity is worth more), less below.
+    // From 90 on the weight is 0 and the strongest is Lossy: every frame is coded at Lossy.
+    double KeyFrameErrorWeight;
+    int StrongestKeyFrameLossy;
     // The most colours the palette of a scene of several pictures has (255 at quality 100, as a
     // single picture's). Fewer colours mean fewer distinct indices for the LZW coder and for noise
     // to flicker between, which on video buys more size than it costs fidelity.

@@ -6,6 +6,7 @@
 #include "gif/TGIFSubImage.h"
 #include "imaging/ExactColourRuns.h"
 #include "imaging/FrameFacts.h"
+#include "imaging/KeyFrameLossy.h"
 #include "imaging/PaletteRefinement.h"
 #include "imaging/ResidualRefinement.h"
 #include "imaging/TBestPalette.h"
@@ -337,12 +338,23 @@ void TBestAnimationEncoder::AppendRunFrames(const TScene& scene, const TColourRu
     for (size_t k = 0; k < count; ++k) {
         const TPicture& picture = pictures[k];
         const bool first = k == 0;
+        // The key frame's lossy coding is chosen on the whole of it, and the helper prepares the next
+        // picture's rows against what it shows: the helper waits for the choice. A picture on its own
+        // is a still, which is stored exactly.
+        const bool chooseKeyFrameLossy = first && count > 1 && !showExactly && tolerance_.KeyFrameErrorWeight > 0.0;
         remapper.StartPicture();
         for (int row = 0; row < work.Height; ++row) {
             wavefront.BeforeRow(static_cast<int>(k), row);
             remapper.RemapNextRow(work.Colours(k), work.Shown.data(), first ? nullptr : work.Keep.data(),
                                   work.Nearest.data());
-            wavefront.AfterRow(static_cast<int>(k), row);
+            if (!chooseKeyFrameLossy) {
+                wavefront.AfterRow(static_cast<int>(k), row);
+            }
+        }
+        if (chooseKeyFrameLossy) {
+            CompressKeyFrameLossy(work.Shown, work.Palette, work.Width, work.Height, picture.Rgb.data(), tolerance_,
+                                  KeyFrameShare(changes.Changing, count));
+            wavefront.AfterRow(static_cast<int>(k), work.Height - 1);
         }
         const bool unchanged = !first && work.Shown == previous;
         if (unchanged) {
