@@ -14,7 +14,9 @@ of those that fits and the one above it, is encoded by hand (FitSettingsBench) a
 of those that fit is the reference. Pictures of a smaller size are scaled back up before they are
 compared, the same way for the search's file and the hand-made ones.
 
-Target: mean PSNR within 0.3 dB of the best by hand, in at most 4 encodes on average.
+Target: mean PSNR within 0.3 dB of the best by hand, in at most 4 encodes on average. The summary
+also tells the encodes as encodes of the whole animation: each try weighted by the share of the
+frames a second and of the pixels a frame it encodes.
 
 Usage: FitSearchBench.py [--corpus DIR] [--cli PATH] [--settings PATH] [--only NAME]
                          [--formats gif,webp] [--limits 50,25,10] [--step 5] [--curves]
@@ -30,7 +32,7 @@ import sys
 import numpy as np
 from PIL import Image
 
-from gif_measure import psnr_at_moments, shown_frames, video_pictures, video_times
+from gif_measure import psnr_at_moments, shown_frames, stored_delays, video_pictures, video_times
 
 TRY = re.compile(r"^(?:quality (\d+)|lossless), (?:every frame|([\d.]+) frames a second), (\d+)\u00d7(\d+): ")
 
@@ -232,6 +234,26 @@ def command_for(args, fmt, limit, clip_video, made, out):
     return [args.cli, "export", "--max-size", str(limit), "--format", fmt, made, out]
 
 
+def own_rate(fmt, video, made):
+    """Screens a second of the animation the search starts from: the clip's (GIF rows) or the made
+    GIF's (WebP rows)."""
+    if fmt == "gif":
+        times = video_times(video)
+        step = times[1] - times[0] if len(times) > 1 else 1
+        return len(times) / (times[-1] + step)
+    delays = [max(d, 1) for d in stored_delays(made)]
+    return 100.0 * len(delays) / sum(delays)
+
+
+def whole_encodes(tries, rate):
+    """The tries as encodes of the whole animation: each weighted by the share of the frames and of
+    the pixels a frame it encodes (a try at a fifth of the frames a second and half the size is a
+    tenth of a whole encode)."""
+    width, height = tries[0].width, tries[0].height
+    return sum(min(1.0, float(t.rate) / rate if t.rate != "0" else 1.0) * t.width * t.height / (width * height)
+               for t in tries)
+
+
 def measure(args, name, video, out_dir, rows):
     # The GIF as made at the default quality, through the same path as the searches (which keep
     # it when it fits); made again only when the clip is newer.
@@ -248,7 +270,8 @@ def measure(args, name, video, out_dir, rows):
             if os.path.exists(out):
                 os.remove(out)
             status, tries = searched(command_for(args, fmt, limit, video, made, out))
-            row = {"clip": name, "format": fmt, "percent": percent, "limit": limit, "encodes": len(tries)}
+            row = {"clip": name, "format": fmt, "percent": percent, "limit": limit, "encodes": len(tries),
+                   "whole": whole_encodes(tries, own_rate(fmt, video, made)) if tries else 0}
             if status != 0 or not tries:
                 row["note"] = "does not fit"
                 rows.append(row)
@@ -304,13 +327,13 @@ def print_row(row):
 
 def summary(rows):
     print()
-    print("| format | tries | mean encodes | mean gap (dB) | largest gap (dB) | within 0.3 dB |")
-    print("|---|---:|---:|---:|---:|---:|")
+    print("| format | tries | mean encodes | as whole-animation encodes | mean gap (dB) | largest gap (dB) | within 0.3 dB |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
     for fmt in sorted({r["format"] for r in rows}):
         mine = [r for r in rows if r["format"] == fmt]
         gaps = [r["best"] - r["psnr"] for r in mine if "best" in r and "psnr" in r]
-        print("| %s | %d | %.2f | %s | %s | %d of %d |" % (
-            fmt, len(mine), np.mean([r["encodes"] for r in mine]),
+        print("| %s | %d | %.2f | %.2f | %s | %s | %d of %d |" % (
+            fmt, len(mine), np.mean([r["encodes"] for r in mine]), np.mean([r["whole"] for r in mine]),
             "%.2f" % np.mean(gaps) if gaps else "-", "%.2f" % max(gaps) if gaps else "-",
             sum(1 for g in gaps if g <= 0.3), len(gaps)))
     gaps = [r["best"] - r["psnr"] for r in rows if "best" in r and "psnr" in r]
