@@ -38,6 +38,7 @@ struct FitStep {
 struct TriedStep {
     std::optional<SizeQualityCurve> Curve;  // none without a quality
     uint64_t Smallest = 0;
+    std::optional<size_t> From;  // the step tried before this one
 };
 
 class LadderSearch {
@@ -63,7 +64,7 @@ public:
         while (true) {
             if (std::optional<AnimationFileFit> fit = TryStep(step, previous)) {
                 LearnExponent(previous, step);
-                return TryPassedOver(step, previous, std::move(*fit));
+                return BestAt(TryPassedOver(step, previous, std::move(*fit)));
             }
             if (step + 1 == steps_.size()) {
                 throw ECannotFit(limit_, *smallest_);
@@ -75,6 +76,12 @@ public:
     }
 
 private:
+    // A step where a file fits, and the best of its files found so far.
+    struct FittingStep {
+        size_t Index;
+        AnimationFileFit Best;
+    };
+
     // The first step after `step` whose smallest file may fit, else the last.
     size_t NextWorthTrying(size_t step) const
     {
@@ -88,8 +95,9 @@ private:
 
     // The steps passed over on the way to `step`, whose file fits, tried from the nearest while
     // their smallest file, guessed again from what `step` showed, is no longer clearly too large
-    // and their best file fits.
-    AnimationFileFit TryPassedOver(size_t step, std::optional<size_t> previous, AnimationFileFit best)
+    // and a file of theirs fits. Each is tried only until a file fits: the quality is searched
+    // at the step kept, not at every step on the way.
+    FittingStep TryPassedOver(size_t step, std::optional<size_t> previous, AnimationFileFit best)
     {
         while (step > 0 && triedSteps_.count(step - 1) == 0 &&
                GuessedSmallest(step - 1, step) <= RetryMargin(step - 1, step, previous) * static_cast<double>(limit_)) {
@@ -100,7 +108,18 @@ private:
             best = std::move(*fit);
             --step;
         }
-        return best;
+        return {step, std::move(best)};
+    }
+
+    // The best file at a step where one fits: its quality searched to the end (a lossless file
+    // that fits, or one of a format without a quality, is the best there is).
+    AnimationFileFit BestAt(FittingStep fitting)
+    {
+        std::optional<AnimationFileFit> best = std::move(fitting.Best);
+        if (!best->Chosen.Lossless) {
+            SearchQualities(fitting.Index, best, false);
+        }
+        return std::move(*best);
     }
 
     double RetryMargin(size_t passedOver, size_t tried, std::optional<size_t> previous) const
@@ -115,24 +134,19 @@ private:
         return alongRates || alongSizes ? kRetryNear : kPassOver;
     }
 
-    // The best file at a step's rate and size, when any fits; `from` is the step tried before.
+    // The first file to fit at a step's rate and size, none when none does; `from` is the step
+    // tried before. A lossless file that fits is the best of all.
     std::optional<AnimationFileFit> TryStep(size_t index, std::optional<size_t> from)
     {
         const FitStep& step = steps_[index];
         TriedStep& record = triedSteps_[index];
-        AnimationFileAttempt setting;
-        setting.ScreensPerSecond = step.Rate;
-        setting.Width = step.Width;
-        setting.Height = step.Height;
-        std::optional<uint64_t> losslessBytes;
+        record.From = from;
         if ((index == 0 && ladder_.LosslessFirst) || !ladder_.HasQuality) {
-            setting.Lossless = true;
-            std::optional<AnimationFileFit> fit = Encode(setting, record);
+            std::optional<AnimationFileFit> fit = Encode(SettingAt(index, std::nullopt), record);
             if (fit || !ladder_.HasQuality) {
                 return fit;
             }
-            setting.Lossless = false;
-            losslessBytes = lastBytes_;
+            losslessBytes_ = lastBytes_;
         }
         SizeQualityCurve& curve = record.Curve.emplace(kLowestQuality, ladder_.HighestQuality, limit_, TypicalShapeAt(step),
                                                        ladder_.CloseEnough);
@@ -144,22 +158,45 @@ private:
             curve.FollowShapeOf(*triedSteps_[*from].Curve, LevelRatio(index, *from));
         }
         std::optional<AnimationFileFit> best;
+        SearchQualities(index, best, true);
+        return best;
+    }
+
+    // Tries the qualities the step's curve asks for, keeping the best file that fits in `best`,
+    // until the curve's search ends, or (untilAnyFits) once a file fits.
+    void SearchQualities(size_t index, std::optional<AnimationFileFit>& best, bool untilAnyFits)
+    {
+        TriedStep& record = triedSteps_[index];
+        SizeQualityCurve& curve = *record.Curve;
         while (const std::optional<int> quality = curve.Next()) {
-            if (!best && index + 1 < steps_.size() && ClearlyOver(curve, from)) {
+            if (!best && index + 1 < steps_.size() && ClearlyOver(curve, record.From)) {
                 // Not the last step: a failure need not name this one's smallest file.
-                break;
+                return;
             }
-            setting.Quality = *quality;
-            std::optional<AnimationFileFit> fit = Encode(setting, record);
+            std::optional<AnimationFileFit> fit = Encode(SettingAt(index, *quality), record);
             curve.Add(*quality, lastBytes_);
-            if (losslessBytes && curve.Tries() == 1) {
-                LearnShapeFromFirstLossy(*losslessBytes, curve);
+            if (index == 0 && losslessBytes_ && curve.Tries() == 1) {
+                LearnShapeFromFirstLossy(*losslessBytes_, curve);
             }
             if (fit && (!best || best->Chosen.Quality < *quality)) {
                 best = std::move(fit);
             }
+            if (untilAnyFits && best) {
+                return;
+            }
         }
-        return best;
+    }
+
+    AnimationFileAttempt SettingAt(size_t index, std::optional<int> quality) const
+    {
+        const FitStep& step = steps_[index];
+        AnimationFileAttempt setting;
+        setting.ScreensPerSecond = step.Rate;
+        setting.Width = step.Width;
+        setting.Height = step.Height;
+        setting.Lossless = !quality;
+        setting.Quality = quality.value_or(0);
+        return setting;
     }
 
     // The first lossy file at the size of the lossless one stored every frame exactly: this
@@ -185,13 +222,13 @@ private:
     }
 
     // Whether the tries at a step, none of which fits, guess its lowest quality too far over the
-    // limit to be worth a try of its own. The guess follows the shape of the step tried before,
-    // which only tries at two qualities or more tell; at the first step the lowest quality's
-    // try is what tells it.
+    // limit to be worth a try of its own. The guess follows the shape of the step tried before
+    // where tries at two qualities there tell it, else the typical shape, which LowestWithin
+    // allows for. At the first step the lowest quality's try is what tells how far under the
+    // typical shape this animation's files go, for every step after.
     bool ClearlyOver(const SizeQualityCurve& curve, std::optional<size_t> from) const
     {
-        if (ladder_.LowestWithin <= 0 || curve.Tries() == 0 || !from || !triedSteps_.at(*from).Curve ||
-            triedSteps_.at(*from).Curve->Tries() < 2) {
+        if (ladder_.LowestWithin <= 0 || curve.Tries() == 0 || !from) {
             return false;
         }
         const std::optional<double> smallest = curve.Guess(kLowestQuality);
@@ -280,6 +317,7 @@ private:
     bool exactContent_ = false;
     std::optional<AnimationFileAttempt> smallest_;
     uint64_t lastBytes_ = 0;
+    std::optional<uint64_t> losslessBytes_;  // the lossless file's at the first step, when it did not fit
 };
 
 }  // namespace

@@ -52,7 +52,8 @@ using FitEncoder = std::function<std::vector<uint8_t>(const AnimationFileAttempt
 // The file of the best setting on the ladder that is at most `limit` bytes: the first rate and size
 // where any quality fits, and there the highest quality that fits (SizeQualityCurve). A rate or
 // size that the sizes made so far say cannot fit even at the lowest quality is passed over without
-// a try; when the one after it fits with room to spare, it is tried after all. The last rate and
+// a try; when the one after it fits with room to spare, it is tried after all. Each rate and size
+// is tried only until a file fits, and the quality searched at the one kept. The last rate and
 // size are always tried, so that a failure names the smallest file of all. Each encoding is told
 // to `tried` as it is made. Fails with ECannotFit, naming the smallest file made, when none fits.
 AnimationFileFit SearchFit(const FitLadder& ladder, uint64_t limit, const FitEncoder& encode,

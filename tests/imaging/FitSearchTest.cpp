@@ -168,6 +168,9 @@ TEST(FitSearch, ChoosesTheFirstRateAndSizeThatFitsAndNearlyTheLargestFileThereIn
         // 10 a second, passed over between the own rate and 5, is 6 % over, as those two tell,
         // and is not tried again.
         {"flat, a rate passed over between two tried", {100000, 0.003, 1.0}, 0.35, 4, true},
+        // Files shrink faster with the pixels than guessed: 10 a second, passed over on the way
+        // to 5, fits after all, and only there is the quality searched.
+        {"flat, a rate passed over fits", {100000, 0.003, 1.5}, 0.35, 4, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -226,5 +229,29 @@ TEST(FitSearch, FailsNamingTheSmallestFileAfterTryingTheLowestQualityAtTheSmalle
         EXPECT_EQ(e.Smallest().Bytes, last.Bytes);
         // Rates and sizes that cannot fit are passed over, not each tried.
         EXPECT_LE(tries.size(), 4u);
+    }
+}
+
+TEST(FitSearch, TakesALosslessFileThatFitsAtOnce)
+{
+    const SizeModel model{100000, 0.01, 0.7, 0, false, 1, 0.5};
+    const struct {
+        const char* Name;
+        bool HasQuality;
+    } cases[] = {{"lossless first, then qualities", true}, {"lossless only", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FitLadder ladder = TestLadder();
+        ladder.LosslessFirst = true;
+        ladder.HasQuality = c.HasQuality;
+        int encodes = 0;
+        const auto encode = [&](const AnimationFileAttempt& setting) {
+            ++encodes;
+            return std::vector<uint8_t>(SizeAt(model, setting));
+        };
+        const AnimationFileFit fit = SearchFit(ladder, 60000, encode, {});
+        EXPECT_TRUE(fit.Chosen.Lossless);
+        EXPECT_EQ(fit.Bytes.size(), 50000u);
+        EXPECT_EQ(encodes, 1);
     }
 }
