@@ -9,7 +9,8 @@ with the frame on screen at its presentation time (see gif_measure.py), so timin
 
 Then each clip is checked against what Flipvane aims for:
   q90     mean PSNR at least gifski 90's less 0.1 dB, at no more than its size, in at most a
-          third of its processor time
+          third of its processor time (Flipvane timed making the same GIF from the same PNG
+          files, as gifski does; the time from the video is told beside it)
   screen  (screen recordings) every picture exact or at least 60 dB, at no more than 0.9 times
           the size of ffmpeg (palette of the changes, rectangles) + gifsicle -O3
   q70     no more than 0.8 times gifski 70's size at no lower mean PSNR
@@ -27,6 +28,7 @@ from gif_measure import (bench_arguments, extract_pngs, imagemagick, output_name
                          video_pictures, video_times)
 
 SCREEN_PEER = "ffmpeg+gifsicle screen"
+MINE_FROM_PICTURES = "flipvane best 90 from pictures"
 
 
 # ---------------------------------------------------------------------------------------------
@@ -53,6 +55,12 @@ def nominal_rate(video):
 
 def flipvane_best(cli, quality):
     return lambda c, out: [[cli, "make", "--quality", str(quality), out, c.video]]
+
+
+def flipvane_best_from_pictures(cli, quality):
+    # The same PNG files and rate gifski gets, so that the processor times compare the makers
+    # alone and not a video decoder against a PNG decoder.
+    return lambda c, out: [[cli, "make", "--quality", str(quality), "--fps", str(c.rate), out, *c.pngs]]
 
 
 def flipvane_octree(cli):
@@ -88,6 +96,7 @@ def imagemagick_maker(c, out):
 def makers(cli, gifski):
     result = [
         ("flipvane best 90", flipvane_best(cli, 90)),
+        (MINE_FROM_PICTURES, flipvane_best_from_pictures(cli, 90)),
         ("flipvane best 70", flipvane_best(cli, 70)),
         ("flipvane octree", flipvane_octree(cli)),
     ]
@@ -130,10 +139,13 @@ def target_checks(clip, results):
     mine90, mine70 = results.get("flipvane best 90"), results.get("flipvane best 70")
     gifski90, gifski70 = results.get("gifski 90"), results.get("gifski 70")
     if mine90 and gifski90:
+        # Processor time from the pictures gifski reads, where that was measured.
+        timed90 = results.get(MINE_FROM_PICTURES, mine90)
         met = (mine90.mean >= gifski90.mean - 0.1 and mine90.size <= gifski90.size
-               and mine90.cpu <= gifski90.cpu / 3)
-        checks.append(("q90 vs gifski 90", met, "PSNR %+.2f dB, size %.2f×, processor %.2f×" % (
-            mine90.mean - gifski90.mean, mine90.size / gifski90.size, mine90.cpu / gifski90.cpu)))
+               and timed90.cpu <= gifski90.cpu / 3)
+        checks.append(("q90 vs gifski 90", met, "PSNR %+.2f dB, size %.2f×, processor %.2f× (%.2f× from the video)" % (
+            mine90.mean - gifski90.mean, mine90.size / gifski90.size, timed90.cpu / gifski90.cpu,
+            mine90.cpu / gifski90.cpu)))
     peer = results.get(SCREEN_PEER)
     if clip.is_screen_recording() and mine90 and peer:
         met = mine90.min >= 60 and mine90.size <= 0.9 * peer.size

@@ -18,12 +18,13 @@ constexpr uint64_t kKilo = 1000;
 // (quality 1 is a tenth to a twentieth of quality 90's size, 100 twice it), steepest from 75 to
 // 90. Screen recordings, whose frames go in exactly wherever that codes no larger, keep the
 // lossless size down to quality 10 or so at their own size (and at fewer frames a second);
-// scaled, their frames no longer code smaller exactly and the curve is flatter than a camera's.
+// scaled, their frames no longer code smaller exactly below quality 80 or 90, and the curve is
+// flatter than a camera's (the middle of four recordings, each at 3/4, 3/8 and 1/4 of its size).
 // The videos' rate factor follows the quality in even steps, and each step of it costs about the
 // same share of the size.
 const std::vector<double> kTypicalWebPShape{-2.5, -1.95, -1.6, -1.35, -1.15, -0.98, -0.82, -0.7, -0.45, 0, 0.68};
 const std::vector<double> kExactContentWebPShape{-0.5, -0.12, -0.05, -0.03, -0.02, -0.015, -0.01, -0.006, -0.003, 0, 0.003};
-const std::vector<double> kScaledExactContentWebPShape{-0.9, -0.46, -0.3, -0.18, -0.08, 0, 0.06, 0.12, 0.24, 0.45, 0.77};
+const std::vector<double> kScaledExactContentWebPShape{-1.3, -0.83, -0.62, -0.48, -0.37, -0.29, -0.23, -0.16, -0.04, 0, 0.005};
 const std::vector<double> kTypicalVideoShape{0, 0.57, 1.14, 1.71, 2.28, 2.85, 3.42, 3.99, 4.56, 5.13, 5.7};
 
 bool HasQuality(TAnimationFileFormat format) { return format != TAnimationFileFormat::APNG; }

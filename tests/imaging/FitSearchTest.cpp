@@ -203,7 +203,7 @@ TEST(FitSearch, TheFirstLossyFileTellsWhichShapeTheSizesFollow)
         ladder.FirstQuality = 90;
         ladder.TypicalShape = {-2.5, -1.95, -1.6, -1.35, -1.15, -0.98, -0.82, -0.7, -0.45, 0, 0.68};
         ladder.ExactContentShape = {-0.5, -0.12, -0.05, -0.03, -0.02, -0.015, -0.01, -0.006, -0.003, 0, 0.003};
-        ladder.ScaledExactContentShape = {-0.9, -0.46, -0.3, -0.18, -0.08, 0, 0.06, 0.12, 0.24, 0.45, 0.77};
+        ladder.ScaledExactContentShape = {-1.3, -0.83, -0.62, -0.48, -0.37, -0.29, -0.23, -0.16, -0.04, 0, 0.005};
         AnimationFileAttempt top;
         top.Width = ladder.Width;
         top.Height = ladder.Height;
