@@ -71,6 +71,17 @@ const char* AnimationFileFormatName(TAnimationFileFormat format)
     return "?";
 }
 
+int DefaultLossyQuality(TAnimationFileFormat format)
+{
+    // Camera and rendered clips need about 85 to 90 to come as close as their best GIF (quality
+    // 75 stays up to 3 dB under it), and the reduction that flat clips take instead needs the GIF
+    // maker's default, 90, to come as close as its GIF. Videos: 55 is H.264's CRF 23.
+    constexpr int kWebPQuality = 90;
+    constexpr int kVideoQuality = 55;
+    const bool video = format == TAnimationFileFormat::MP4 || format == TAnimationFileFormat::WebM;
+    return video ? kVideoQuality : kWebPQuality;
+}
+
 int PlayCountOf(const TGIFImage& document)
 {
     const TGIFImageList& frames = document.FrameList();

@@ -19,6 +19,10 @@ std::optional<TAnimationFileFormat> AnimationFileFormatNamed(const std::string& 
 // "WebP", "APNG", "MP4", "WebM".
 const char* AnimationFileFormatName(TAnimationFileFormat format);
 
+// The quality a lossy file of the format is made at unless told otherwise, by the command line and
+// the editor alike.
+int DefaultLossyQuality(TAnimationFileFormat format);
+
 // How many passes the document's player makes: the first looping block's count (0: for ever),
 // 1 when it has none.
 int PlayCountOf(const TGIFImage& document);

@@ -31,9 +31,6 @@ constexpr ExportItem kItems[] = {
     {TAnimationFileFormat::WebM, "Web&M video . . .", "ExportWebMMenu", "WebM video (*.webm)|*.webm", "webm"},
 };
 
-// A quality a format takes when lossy: the command line's defaults.
-constexpr int kVideoQuality = 55;
-
 std::string WithoutFolder(const std::string& name)
 {
     const size_t slash = name.find_last_of("/\\");
@@ -102,7 +99,7 @@ std::optional<AnimationFileAttempt> ExportAnimationFileWithProgress(QWidget* own
     options.PlayCount = PlayCountOf(document);
     const bool video = format == TAnimationFileFormat::MP4 || format == TAnimationFileFormat::WebM;
     options.Lossless = !video;
-    options.Quality = kVideoQuality;
+    options.Quality = DefaultLossyQuality(format);
     std::optional<AnimationFileAttempt> chosen;
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     try {

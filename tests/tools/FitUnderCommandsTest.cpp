@@ -6,6 +6,9 @@
 #include "tests/editor/EditorFixtures.h"
 #include "tests/support/ui/TestConfigDir.h"
 
+#include "imaging/Animation.h"
+#include "imaging/AnimationFileExport.h"
+#include "imaging/AnimationFileFit.h"
 #include "platform/VideoFileReader.h"
 #include "platform/WebPAnimationReader.h"
 #include "platform/ui/RunGuarded.h"
@@ -78,6 +81,18 @@ int PicturesIn(const QString& name)
         ++count;
     }
     return count;
+}
+
+// The WebP `flipvane-cli export --max-size` makes of the window's animation: the editor's export
+// searches from the same settings and so makes the same file.
+QByteArray CommandLineWebP(TMainForm& form, uint64_t limit)
+{
+    AnimationFileOptions options;
+    options.Format = TAnimationFileFormat::WebP;
+    options.PlayCount = PlayCountOf(*form.Document);
+    options.Quality = DefaultLossyQuality(options.Format);
+    const AnimationFileFit fit = FitAnimationFile(Animation::FromDocument(*form.Document), options, limit, false);
+    return QByteArray(reinterpret_cast<const char*>(fit.Bytes.data()), static_cast<qsizetype>(fit.Bytes.size()));
 }
 
 // Presses Cancel once the search has told its first try on the progress window.
@@ -162,6 +177,9 @@ private slots:
             {"Export WebP", TCommand::ExportWebP, "small.webp"},
             {"Export MP4", TCommand::ExportMp4, "small.mp4"},
         };
+        // Where a search's first lossy quality decides which file it ends with (from 55 it ends
+        // with another than from the command line's 90).
+        QTest::addRow("Export WebP, the command line's file") << TCommand::ExportWebP << "small.webp" << 0.8 << TOutcome::Fits;
         for (const auto& c : commands) {
             QTest::addRow("%s, made to fit", c.Name) << c.Command << c.File << 0.6 << TOutcome::Fits;
             QTest::addRow("%s, nothing fits", c.Name) << c.Command << c.File << 0.001 << TOutcome::NothingFits;
@@ -204,6 +222,9 @@ private slots:
             QVERIFY2(static_cast<uint64_t>(written.size()) <= limit, qPrintable(QString::number(written.size())));
             QVERIFY(PicturesIn(Path(file)) > 0);
             QVERIFY(dialogs.messages.empty());
+            if (command == TCommand::ExportWebP) {
+                QCOMPARE(written, CommandLineWebP(*form, limit));
+            }
             break;
         case TOutcome::NothingFits:
             QCOMPARE(written, old);

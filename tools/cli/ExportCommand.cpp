@@ -67,11 +67,6 @@ const char* const ExportUsage =
     "printed on standard error. On an error the message is printed on standard error, OUT is left\n"
     "untouched and the exit status is 1.\n";
 
-// Camera and rendered clips need about 85 to 90 to come as close as their best GIF (quality 75
-// stays up to 3 dB under it), and the reduction that flat clips take instead needs make's default,
-// 90, to come as close as make's GIF.
-constexpr int kDefaultLossyWebPQuality = 90;
-constexpr int kDefaultVideoQuality = 55;
 constexpr int64_t kMillisecondsPerHundredth = 10;
 
 struct ExportSettings {
@@ -191,15 +186,11 @@ AnimationFileOptions OptionsFor(const ExportSettings& settings, int playCount)
     options.Format = *settings.Format;
     options.PlayCount = playCount;
     options.Background = settings.Background;
-    if (IsVideo(options.Format)) {
-        options.Lossless = false;
-        options.Quality = settings.Quality.value_or(kDefaultVideoQuality);
-    } else {
-        // A GIF has at most 256 colours a frame, which lossless formats hold in fewer bytes than
-        // lossy ones hold an approximation; a WebP or APNG is copied exactly unless asked.
-        options.Lossless = !settings.Quality;
-        options.Quality = settings.Quality.value_or(kDefaultLossyWebPQuality);
-    }
+    // Videos are lossy. A GIF has at most 256 colours a frame, which lossless formats hold in
+    // fewer bytes than lossy ones hold an approximation; a WebP or APNG is copied exactly unless
+    // asked.
+    options.Lossless = !IsVideo(options.Format) && !settings.Quality;
+    options.Quality = settings.Quality.value_or(DefaultLossyQuality(options.Format));
     return options;
 }
 
