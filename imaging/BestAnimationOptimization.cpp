@@ -5,6 +5,7 @@
 #include "gif/TGIFImage.h"
 #include "gif/TGIFImageList.h"
 #include "gif/TGIFSubImage.h"
+#include "imaging/CodeSizeTableOrder.h"
 #include "imaging/CommonColorTable.h"
 #include "imaging/LossyCompression.h"
 #include "imaging/OptimizeFlags.h"
@@ -43,6 +44,7 @@ void OptimizeBestAnimation(TGIFImage& image, int quality)
     ShareTransparentEntry(image);
     image.OptimizeFrames(static_cast<TOptimizeFlags>(ofMergeUnchanged | ofCropTransparent));
     image.OptimizeFrames(ofSortTables);
+    OrderGlobalTableForCodeSizes(image);
     CompressLossy(image, quality);
 }
 

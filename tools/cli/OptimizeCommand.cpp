@@ -2,6 +2,7 @@
 
 #include "gif/GIFImage.h"
 #include "imaging/LossyCompression.h"
+#include "imaging/CodeSizeTableOrder.h"
 #include "imaging/OptimizeIfSmaller.h"
 #include "imaging/QualityTolerance.h"
 #include "platform/Exceptions.h"
@@ -133,6 +134,7 @@ int RunOptimize(const std::vector<std::string>& commandLine)
             options = static_cast<TOptimizeFlags>(options | ofMergeUnchanged);
         }
         image.OptimizeFrames(options);
+        OrderGlobalTableForCodeSizes(image);
         CompressLossy(image, limits->Quality);
         TMemoryStream encoded;
         image.SaveToStream(encoded);
