@@ -54,6 +54,22 @@ TEST_P(SizeUpToLimit, IsTheSizeWithinTheLimitAndAboveItBeyond)
     }
 }
 
+// Asked side by side, with code widths the pictures need fewer bits than their tables for: each
+// size is the one asked alone.
+TEST(SizesUpToLimits, AreTheSizesAskedOneByOne)
+{
+    const std::vector<uint8_t> flat = Flat().Pixels;
+    const std::vector<uint8_t> noise = Noise().Pixels;
+    const int64_t noiseSize = CodedSize(noise, Side, Side, Bits);
+    const std::vector<CodedSizeQuery> queries{{&flat, 8, noiseSize}, {&noise, Bits, noiseSize - 1},
+                                              {&noise, 8, noiseSize + 1000}, {&flat, Bits, 0}};
+    std::vector<int64_t> oneByOne;
+    for (const CodedSizeQuery& query : queries) {
+        oneByOne.push_back(CodedSizeUpTo(*query.Pixels, Side, Side, query.BitsPerPixel, query.Limit));
+    }
+    EXPECT_EQ(CodedSizesUpTo(queries, Side, Side), oneByOne);
+}
+
 INSTANTIATE_TEST_SUITE_P(Pictures, SizeUpToLimit, ::testing::Values(Flat(), Noise()),
                          [](const auto& info) { return info.param.Name; });
 
