@@ -424,17 +424,23 @@ constexpr size_t MostTurnsTogether = 4;
 
 bool TLZWEncoder::StartTurns(const TCount& count, int width, int height, int limit, TTurn& turn)
 {
-    // As CountImageBytes and EncodePixels start.
+    // As CountImageBytes (or EncodeImage) and EncodePixels start.
     StartImage(count.BitsPerPixel, width, height, false, count.Pixels, limit);
-    counting_ = true;
+    counting_ = count.Output == nullptr;
     countedBits_ = 0;
     bitLimit_ = MostBitsWithin(count.ByteLimit);
+    if (!counting_) {
+        outputStream_ = count.Output;
+        const auto minCodeSize = static_cast<uint8_t>(minCodeSize_);
+        outputStream_->WriteBuffer(&minCodeSize, 1);
+        blockWriter_ = std::make_unique<TGIFWriter>(*outputStream_);
+    }
     codeTable_ = std::make_unique<THashTable>(static_cast<int64_t>(width) * height);
     nextChoice_ = nullptr;
     try {
         EmitClearCode();
     } catch (const TPastLimit&) {
-        EndLimit();
+        EndTurns();
         return false;
     }
     turn.Prefix = TakePixel();
@@ -448,7 +454,7 @@ bool TLZWEncoder::TakeNewString(TTurn& turn, uint32_t key, int pixel)
     try {
         CodeNewString(turn.Next, turn.End, turn.Prefix, key, pixel);
     } catch (const TPastLimit&) {
-        EndLimit();
+        EndTurns();
         return false;
     }
     return true;
@@ -461,12 +467,44 @@ int64_t TLZWEncoder::FinishTurns(const TTurn& turn, int64_t byteLimit)
         codeTable_.reset();
         TLZWEncoder::EmitCode(endCode_);
     } catch (const TPastLimit&) {
-        EndLimit();
+        EndTurns();
         return byteLimit + 1;
     }
+    // As EncodeImage ends: only a partly filled sub-block is pending, then the terminator.
+    if (blockWriter_ && blockWriter_->OutputPending()) {
+        blockWriter_->FlushSubBlock();
+    }
+    const bool writes = blockWriter_ != nullptr;
+    blockWriter_.reset();
+    if (writes) {
+        const uint8_t terminator = 0;
+        outputStream_->WriteBuffer(&terminator, 1);
+    }
     const int64_t bytes = BlockBytes(countedBits_);
-    EndLimit();
+    EndTurns();
     return bytes;
+}
+
+int64_t TLZWEncoder::CodeAlone(const TCount& count, int width, int height, int limit)
+{
+    if (count.Output == nullptr) {
+        return CountImageBytes(count.BitsPerPixel, width, height, false, count.Pixels, limit, count.ByteLimit);
+    }
+    const int64_t start = count.Output->Position();
+    return EncodeImageUpTo(*count.Output, count.BitsPerPixel, width, height, false, count.Pixels, limit, count.ByteLimit)
+               ? count.Output->Position() - start
+               : count.ByteLimit + 1;
+}
+
+void TLZWEncoder::EndTurns()
+{
+    // A block given up stays in its output as far as it went, without a terminator.
+    if (blockWriter_ && blockWriter_->OutputPending()) {
+        blockWriter_->FlushSubBlock();
+    }
+    blockWriter_.reset();
+    outputStream_ = nullptr;
+    EndLimit();
 }
 
 template <size_t... Coder>
@@ -524,7 +562,7 @@ std::vector<int64_t> TLZWEncoder::CountImagesBytes(int width, int height, const 
         // The loop by turns checks no pixel against the colour count and takes at least one.
         coder->pixelValueLimit_ = limit;
         if (pixelCount == 0 || !coder->AllWithinLimit(count.Pixels, count.Pixels + pixelCount - 1)) {
-            bytes[i] = coder->CountImageBytes(count.BitsPerPixel, width, height, false, count.Pixels, limit, count.ByteLimit);
+            bytes[i] = coder->CodeAlone(count, width, height, limit);
             continue;
         }
         TTurn turn;

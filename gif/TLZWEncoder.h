@@ -138,16 +138,19 @@ public:
     bool EncodeImageUpTo(TStream& stream, int bitsPerPixel, int width, int height, bool interlaced, const uint8_t* pixels,
                          int limit, int64_t byteLimit);
 
-    // One image of several counted side by side (CountImagesBytes).
+    // One image of several counted side by side (CountImagesBytes), its block written to Output
+    // when it has one.
     struct TCount {
         const uint8_t* Pixels = nullptr;
         int BitsPerPixel = 0;
         int64_t ByteLimit = std::numeric_limits<int64_t>::max();
+        TStream* Output = nullptr;
     };
-    // CountImageBytes of each image of width × height pixels in row order, in the order given. A
-    // coder's next lookup waits for the one before it, so coders that take turns pixel by pixel
-    // keep the processor busy while each waits: the choices between ways to store a frame weigh
-    // several codings at once.
+    // CountImageBytes of each image of width × height pixels in row order, in the order given
+    // (and EncodeImageUpTo for those with an output: a block given up past its limit leaves part
+    // of it there). A coder's next lookup waits for the one before it, so coders that take turns
+    // pixel by pixel keep the processor busy while each waits: the choices between ways to store
+    // a frame weigh several codings at once.
     static std::vector<int64_t> CountImagesBytes(int width, int height, const std::vector<TCount>& counts, int limit);
 
 protected:
@@ -204,6 +207,10 @@ private:
     static size_t TakeTurns(TTurn* turns, std::index_sequence<Coder...>);
     // The bytes of a coder that has taken all its pixels: its last string and the end code sent.
     int64_t FinishTurns(const TTurn& turn, int64_t byteLimit);
+    // What CountImagesBytes gives for an image it does not code by turns.
+    int64_t CodeAlone(const TCount& count, int width, int height, int limit);
+    // Puts back the state of a coder without limit or output once its turns are over.
+    void EndTurns();
 
     std::unique_ptr<TFullTableChoice> fullTableChoice_;
     // Where the full table is weighed against a new one next.

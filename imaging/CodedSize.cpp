@@ -67,3 +67,15 @@ std::shared_ptr<const TKeptImageData> CodedDataUpTo(const std::shared_ptr<const 
 {
     return TKeptImageData::Code(pixels, width, height, CodeBits(*pixels, bitsPerPixel), interlaced, limit);
 }
+
+std::vector<std::shared_ptr<const TKeptImageData>> CodedDataSideBySide(
+    const std::vector<std::shared_ptr<const std::vector<uint8_t>>>& pixels, int width, int height, int bitsPerPixel,
+    bool interlaced)
+{
+    std::vector<int> bits;
+    bits.reserve(pixels.size());
+    for (const auto& picture : pixels) {
+        bits.push_back(CodeBits(*picture, bitsPerPixel));
+    }
+    return TKeptImageData::CodeSideBySide(pixels, bits, width, height, interlaced);
+}

@@ -31,3 +31,9 @@ std::vector<int64_t> CodedSizesUpTo(const std::vector<CodedSizeQuery>& queries, 
 // past `limit`: a choice whose winner is written keeps the winner's bytes instead of counting them.
 std::shared_ptr<const TKeptImageData> CodedDataUpTo(const std::shared_ptr<const std::vector<uint8_t>>& pixels, int width,
                                                     int height, int bitsPerPixel, int64_t limit, bool interlaced = false);
+
+// CodedDataUpTo without a limit for several pictures of width × height at once, coded side by
+// side, which takes less time than one after another; in the order given.
+std::vector<std::shared_ptr<const TKeptImageData>> CodedDataSideBySide(
+    const std::vector<std::shared_ptr<const std::vector<uint8_t>>>& pixels, int width, int height, int bitsPerPixel,
+    bool interlaced = false);

@@ -245,7 +245,8 @@ std::ostream& operator<<(std::ostream& os, const TurnsCase& c)
 class CountsByTurns : public ::testing::TestWithParam<TurnsCase> {};
 
 // Coders that take turns pixel by pixel, stop at different times and hand their places on, still
-// count each image as a coder counts it alone.
+// count each image as a coder counts it alone, and write the bytes it writes alone (as far as it
+// goes when it passes its limit).
 TEST_P(CountsByTurns, AreTheCountsOfEachImageAlone)
 {
     const TurnsCase& c = GetParam();
@@ -253,6 +254,7 @@ TEST_P(CountsByTurns, AreTheCountsOfEachImageAlone)
     std::vector<std::vector<uint8_t>> images;
     std::vector<TLZWEncoder::TCount> counts;
     std::vector<int64_t> alone;
+    std::vector<std::vector<uint8_t>> writtenAlone;
     for (const TurnImage& image : c.Images) {
         std::vector<uint8_t> pixels(static_cast<size_t>(c.Width) * c.Height);
         for (size_t i = 0; i < pixels.size(); ++i) {
@@ -270,6 +272,9 @@ TEST_P(CountsByTurns, AreTheCountsOfEachImageAlone)
             count.ByteLimit = size * image.LimitPercent / 100;
         }
         alone.push_back(encoder.CountImageBytes(image.Bits, c.Width, c.Height, false, pixels.data(), 256, count.ByteLimit));
+        TMemoryStream written;
+        encoder.EncodeImageUpTo(written, image.Bits, c.Width, c.Height, false, pixels.data(), 256, count.ByteLimit);
+        writtenAlone.push_back(written.Bytes());
         images.push_back(std::move(pixels));
         counts.push_back(count);
     }
@@ -277,6 +282,14 @@ TEST_P(CountsByTurns, AreTheCountsOfEachImageAlone)
         counts[i].Pixels = images[i].data();
     }
     EXPECT_EQ(TLZWEncoder::CountImagesBytes(c.Width, c.Height, counts, 256), alone);
+    std::vector<TMemoryStream> outputs(counts.size());
+    for (size_t i = 0; i < counts.size(); ++i) {
+        counts[i].Output = &outputs[i];
+    }
+    EXPECT_EQ(TLZWEncoder::CountImagesBytes(c.Width, c.Height, counts, 256), alone);
+    for (size_t i = 0; i < counts.size(); ++i) {
+        EXPECT_EQ(outputs[i].Bytes(), writtenAlone[i]) << "image " << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,9 +3,13 @@
 
 #include "imaging/CodedSize.h"
 
+#include "gif/TKeptImageData.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,6 +72,23 @@ TEST(SizesUpToLimits, AreTheSizesAskedOneByOne)
         oneByOne.push_back(CodedSizeUpTo(*query.Pixels, Side, Side, query.BitsPerPixel, query.Limit));
     }
     EXPECT_EQ(CodedSizesUpTo(queries, Side, Side), oneByOne);
+}
+
+// Coded side by side, in row order or interlaced: each picture's bytes are the ones it is given
+// alone.
+TEST(DataSideBySide, IsEachPicturesDataAlone)
+{
+    const auto flat = std::make_shared<const std::vector<uint8_t>>(Flat().Pixels);
+    const auto noise = std::make_shared<const std::vector<uint8_t>>(Noise().Pixels);
+    for (const bool interlaced : {false, true}) {
+        const auto together = CodedDataSideBySide({noise, flat, noise}, Side, Side, 8, interlaced);
+        ASSERT_EQ(together.size(), 3u);
+        const auto noiseAlone = CodedDataUpTo(noise, Side, Side, 8, std::numeric_limits<int64_t>::max(), interlaced);
+        const auto flatAlone = CodedDataUpTo(flat, Side, Side, 8, std::numeric_limits<int64_t>::max(), interlaced);
+        EXPECT_EQ(together[0]->Bytes(), noiseAlone->Bytes()) << "interlaced " << interlaced;
+        EXPECT_EQ(together[1]->Bytes(), flatAlone->Bytes()) << "interlaced " << interlaced;
+        EXPECT_EQ(together[2]->Bytes(), noiseAlone->Bytes()) << "interlaced " << interlaced;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, SizeUpToLimit, ::testing::Values(Flat(), Noise()),
