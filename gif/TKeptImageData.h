@@ -21,6 +21,13 @@ public:
     static std::shared_ptr<const TKeptImageData> Code(const TPixels& pixels, int width, int height, int bitsPerPixel,
                                                       bool interlaced, int64_t byteLimit);
 
+    // Code for each of several images of width × height, rows from the top, with no limit: those
+    // in row order coded side by side (TLZWEncoder::CountImagesBytes), which takes less time than
+    // one after another. bitsPerPixel holds each image's.
+    static std::vector<std::shared_ptr<const TKeptImageData>> CodeSideBySide(const std::vector<TPixels>& pixels,
+                                                                             const std::vector<int>& bitsPerPixel,
+                                                                             int width, int height, bool interlaced);
+
     // Whether these are the bytes the writer makes of `pixels` with the same settings, where a
     // pixel at or above `limit` (outside the colour count) would have stopped it.
     bool CodedFrom(const TPixels& pixels, int width, int height, int bitsPerPixel, bool interlaced, int limit) const;
@@ -29,6 +36,10 @@ public:
     int64_t Size() const { return static_cast<int64_t>(bytes_.size()); }
 
 private:
+    // Holds the block coded from pixels.
+    static std::shared_ptr<const TKeptImageData> Kept(const TPixels& pixels, int width, int height, int bitsPerPixel,
+                                                      bool interlaced, const std::vector<uint8_t>& block);
+
     TPixels pixels_;
     int width_ = 0;
     int height_ = 0;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 constexpr int MaxCodeSize = 12;
@@ -342,6 +343,24 @@ void TLZWEncoder::ChooseForFullTable(const uint8_t* at, const uint8_t* runEnd, c
     resume = at + open;
 }
 
+void TLZWEncoder::CodeNewString(const uint8_t*& p, const uint8_t* end, int& prefix, uint32_t key, int pixel)
+{
+    // Not virtual: the coders that derive from this one code with loops of their own.
+    TLZWEncoder::EmitCode(prefix);
+    prefix = pixel;
+    if (nextFreeCode_ < CodeCount) {
+        codeTable_->InsertKey(key, nextFreeCode_);
+        ++nextFreeCode_;
+        return;
+    }
+    const uint8_t* resume = nullptr;
+    ChooseForFullTable(p - 1, end, resume);
+    if (resume != nullptr) {
+        prefix = *resume;
+        p = resume + 1;
+    }
+}
+
 template <bool CheckPixels>
 void TLZWEncoder::CodeRuns()
 {
@@ -366,22 +385,9 @@ void TLZWEncoder::CodeRuns()
                 prefix = code;
                 continue;
             }
-            // Not virtual: the coders that derive from this one code with loops of their own.
-            TLZWEncoder::EmitCode(prefix);
-            prefix = pixel;
-            if (nextFreeCode_ < CodeCount) {
-                codeTable_->InsertKey(key, nextFreeCode_);
-                ++nextFreeCode_;
-            } else {
-                const uint8_t* resume = nullptr;
-                ChooseForFullTable(p - 1, end, resume);
-                // The choice may have handed over a new table.
-                table = codeTable_.get();
-                if (resume != nullptr) {
-                    prefix = *resume;
-                    p = resume + 1;
-                }
-            }
+            CodeNewString(p, end, prefix, key, pixel);
+            // A full table's choice may have handed over a new table.
+            table = codeTable_.get();
         }
         pixelPointer_ = end;
         pixelsLeft_ = 1;
@@ -407,4 +413,188 @@ void TLZWEncoder::EncodePixels()
         CodeRuns<true>();
     }
     codeTable_.reset();
+}
+
+// --- Counting by turns ------------------------------------------------------------------------
+
+namespace {
+// More coders at a time keep more of their state out of registers than their turns gain.
+constexpr size_t MostTurnsTogether = 4;
+}  // namespace
+
+bool TLZWEncoder::StartTurns(const TCount& count, int width, int height, int limit, TTurn& turn)
+{
+    // As CountImageBytes (or EncodeImage) and EncodePixels start.
+    StartImage(count.BitsPerPixel, width, height, false, count.Pixels, limit);
+    counting_ = count.Output == nullptr;
+    countedBits_ = 0;
+    bitLimit_ = MostBitsWithin(count.ByteLimit);
+    if (!counting_) {
+        outputStream_ = count.Output;
+        const auto minCodeSize = static_cast<uint8_t>(minCodeSize_);
+        outputStream_->WriteBuffer(&minCodeSize, 1);
+        blockWriter_ = std::make_unique<TGIFWriter>(*outputStream_);
+    }
+    codeTable_ = std::make_unique<THashTable>(static_cast<int64_t>(width) * height);
+    nextChoice_ = nullptr;
+    try {
+        EmitClearCode();
+    } catch (const TPastLimit&) {
+        EndTurns();
+        return false;
+    }
+    turn.Prefix = TakePixel();
+    turn.Next = pixelPointer_;
+    turn.End = pixelPointer_ + (pixelsLeft_ - 1);
+    return true;
+}
+
+bool TLZWEncoder::TakeNewString(TTurn& turn, uint32_t key, int pixel)
+{
+    try {
+        CodeNewString(turn.Next, turn.End, turn.Prefix, key, pixel);
+    } catch (const TPastLimit&) {
+        EndTurns();
+        return false;
+    }
+    return true;
+}
+
+int64_t TLZWEncoder::FinishTurns(const TTurn& turn, int64_t byteLimit)
+{
+    try {
+        TLZWEncoder::EmitCode(turn.Prefix);
+        codeTable_.reset();
+        TLZWEncoder::EmitCode(endCode_);
+    } catch (const TPastLimit&) {
+        EndTurns();
+        return byteLimit + 1;
+    }
+    // As EncodeImage ends: only a partly filled sub-block is pending, then the terminator.
+    if (blockWriter_ && blockWriter_->OutputPending()) {
+        blockWriter_->FlushSubBlock();
+    }
+    const bool writes = blockWriter_ != nullptr;
+    blockWriter_.reset();
+    if (writes) {
+        const uint8_t terminator = 0;
+        outputStream_->WriteBuffer(&terminator, 1);
+    }
+    const int64_t bytes = BlockBytes(countedBits_);
+    EndTurns();
+    return bytes;
+}
+
+int64_t TLZWEncoder::CodeAlone(const TCount& count, int width, int height, int limit)
+{
+    if (count.Output == nullptr) {
+        return CountImageBytes(count.BitsPerPixel, width, height, false, count.Pixels, limit, count.ByteLimit);
+    }
+    const int64_t start = count.Output->Position();
+    return EncodeImageUpTo(*count.Output, count.BitsPerPixel, width, height, false, count.Pixels, limit, count.ByteLimit)
+               ? count.Output->Position() - start
+               : count.ByteLimit + 1;
+}
+
+void TLZWEncoder::EndTurns()
+{
+    // A block given up stays in its output as far as it went, without a terminator.
+    if (blockWriter_ && blockWriter_->OutputPending()) {
+        blockWriter_->FlushSubBlock();
+    }
+    blockWriter_.reset();
+    outputStream_ = nullptr;
+    EndLimit();
+}
+
+template <size_t... Coder>
+size_t TLZWEncoder::TakeTurns(TTurn* turns, std::index_sequence<Coder...>)
+{
+    constexpr size_t N = sizeof...(Coder);
+    // The coders' places in locals, each named by a constant index (the turns are spelt out, not
+    // looped over), so that the compiler keeps them in registers.
+    const uint8_t* next[N] = {turns[Coder].Next...};
+    const uint8_t* const end[N] = {turns[Coder].End...};
+    int prefix[N] = {turns[Coder].Prefix...};
+    const THashTable* table[N] = {turns[Coder].Coder->codeTable_.get()...};
+    size_t stopped = N;
+    // One coder's turn: false once it has stopped.
+    const auto takeTurn = [&](auto coder) {
+        constexpr size_t i = decltype(coder)::value;
+        if (next[i] >= end[i]) {
+            stopped = i;
+            return false;
+        }
+        const int pixel = *next[i]++;
+        const uint32_t key = (static_cast<uint32_t>(prefix[i]) << 8) | static_cast<uint32_t>(pixel);
+        const int code = table[i]->LookupKey(key);
+        if (code >= 0) {
+            prefix[i] = code;
+            return true;
+        }
+        TTurn& turn = turns[i];
+        turn.Next = next[i];
+        turn.Prefix = prefix[i];
+        if (!turn.Coder->TakeNewString(turn, key, pixel)) {
+            turn.PastLimit = true;
+            stopped = i;
+            return false;
+        }
+        next[i] = turn.Next;
+        prefix[i] = turn.Prefix;
+        table[i] = turn.Coder->codeTable_.get();
+        return true;
+    };
+    while ((takeTurn(std::integral_constant<size_t, Coder>{}) && ...)) {
+    }
+    ((turns[Coder].Next = next[Coder], turns[Coder].Prefix = prefix[Coder]), ...);
+    return stopped;
+}
+
+std::vector<int64_t> TLZWEncoder::CountImagesBytes(int width, int height, const std::vector<TCount>& counts, int limit)
+{
+    std::vector<int64_t> bytes(counts.size());
+    std::vector<TTurn> turns;
+    for (size_t i = 0; i < counts.size(); ++i) {
+        const TCount& count = counts[i];
+        auto coder = std::make_unique<TLZWEncoder>();
+        const size_t pixelCount = static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0));
+        // The loop by turns checks no pixel against the colour count and takes at least one.
+        coder->pixelValueLimit_ = limit;
+        if (pixelCount == 0 || !coder->AllWithinLimit(count.Pixels, count.Pixels + pixelCount - 1)) {
+            bytes[i] = coder->CodeAlone(count, width, height, limit);
+            continue;
+        }
+        TTurn turn;
+        turn.Index = i;
+        if (!coder->StartTurns(count, width, height, limit, turn)) {
+            bytes[i] = count.ByteLimit + 1;
+            continue;
+        }
+        turn.Coder = std::move(coder);
+        turns.push_back(std::move(turn));
+    }
+    while (!turns.empty()) {
+        const size_t together = std::min(turns.size(), MostTurnsTogether);
+        size_t stopped = 0;
+        switch (together) {
+        case 1:
+            stopped = TakeTurns(turns.data(), std::make_index_sequence<1>{});
+            break;
+        case 2:
+            stopped = TakeTurns(turns.data(), std::make_index_sequence<2>{});
+            break;
+        case 3:
+            stopped = TakeTurns(turns.data(), std::make_index_sequence<3>{});
+            break;
+        default:
+            stopped = TakeTurns(turns.data(), std::make_index_sequence<MostTurnsTogether>{});
+            break;
+        }
+        TTurn& turn = turns[stopped];
+        const int64_t byteLimit = counts[turn.Index].ByteLimit;
+        bytes[turn.Index] = turn.PastLimit ? byteLimit + 1 : turn.Coder->FinishTurns(turn, byteLimit);
+        turns.erase(turns.begin() + static_cast<std::ptrdiff_t>(stopped));
+    }
+    return bytes;
 }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TStream;
@@ -137,6 +138,21 @@ public:
     bool EncodeImageUpTo(TStream& stream, int bitsPerPixel, int width, int height, bool interlaced, const uint8_t* pixels,
                          int limit, int64_t byteLimit);
 
+    // One image of several counted side by side (CountImagesBytes), its block written to Output
+    // when it has one.
+    struct TCount {
+        const uint8_t* Pixels = nullptr;
+        int BitsPerPixel = 0;
+        int64_t ByteLimit = std::numeric_limits<int64_t>::max();
+        TStream* Output = nullptr;
+    };
+    // CountImageBytes of each image of width × height pixels in row order, in the order given
+    // (and EncodeImageUpTo for those with an output: a block given up past its limit leaves part
+    // of it there). A coder's next lookup waits for the one before it, so coders that take turns
+    // pixel by pixel keep the processor busy while each waits: the choices between ways to store
+    // a frame weigh several codings at once.
+    static std::vector<int64_t> CountImagesBytes(int width, int height, const std::vector<TCount>& counts, int limit);
+
 protected:
     // The lossy coder clears when the next free code reaches this, never defining the last code.
     static constexpr int MaxCode = 4095;
@@ -167,6 +183,34 @@ private:
     // colour count.
     template <bool CheckPixels>
     void CodeRuns();
+    // What the coding loop does when the string table lacks the string ending in `pixel` (`key`):
+    // sends the prefix's code and starts a new string, which a full table's choice may move on
+    // (p, the next pixel to take, moves with it).
+    void CodeNewString(const uint8_t*& p, const uint8_t* end, int& prefix, uint32_t key, int pixel);
+
+    // One coder's place in its pixels while coders take turns (CountImagesBytes).
+    struct TTurn {
+        std::unique_ptr<TLZWEncoder> Coder;
+        size_t Index = 0;
+        const uint8_t* Next = nullptr;
+        const uint8_t* End = nullptr;
+        int Prefix = 0;
+        bool PastLimit = false;
+    };
+    // Starts counting the image of `count` in row order; false when it passes its limit at once.
+    bool StartTurns(const TCount& count, int width, int height, int limit, TTurn& turn);
+    // CodeNewString for a coder taking turns: false once its count has passed its limit.
+    bool TakeNewString(TTurn& turn, uint32_t key, int pixel);
+    // Codes the pixels of the coders `turns` (one for each of Coder) by turns until one of them has
+    // coded all its pixels or passed its limit; returns which.
+    template <size_t... Coder>
+    static size_t TakeTurns(TTurn* turns, std::index_sequence<Coder...>);
+    // The bytes of a coder that has taken all its pixels: its last string and the end code sent.
+    int64_t FinishTurns(const TTurn& turn, int64_t byteLimit);
+    // What CountImagesBytes gives for an image it does not code by turns.
+    int64_t CodeAlone(const TCount& count, int width, int height, int limit);
+    // Puts back the state of a coder without limit or output once its turns are over.
+    void EndTurns();
 
     std::unique_ptr<TFullTableChoice> fullTableChoice_;
     // Where the full table is weighed against a new one next.

@@ -48,8 +48,34 @@ int64_t CodedSizeUpTo(const std::vector<uint8_t>& pixels, int width, int height,
     return CountCoded(pixels, width, height, bitsPerPixel, interlaced, limit);
 }
 
+std::vector<int64_t> CodedSizesUpTo(const std::vector<CodedSizeQuery>& queries, int width, int height)
+{
+    std::vector<TLZWEncoder::TCount> counts;
+    counts.reserve(queries.size());
+    for (const CodedSizeQuery& query : queries) {
+        TLZWEncoder::TCount count;
+        count.Pixels = query.Pixels->data();
+        count.BitsPerPixel = CodeBits(*query.Pixels, query.BitsPerPixel);
+        count.ByteLimit = query.Limit;
+        counts.push_back(count);
+    }
+    return TLZWEncoder::CountImagesBytes(width, height, counts, MostColors);
+}
+
 std::shared_ptr<const TKeptImageData> CodedDataUpTo(const std::shared_ptr<const std::vector<uint8_t>>& pixels, int width,
                                                     int height, int bitsPerPixel, int64_t limit, bool interlaced)
 {
     return TKeptImageData::Code(pixels, width, height, CodeBits(*pixels, bitsPerPixel), interlaced, limit);
+}
+
+std::vector<std::shared_ptr<const TKeptImageData>> CodedDataSideBySide(
+    const std::vector<std::shared_ptr<const std::vector<uint8_t>>>& pixels, int width, int height, int bitsPerPixel,
+    bool interlaced)
+{
+    std::vector<int> bits;
+    bits.reserve(pixels.size());
+    for (const auto& picture : pixels) {
+        bits.push_back(CodeBits(*picture, bitsPerPixel));
+    }
+    return TKeptImageData::CodeSideBySide(pixels, bits, width, height, interlaced);
 }

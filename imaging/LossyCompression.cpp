@@ -38,21 +38,19 @@ void CompressFrameLossy(TGIFSubImage& frame, int globalBitsPerPixel, int toleran
     }
     // The writer codes the substituted pixels afresh, and its strings need not be the ones the
     // substitution aimed at: where they come out no shorter (flat text on a screen), the
-    // substitution would only have cost fidelity. The way taken is coded here already: its bytes
-    // are kept for the writer.
+    // substitution would only have cost fidelity. Both are coded here, side by side: the bytes of
+    // the way taken are kept for the writer.
     const auto substituted = std::make_shared<const std::vector<uint8_t>>(decoded);
-    const int width = frame.FrameWidth();
-    const int height = frame.FrameHeight();
-    std::shared_ptr<const TKeptImageData> coded =
-        CodedDataUpTo(substituted, width, height, bits, std::numeric_limits<int64_t>::max(), frame.IsInterlaced());
-    // Only whether the original codes in no more bytes matters: its coding stops once it has
-    // passed the substituted pixels' size.
-    if (auto kept = CodedDataUpTo(original, width, height, bits, coded->Size(), frame.IsInterlaced())) {
-        frame.KeepImageData(std::move(kept));
+    const std::vector<std::shared_ptr<const TKeptImageData>> coded = CodedDataSideBySide(
+        {substituted, original}, frame.FrameWidth(), frame.FrameHeight(), bits, frame.IsInterlaced());
+    const std::shared_ptr<const TKeptImageData>& asSubstituted = coded[0];
+    const std::shared_ptr<const TKeptImageData>& asOriginal = coded[1];
+    if (asOriginal->Size() <= asSubstituted->Size()) {
+        frame.KeepImageData(asOriginal);
         return;
     }
     frame.SharePixels(substituted);
-    frame.KeepImageData(std::move(coded));
+    frame.KeepImageData(asSubstituted);
 }
 
 }  // namespace

@@ -266,7 +266,8 @@ void MakeTransparent(TGIFSubImage& frame, const FrameChanges& changes, const Tra
 enum class TStoreWay { Transparent, RunKeeping, Continuing, RowKeeping, AsTheyAre, Filled };
 
 // Of the ways weighed, the one whose pixels code in the fewest bytes. Each way is coded only as far
-// as it can still be the smallest: most lose by far and are given up early. Ways whose pixels are
+// as it can still be the smallest next to the ways weighed before it (those weighed together are
+// coded side by side, in full). Ways whose pixels are
 // those of one weighed before (every pixel changes, say) take what its coding found without coding
 // again: its size, or that it passed a limit at least as high as theirs.
 class TSmallestWay {
@@ -277,8 +278,7 @@ public:
     // stay until the choice is made.
     void Weigh(TStoreWay way, const std::vector<uint8_t>& pixels, int bits, int64_t extra)
     {
-        // Where it comes later in a tie, the way must code in fewer bytes than the best to win.
-        const int64_t limit = best_ == nullptr ? std::numeric_limits<int64_t>::max() : size_ - extra - (way < way_ ? 0 : 1);
+        const int64_t limit = LimitFor(way, extra);
         if (limit < 0) {
             return;
         }
@@ -301,6 +301,46 @@ public:
         best_ = &pixels;
     }
 
+    // A way to weigh, as Weigh takes it.
+    struct TCandidate {
+        TStoreWay Way;
+        const std::vector<uint8_t>* Pixels;
+        int Bits;
+        int64_t Extra;
+    };
+
+    // Weighs the ways as Weigh would one after another, but codes the pixels it must code side by
+    // side, each as far as the best way before them leaves it a chance (ways weighed together do
+    // not cut each other short; most ways come close to the best and are coded nearly whole
+    // anyway).
+    void WeighTogether(const std::vector<TCandidate>& ways)
+    {
+        std::vector<CodedSizeQuery> queries;
+        for (const TCandidate& way : ways) {
+            const int64_t limit = LimitFor(way.Way, way.Extra);
+            if (limit < 0 || Known(*way.Pixels, way.Bits, limit)) {
+                continue;
+            }
+            auto same = std::find_if(queries.begin(), queries.end(), [&](const CodedSizeQuery& query) {
+                return query.BitsPerPixel == way.Bits && *query.Pixels == *way.Pixels;
+            });
+            if (same == queries.end()) {
+                queries.push_back(CodedSizeQuery{way.Pixels, way.Bits, limit});
+            } else {
+                same->Limit = std::max(same->Limit, limit);
+            }
+        }
+        const std::vector<int64_t> sizes = CodedSizesUpTo(queries, width_, height_);
+        for (size_t i = 0; i < queries.size(); ++i) {
+            const CodedSizeQuery& query = queries[i];
+            measured_.push_back(TMeasured{query.Pixels, query.BitsPerPixel, sizes[i], sizes[i] <= query.Limit, query.Limit});
+        }
+        // Each way's limit only falls as the ways before it are taken: what was coded answers it.
+        for (const TCandidate& way : ways) {
+            Weigh(way.Way, *way.Pixels, way.Bits, way.Extra);
+        }
+    }
+
     TStoreWay Way() const { return way_; }
     const std::vector<uint8_t>& Pixels() const { return *best_; }
 
@@ -314,10 +354,31 @@ private:
         int64_t Limit;
     };
 
-    // The latest coding of the same pixels for the same table, nullptr when there is none (a
-    // complete one is never followed by another).
+    // The most bytes the way's pixels may code in to be taken over the best so far.
+    int64_t LimitFor(TStoreWay way, int64_t extra) const
+    {
+        // Where it comes later in a tie, the way must code in fewer bytes than the best to win.
+        return best_ == nullptr ? std::numeric_limits<int64_t>::max() : size_ - extra - (way < way_ ? 0 : 1);
+    }
+
+    // Whether an earlier coding answers for the pixels up to `limit`.
+    bool Known(const std::vector<uint8_t>& pixels, int bits, int64_t limit) const
+    {
+        const TMeasured* earlier = Earlier(pixels, bits);
+        return earlier != nullptr && (earlier->Complete || earlier->Limit >= limit);
+    }
+
+    // A coding of the same pixels for the same table, the latest that coded that very buffer
+    // first, nullptr when there is none (a complete one is never followed by another).
     const TMeasured* Earlier(const std::vector<uint8_t>& pixels, int bits) const
     {
+        // The pixels' own coding first: comparing with other ways' pixels, which differ only here
+        // and there, reads far into both.
+        for (auto measured = measured_.rbegin(); measured != measured_.rend(); ++measured) {
+            if (measured->Bits == bits && measured->Pixels == &pixels) {
+                return &*measured;
+            }
+        }
         for (auto measured = measured_.rbegin(); measured != measured_.rend(); ++measured) {
             if (measured->Bits == bits && *measured->Pixels == pixels) {
                 return &*measured;
@@ -356,7 +417,6 @@ int MergeRepeatedPixels(TGIFSubImage& frame, const FrameChanges& changes, int sh
     const int bits = onGlobalTable ? globalBits : frame.LocalTable().TableBits();
     TSmallestWay smallest(area.Width(), area.Height());
     const std::vector<uint8_t> asTheyAre = PixelsOfArea(frame, changes, area, -1);
-    smallest.Weigh(TStoreWay::AsTheyAre, asTheyAre, bits, 0);
     const std::vector<uint8_t> filled = FilledArea(frame, changes, area);
     // The pixels shown where the frame repeats the screen, as the frame has them or filled in.
     const std::vector<uint8_t>& shown = filled.empty() ? asTheyAre : filled;
@@ -364,22 +424,29 @@ int MergeRepeatedPixels(TGIFSubImage& frame, const FrameChanges& changes, int sh
     std::vector<uint8_t> runKeeping;
     std::vector<uint8_t> continuing;
     std::vector<uint8_t> rowKeeping;
+    // The ways that differ from the frame as it is in a few pixels, which code close to it, are
+    // weighed together; then those that show many more pixels, which seldom win, each as far as
+    // the best of the first leaves it a chance.
+    std::vector<TSmallestWay::TCandidate> close{{TStoreWay::AsTheyAre, &asTheyAre, bits, 0}};
+    std::vector<TSmallestWay::TCandidate> showing;
     if (choice.IsFound()) {
         const int bitsAfter = !onGlobalTable && choice.AppendsEntry ? BitsFor(frame.LocalTable().EntryCount() + 1) : bits;
         const int64_t tableGrowth = BytesPerEntry * ((int64_t{1} << bitsAfter) - (int64_t{1} << bits));
         transparent = PixelsOfArea(frame, changes, area, choice.Index);
-        smallest.Weigh(TStoreWay::Transparent, transparent, bitsAfter, tableGrowth);
         continuing = StringContinuingArea(frame, changes, area, shown, choice.Index, bitsAfter);
-        smallest.Weigh(TStoreWay::Continuing, continuing, bitsAfter, tableGrowth);
         runKeeping = RunKeepingArea(frame, changes, area, shown, choice.Index);
-        smallest.Weigh(TStoreWay::RunKeeping, runKeeping, bitsAfter, tableGrowth);
         rowKeeping = RowKeepingArea(frame, changes, area, shown, choice.Index);
-        smallest.Weigh(TStoreWay::RowKeeping, rowKeeping, bitsAfter, tableGrowth);
+        close.push_back({TStoreWay::Transparent, &transparent, bitsAfter, tableGrowth});
+        close.push_back({TStoreWay::Continuing, &continuing, bitsAfter, tableGrowth});
+        close.push_back({TStoreWay::RunKeeping, &runKeeping, bitsAfter, tableGrowth});
+        showing.push_back({TStoreWay::RowKeeping, &rowKeeping, bitsAfter, tableGrowth});
     }
     // With nothing filled in, filling is the frame as it is.
     if (!filled.empty()) {
-        smallest.Weigh(TStoreWay::Filled, filled, bits, 0);
+        showing.push_back({TStoreWay::Filled, &filled, bits, 0});
     }
+    smallest.WeighTogether(close);
+    smallest.WeighTogether(showing);
     switch (smallest.Way()) {
     case TStoreWay::AsTheyAre:
         return -1;

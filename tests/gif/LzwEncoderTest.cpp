@@ -222,6 +222,90 @@ INSTANTIATE_TEST_SUITE_P(LzwEncoder, EncoderBytes,
                                            EncodeCase{"InterlacedFillsTable", 8, 320, 240, true, 256, 100}),
                          [](const ::testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.Name); });
 
+// One image of several counted side by side, and the limit it is counted up to: a share of its
+// own size (percent), none when negative.
+struct TurnImage {
+    int Bits, Colors;
+    int NoisePercent;
+    int NoiseFromRow;
+    int LimitPercent;
+};
+
+struct TurnsCase {
+    const char* Name;
+    int Width, Height;
+    std::vector<TurnImage> Images;
+};
+
+std::ostream& operator<<(std::ostream& os, const TurnsCase& c)
+{
+    return os << c.Name;
+}
+
+class CountsByTurns : public ::testing::TestWithParam<TurnsCase> {};
+
+// Coders that take turns pixel by pixel, stop at different times and hand their places on, still
+// count each image as a coder counts it alone, and write the bytes it writes alone (as far as it
+// goes when it passes its limit).
+TEST_P(CountsByTurns, AreTheCountsOfEachImageAlone)
+{
+    const TurnsCase& c = GetParam();
+    std::mt19937 random(11);
+    std::vector<std::vector<uint8_t>> images;
+    std::vector<TLZWEncoder::TCount> counts;
+    std::vector<int64_t> alone;
+    std::vector<std::vector<uint8_t>> writtenAlone;
+    for (const TurnImage& image : c.Images) {
+        std::vector<uint8_t> pixels(static_cast<size_t>(c.Width) * c.Height);
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const bool noise = static_cast<int>(i / static_cast<size_t>(c.Width)) >= image.NoiseFromRow &&
+                               static_cast<int>(random() % 100) < image.NoisePercent;
+            pixels[i] = static_cast<uint8_t>(noise ? random() % static_cast<uint32_t>(image.Colors)
+                                                   : (i / 5) % static_cast<size_t>(image.Colors));
+        }
+        TLZWEncoder encoder;
+        const int64_t size = encoder.CountImageBytes(image.Bits, c.Width, c.Height, false, pixels.data(), 256,
+                                                     std::numeric_limits<int64_t>::max());
+        TLZWEncoder::TCount count;
+        count.BitsPerPixel = image.Bits;
+        if (image.LimitPercent >= 0) {
+            count.ByteLimit = size * image.LimitPercent / 100;
+        }
+        alone.push_back(encoder.CountImageBytes(image.Bits, c.Width, c.Height, false, pixels.data(), 256, count.ByteLimit));
+        TMemoryStream written;
+        encoder.EncodeImageUpTo(written, image.Bits, c.Width, c.Height, false, pixels.data(), 256, count.ByteLimit);
+        writtenAlone.push_back(written.Bytes());
+        images.push_back(std::move(pixels));
+        counts.push_back(count);
+    }
+    for (size_t i = 0; i < counts.size(); ++i) {
+        counts[i].Pixels = images[i].data();
+    }
+    EXPECT_EQ(TLZWEncoder::CountImagesBytes(c.Width, c.Height, counts, 256), alone);
+    std::vector<TMemoryStream> outputs(counts.size());
+    for (size_t i = 0; i < counts.size(); ++i) {
+        counts[i].Output = &outputs[i];
+    }
+    EXPECT_EQ(TLZWEncoder::CountImagesBytes(c.Width, c.Height, counts, 256), alone);
+    for (size_t i = 0; i < counts.size(); ++i) {
+        EXPECT_EQ(outputs[i].Bytes(), writtenAlone[i]) << "image " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LzwEncoder, CountsByTurns,
+    ::testing::Values(
+        // More images than coders take turns at once; full tables kept and cleared.
+        TurnsCase{"FiveImagesWithFullTables", 640, 200,
+                  {{8, 256, 0, 0, -1}, {8, 256, 100, 100, -1}, {8, 256, 40, 0, -1}, {4, 16, 60, 0, -1}, {8, 256, 100, 0, -1}}},
+        // Counts given up at their limits (one at its very first code) while others go on; one fits
+        // its limit exactly.
+        TurnsCase{"LimitsStopSomeEarly", 320, 240,
+                  {{8, 256, 100, 0, 0}, {8, 256, 100, 0, 50}, {4, 16, 30, 0, 100}, {4, 16, 30, 0, 99}, {8, 256, 20, 0, -1}}},
+        TurnsCase{"OnePixel", 1, 1, {{2, 4, 0, 0, -1}, {8, 256, 0, 0, -1}}},
+        TurnsCase{"NoImage", 17, 9, {}}),
+    [](const ::testing::TestParamInfo<TurnsCase>& info) { return std::string(info.param.Name); });
+
 TEST(LzwStringTable, HoldsNoStringItWasNotGiven)
 {
     THashTable table;

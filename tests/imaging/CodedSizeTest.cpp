@@ -3,9 +3,13 @@
 
 #include "imaging/CodedSize.h"
 
+#include "gif/TKeptImageData.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +55,39 @@ TEST_P(SizeUpToLimit, IsTheSizeWithinTheLimitAndAboveItBeyond)
     EXPECT_EQ(CodedSizeUpTo(pixels, Side, Side, Bits, size + 1000), size);
     for (const int64_t limit : {size - 1, size / 2, int64_t{0}}) {
         EXPECT_GT(CodedSizeUpTo(pixels, Side, Side, Bits, limit), limit) << "limit " << limit;
+    }
+}
+
+// Asked side by side, with code widths the pictures need fewer bits than their tables for: each
+// size is the one asked alone.
+TEST(SizesUpToLimits, AreTheSizesAskedOneByOne)
+{
+    const std::vector<uint8_t> flat = Flat().Pixels;
+    const std::vector<uint8_t> noise = Noise().Pixels;
+    const int64_t noiseSize = CodedSize(noise, Side, Side, Bits);
+    const std::vector<CodedSizeQuery> queries{{&flat, 8, noiseSize}, {&noise, Bits, noiseSize - 1},
+                                              {&noise, 8, noiseSize + 1000}, {&flat, Bits, 0}};
+    std::vector<int64_t> oneByOne;
+    for (const CodedSizeQuery& query : queries) {
+        oneByOne.push_back(CodedSizeUpTo(*query.Pixels, Side, Side, query.BitsPerPixel, query.Limit));
+    }
+    EXPECT_EQ(CodedSizesUpTo(queries, Side, Side), oneByOne);
+}
+
+// Coded side by side, in row order or interlaced: each picture's bytes are the ones it is given
+// alone.
+TEST(DataSideBySide, IsEachPicturesDataAlone)
+{
+    const auto flat = std::make_shared<const std::vector<uint8_t>>(Flat().Pixels);
+    const auto noise = std::make_shared<const std::vector<uint8_t>>(Noise().Pixels);
+    for (const bool interlaced : {false, true}) {
+        const auto together = CodedDataSideBySide({noise, flat, noise}, Side, Side, 8, interlaced);
+        ASSERT_EQ(together.size(), 3u);
+        const auto noiseAlone = CodedDataUpTo(noise, Side, Side, 8, std::numeric_limits<int64_t>::max(), interlaced);
+        const auto flatAlone = CodedDataUpTo(flat, Side, Side, 8, std::numeric_limits<int64_t>::max(), interlaced);
+        EXPECT_EQ(together[0]->Bytes(), noiseAlone->Bytes()) << "interlaced " << interlaced;
+        EXPECT_EQ(together[1]->Bytes(), flatAlone->Bytes()) << "interlaced " << interlaced;
+        EXPECT_EQ(together[2]->Bytes(), noiseAlone->Bytes()) << "interlaced " << interlaced;
     }
 }
 
