@@ -1,5 +1,6 @@
 #include "imaging/GifSizeFit.h"
 
+#include "gif/TGIFGlobalColorMap.h"
 #include "gif/TGIFImage.h"
 #include "imaging/Animation.h"
 #include "imaging/AnimationOperations.h"
@@ -46,6 +47,11 @@ public:
         feedback_.Report(0, 1);
         TGIFImage document;
         At(setting).CopyToDocument(document);
+        if (!document.GlobalTable().IsSorted()) {
+            // Ordered for narrow codes (an exact animation): the lossy coder tries stand-in colours
+            // in the table's order, best the most used first.
+            document.GlobalTable().SortByUsage();
+        }
         CompressLossy(document, setting.Quality);
         TMemoryStream stream;
         if (feedback_.Progress) {
