@@ -7,6 +7,7 @@
 #include "imaging/FrameFacts.h"
 #include "imaging/FreePixelChoice.h"
 #include "imaging/PlaybackScene.h"
+#include "imaging/RowChoosingArea.h"
 #include "imaging/TransparentIndexChoice.h"
 
 #include <algorithm>
@@ -199,6 +200,18 @@ std::vector<uint8_t> RowKeepingArea(const TGIFSubImage& frame, const FrameChange
     return pixels;
 }
 
+// Whether each row of `area` holds a pixel that changes the screen.
+std::vector<bool> ChangedRows(const TGIFSubImage& frame, const FrameChanges& changes, const TRect& area)
+{
+    std::vector<bool> rows;
+    const auto width = static_cast<size_t>(area.Width());
+    for (int y = area.Top; y < area.Bottom; ++y) {
+        const uint8_t* changed = ChangedRow(frame, changes, area, y);
+        rows.push_back(std::any_of(changed, changed + width, [](uint8_t c) { return c != 0; }));
+    }
+    return rows;
+}
+
 // The pixels over `area` with each repeated one stored as the transparent index or as the pixel
 // shown there (`shown`: the frame's own or filled pixels), whichever continues the coder's string.
 std::vector<uint8_t> StringContinuingArea(const TGIFSubImage& frame, const FrameChanges& changes, const TRect& area,
@@ -263,7 +276,7 @@ void MakeTransparent(TGIFSubImage& frame, const FrameChanges& changes, const Tra
 // The ways to store a frame's rectangle of changes, in the order a tie goes: a way further down is
 // taken only when it codes smaller than every way above it (a variant only when it beats plain
 // transparency, the frame left opaque only when it beats every transparent way).
-enum class TStoreWay { Transparent, RunKeeping, Continuing, RowKeeping, AsTheyAre, Filled };
+enum class TStoreWay { Transparent, RunKeeping, Continuing, RowKeeping, RowChoosing, AsTheyAre, Filled };
 
 // Of the ways weighed, the one whose pixels code in the fewest bytes. Each way is coded only as far
 // as it can still be the smallest next to the ways weighed before it (those weighed together are
@@ -424,6 +437,7 @@ int MergeRepeatedPixels(TGIFSubImage& frame, const FrameChanges& changes, int sh
     std::vector<uint8_t> runKeeping;
     std::vector<uint8_t> continuing;
     std::vector<uint8_t> rowKeeping;
+    std::vector<uint8_t> rowChoosing;
     // The ways that differ from the frame as it is in a few pixels, which code close to it, are
     // weighed together; then those that show many more pixels, which seldom win, each as far as
     // the best of the first leaves it a chance.
@@ -440,6 +454,9 @@ int MergeRepeatedPixels(TGIFSubImage& frame, const FrameChanges& changes, int sh
         close.push_back({TStoreWay::Continuing, &continuing, bitsAfter, tableGrowth});
         close.push_back({TStoreWay::RunKeeping, &runKeeping, bitsAfter, tableGrowth});
         showing.push_back({TStoreWay::RowKeeping, &rowKeeping, bitsAfter, tableGrowth});
+        rowChoosing = RowChoosingArea(transparent, shown, ChangedRows(frame, changes, area),
+                                      static_cast<size_t>(area.Width()), TransparentIndexOf(frame));
+        showing.push_back({TStoreWay::RowChoosing, &rowChoosing, bitsAfter, tableGrowth});
     }
     // With nothing filled in, filling is the frame as it is.
     if (!filled.empty()) {
@@ -459,6 +476,7 @@ int MergeRepeatedPixels(TGIFSubImage& frame, const FrameChanges& changes, int sh
     case TStoreWay::RunKeeping:
     case TStoreWay::Continuing:
     case TStoreWay::RowKeeping:
+    case TStoreWay::RowChoosing:
         MakeTransparent(frame, changes, choice);
         WriteArea(frame, area, smallest.Pixels());
         return choice.Index;
