@@ -10,7 +10,11 @@ constexpr int FewestCodeBits = 2;
 
 int SmallestCodeSize(const uint8_t* pixels, size_t count)
 {
-    const int highest = count == 0 ? 0 : *std::max_element(pixels, pixels + count);
+    return CodeSizeFor(count == 0 ? 0 : *std::max_element(pixels, pixels + count));
+}
+
+int CodeSizeFor(int highest)
+{
     int bits = FewestCodeBits;
     while ((1 << bits) <= highest) {
         ++bits;

@@ -9,3 +9,6 @@
 // table codes with 7-bit roots and every code one bit narrower until the table grows, and its
 // strings get more of the 4096 codes. Never below 2, which the format cannot describe.
 int SmallestCodeSize(const uint8_t* pixels, size_t count);
+
+// The same for a frame whose highest pixel value is `highest`.
+int CodeSizeFor(int highest);

@@ -71,6 +71,11 @@ const char* AnimationFileFormatName(TAnimationFileFormat format)
     return "?";
 }
 
+bool IsVideoFormat(TAnimationFileFormat format)
+{
+    return format == TAnimationFileFormat::MP4 || format == TAnimationFileFormat::WebM;
+}
+
 int DefaultLossyQuality(TAnimationFileFormat format)
 {
     // Camera and rendered clips need about 85 to 90 to come as close as their best GIF (quality
@@ -78,8 +83,7 @@ int DefaultLossyQuality(TAnimationFileFormat format)
     // maker's default, 90, to come as close as its GIF. Videos: 55 is H.264's CRF 23.
     constexpr int kWebPQuality = 90;
     constexpr int kVideoQuality = 55;
-    const bool video = format == TAnimationFileFormat::MP4 || format == TAnimationFileFormat::WebM;
-    return video ? kVideoQuality : kWebPQuality;
+    return IsVideoFormat(format) ? kVideoQuality : kWebPQuality;
 }
 
 int PlayCountOf(const TGIFImage& document)

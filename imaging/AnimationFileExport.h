@@ -19,6 +19,9 @@ std::optional<TAnimationFileFormat> AnimationFileFormatNamed(const std::string& 
 // "WebP", "APNG", "MP4", "WebM".
 const char* AnimationFileFormatName(TAnimationFileFormat format);
 
+// Whether the format is a video (MP4, WebM): lossy only, and without transparency.
+bool IsVideoFormat(TAnimationFileFormat format);
+
 // The quality a lossy file of the format is made at unless told otherwise, by the command line and
 // the editor alike.
 int DefaultLossyQuality(TAnimationFileFormat format);

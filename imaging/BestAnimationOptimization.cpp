@@ -44,11 +44,7 @@ void OptimizeBestAnimation(TGIFImage& image, int quality)
     ShareTransparentEntry(image);
     image.OptimizeFrames(static_cast<TOptimizeFlags>(ofMergeUnchanged | ofCropTransparent));
     image.OptimizeFrames(ofSortTables);
-    if (TQualityTolerance(quality).Lossy == 0) {
-        // The lossy coder tries the colours that may stand for a pixel in the table's order, the
-        // most used first in a table sorted by use: only an exact animation is reordered.
-        OrderGlobalTableForCodeSizes(image);
-    }
+    OrderGlobalTableForCodeSizes(image, quality);
     CompressLossy(image, quality);
 }
 

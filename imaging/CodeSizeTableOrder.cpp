@@ -1,11 +1,13 @@
 #include "imaging/CodeSizeTableOrder.h"
 
 #include "gif/LZWCodeSize.h"
+#include "gif/PixelValues.h"
 #include "gif/TGIFGlobalColorMap.h"
 #include "gif/TGIFImage.h"
 #include "gif/TGIFImageList.h"
 #include "gif/TGIFSubImage.h"
 #include "imaging/CodedSize.h"
+#include "imaging/QualityTolerance.h"
 
 #include <algorithm>
 #include <array>
@@ -37,14 +39,11 @@ std::vector<NarrowableFrame> NarrowableFrames(TGIFImage& image)
         if (&frame.ActiveTable() != &table || frame.PixelBuffer() == nullptr || frame.PixelBufferSize() == 0) {
             continue;
         }
-        std::array<bool, kMostEntries> used{};
         const uint8_t* pixels = frame.PixelBuffer();
-        for (size_t i = 0; i < frame.PixelBufferSize(); ++i) {
-            used[pixels[i]] = true;
-        }
+        const TPixelValueCounts uses = CountPixelValues(pixels, frame.PixelBufferSize());
         NarrowableFrame narrowable;
         for (int c = 0; c < kMostEntries; ++c) {
-            if (used[c]) {
+            if (uses[static_cast<size_t>(c)] > 0) {
                 narrowable.Entries.push_back(c);
             }
         }
@@ -59,15 +58,6 @@ std::vector<NarrowableFrame> NarrowableFrames(TGIFImage& image)
     return result;
 }
 
-int BitsFor(int highest)
-{
-    int bits = 2;
-    while ((1 << bits) <= highest) {
-        ++bits;
-    }
-    return bits;
-}
-
 // The bytes the frames are guessed to code in with the entries at these places: a frame's codes
 // each one bit wider or narrower for each bit its highest value needs more or less.
 double GuessedBytes(const std::vector<NarrowableFrame>& frames, const std::vector<int>& placeOf)
@@ -78,7 +68,7 @@ double GuessedBytes(const std::vector<NarrowableFrame>& frames, const std::vecto
         for (const int entry : frame.Entries) {
             highest = std::max(highest, placeOf[static_cast<size_t>(entry)]);
         }
-        bytes += frame.Bytes * (BitsFor(highest) + 1) / (frame.Bits + 1);
+        bytes += frame.Bytes * (CodeSizeFor(highest) + 1) / (frame.Bits + 1);
     }
     return bytes;
 }
@@ -120,8 +110,11 @@ std::vector<int> PlacesOf(const std::vector<int>& order)
 
 }  // namespace
 
-void OrderGlobalTableForCodeSizes(TGIFImage& image)
+void OrderGlobalTableForCodeSizes(TGIFImage& image, int quality)
 {
+    if (TQualityTolerance(quality).Lossy > 0) {
+        return;
+    }
     TGIFGlobalColorMap& table = image.GlobalTable();
     const int count = table.EntryCount();
     if (count <= 2) {

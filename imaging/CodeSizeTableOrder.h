@@ -8,4 +8,9 @@ class TGIFImage;
 // screen recording, whose small frames each redraw a few cells of text in a handful of the table's
 // colours, that is a tenth of their bytes. Frames on local tables, and what every frame shows, stay
 // as they are.
-void OrderGlobalTableForCodeSizes(TGIFImage& image);
+//
+// Only for a document whose lossy pass at `quality` changes nothing: the lossy coder tries the
+// colours that may stand for a pixel in the table's order, which sorted by use puts the most used
+// first, and finds worse strings in any other. A table left in this order is marked unsorted, and
+// whoever codes the document lossy later sorts it by use again first.
+void OrderGlobalTableForCodeSizes(TGIFImage& image, int quality);

@@ -7,7 +7,7 @@
 #include "imaging/FrameFacts.h"
 #include "imaging/FreePixelChoice.h"
 #include "imaging/PlaybackScene.h"
-#include "imaging/RowChoosingArea.h"
+#include "imaging/ChangedRowsWhole.h"
 #include "imaging/TransparentIndexChoice.h"
 
 #include <algorithm>
@@ -170,29 +170,6 @@ std::vector<uint8_t> RunKeepingArea(const TGIFSubImage& frame, const FrameChange
         for (size_t x = 0; x < width; ++x, ++at) {
             const bool continuesRun = at > 0 && shown[at] == pixels[at - 1] && shown[at] != oldTransparent;
             if (continuesRun && changed[x] == 0) {
-                pixels[at] = shown[at];
-            }
-        }
-    }
-    return pixels;
-}
-
-// The pixels over `area` with the repeated ones transparent only in rows where nothing changes;
-// a row with a change shows the pixels shown there (`shown`: the frame's own or filled pixels)
-// whole. Screens of text change a few rows at a time, and a row drawn whole codes as the rows
-// above and below it do, where holes in it would start new strings.
-std::vector<uint8_t> RowKeepingArea(const TGIFSubImage& frame, const FrameChanges& changes, const TRect& area,
-                                    const std::vector<uint8_t>& shown, int transparent)
-{
-    std::vector<uint8_t> pixels = PixelsOfArea(frame, changes, area, transparent);
-    const int oldTransparent = TransparentIndexOf(frame);
-    const auto width = static_cast<size_t>(area.Width());
-    for (int y = area.Top; y < area.Bottom; ++y) {
-        const size_t rowStart = static_cast<size_t>(y - area.Top) * width;
-        const uint8_t* changedRow = ChangedRow(frame, changes, area, y);
-        const bool changed = std::any_of(changedRow, changedRow + width, [](uint8_t c) { return c != 0; });
-        for (size_t at = rowStart; changed && at < rowStart + width; ++at) {
-            if (shown[at] != oldTransparent) {
                 pixels[at] = shown[at];
             }
         }
@@ -449,13 +426,14 @@ int MergeRepeatedPixels(TGIFSubImage& frame, const FrameChanges& changes, int sh
         transparent = PixelsOfArea(frame, changes, area, choice.Index);
         continuing = StringContinuingArea(frame, changes, area, shown, choice.Index, bitsAfter);
         runKeeping = RunKeepingArea(frame, changes, area, shown, choice.Index);
-        rowKeeping = RowKeepingArea(frame, changes, area, shown, choice.Index);
+        const std::vector<bool> changedRows = ChangedRows(frame, changes, area);
+        const auto width = static_cast<size_t>(area.Width());
+        rowKeeping = RowKeepingArea(transparent, shown, changedRows, width, TransparentIndexOf(frame));
+        rowChoosing = RowChoosingArea(transparent, shown, changedRows, width, TransparentIndexOf(frame));
         close.push_back({TStoreWay::Transparent, &transparent, bitsAfter, tableGrowth});
         close.push_back({TStoreWay::Continuing, &continuing, bitsAfter, tableGrowth});
         close.push_back({TStoreWay::RunKeeping, &runKeeping, bitsAfter, tableGrowth});
         showing.push_back({TStoreWay::RowKeeping, &rowKeeping, bitsAfter, tableGrowth});
-        rowChoosing = RowChoosingArea(transparent, shown, ChangedRows(frame, changes, area),
-                                      static_cast<size_t>(area.Width()), TransparentIndexOf(frame));
         showing.push_back({TStoreWay::RowChoosing, &rowChoosing, bitsAfter, tableGrowth});
     }
     // With nothing filled in, filling is the frame as it is.

@@ -97,8 +97,7 @@ std::optional<AnimationFileAttempt> ExportAnimationFileWithProgress(QWidget* own
     AnimationFileOptions options;
     options.Format = format;
     options.PlayCount = PlayCountOf(document);
-    const bool video = format == TAnimationFileFormat::MP4 || format == TAnimationFileFormat::WebM;
-    options.Lossless = !video;
+    options.Lossless = !IsVideoFormat(format);
     options.Quality = DefaultLossyQuality(format);
     std::optional<AnimationFileAttempt> chosen;
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);

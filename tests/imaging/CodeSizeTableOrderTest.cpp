@@ -3,6 +3,7 @@
 
 #include "gif/LZWCodeSize.h"
 #include "imaging/CodeSizeTableOrder.h"
+#include "imaging/QualityTolerance.h"
 #include "platform/Stream.h"
 #include "tests/imaging/OptimizeFixtures.h"
 #include "tests/imaging/PlayedScreens.h"
@@ -68,13 +69,16 @@ TEST(CodeSizeTableOrder, SmallFramesFindTheirColoursFirstAndShowTheSame)
         const char* Name;
         int SmallColours;
         int Side;
+        int Quality;     // of the lossy pass to follow
         bool Reordered;  // else the table stays as it was
     } cases[] = {
-        {"four colours", 4, 6, true},
-        {"twenty colours", 20, 6, true},
+        {"four colours", 4, 6, TQualityTolerance::LosslessQuality, true},
+        {"twenty colours", 20, 6, TQualityTolerance::LosslessQuality, true},
         // Every frame shows more colours than half the table holds: it reaches past the half
         // whatever the order, and nothing is gained.
-        {"more colours than half the table", 190, 16, false},
+        {"more colours than half the table", 190, 16, TQualityTolerance::LosslessQuality, false},
+        // The lossy coder would find worse strings in another order than by use.
+        {"a lossy pass to follow", 4, 6, 90, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -84,7 +88,7 @@ TEST(CodeSizeTableOrder, SmallFramesFindTheirColoursFirstAndShowTheSame)
         const std::vector<TGIFColor> table = TableOf(*doc);
         const size_t size = SavedSize(*doc);
 
-        OrderGlobalTableForCodeSizes(*doc);
+        OrderGlobalTableForCodeSizes(*doc, c.Quality);
 
         EXPECT_EQ(played::CompareTimelines(before, played::Timeline(*doc), doc->Width()), "");
         if (!c.Reordered) {
@@ -96,8 +100,7 @@ TEST(CodeSizeTableOrder, SmallFramesFindTheirColoursFirstAndShowTheSame)
         for (int f = 1; f <= kSmallFrames; ++f) {
             const TGIFSubImage& frame = *doc->FrameList().FrameAt(f);
             // Its colours and the transparent index, each among the first entries.
-            EXPECT_LE(SmallestCodeSize(frame.PixelBuffer(), frame.PixelBufferSize()),
-                      SmallestCodeSize(std::vector<uint8_t>{static_cast<uint8_t>(c.SmallColours)}.data(), 1))
+            EXPECT_LE(SmallestCodeSize(frame.PixelBuffer(), frame.PixelBufferSize()), CodeSizeFor(c.SmallColours))
                 << "frame " << f;
         }
     }

@@ -79,11 +79,6 @@ struct ExportSettings {
     std::string Output;
 };
 
-bool IsVideo(TAnimationFileFormat format)
-{
-    return format == TAnimationFileFormat::MP4 || format == TAnimationFileFormat::WebM;
-}
-
 std::optional<uint32_t> ParseColour(std::string text)
 {
     if (!text.empty() && text[0] == '#') {
@@ -156,7 +151,7 @@ int ParseExport(const std::vector<std::string>& args, ExportSettings& settings)
     if (settings.LosslessAsked && settings.Quality) {
         return CliUsageError("export", "--lossless and --quality exclude each other");
     }
-    if (settings.LosslessAsked && IsVideo(*settings.Format)) {
+    if (settings.LosslessAsked && IsVideoFormat(*settings.Format)) {
         return CliUsageError("export", std::string(AnimationFileFormatName(*settings.Format)) + " cannot be lossless");
     }
     if (settings.Quality && *settings.Format == TAnimationFileFormat::APNG) {
@@ -189,7 +184,7 @@ AnimationFileOptions OptionsFor(const ExportSettings& settings, int playCount)
     // Videos are lossy. A GIF has at most 256 colours a frame, which lossless formats hold in
     // fewer bytes than lossy ones hold an approximation; a WebP or APNG is copied exactly unless
     // asked.
-    options.Lossless = !IsVideo(options.Format) && !settings.Quality;
+    options.Lossless = !IsVideoFormat(options.Format) && !settings.Quality;
     options.Quality = settings.Quality.value_or(DefaultLossyQuality(options.Format));
     return options;
 }

@@ -134,11 +134,7 @@ int RunOptimize(const std::vector<std::string>& commandLine)
             options = static_cast<TOptimizeFlags>(options | ofMergeUnchanged);
         }
         image.OptimizeFrames(options);
-        if (TQualityTolerance(limits->Quality).Lossy == 0) {
-            // The lossy coder tries stand-in colours in the table's order, which sorted by use
-            // puts the most used first: only an exact optimisation reorders it.
-            OrderGlobalTableForCodeSizes(image);
-        }
+        OrderGlobalTableForCodeSizes(image, limits->Quality);
         CompressLossy(image, limits->Quality);
         TMemoryStream encoded;
         image.SaveToStream(encoded);

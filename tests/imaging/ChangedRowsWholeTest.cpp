@@ -1,6 +1,7 @@
-// Rows of a frame's rectangle of changes stored whole or with holes, whichever makes fewer runs.
+// Rows of a frame's rectangle of changes stored whole, every one that holds a change or only where
+// that makes fewer runs than its holes.
 
-#include "imaging/RowChoosingArea.h"
+#include "imaging/ChangedRowsWhole.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,16 @@ TEST(RowChoosingArea, EachChangedRowGoesWholeOnlyWhereThatMakesFewerRuns)
         const std::vector<uint8_t> chosen = RowChoosingArea(holes, shown, {false, c.Changed}, c.Holes.size(), kUnknown);
         EXPECT_EQ(chosen, Pixels(c.Holes + c.Expected));
     }
+}
+
+TEST(RowKeepingArea, EveryChangedRowGoesWhole)
+{
+    // Busy text around a change, which choosing by runs leaves with its holes; where nothing is
+    // known to show, the hole stays.
+    const std::vector<uint8_t> holes = Pixels("TTTT4TTTT" "TTTTTTTTT" "TTT000TTT");
+    const std::vector<uint8_t> shown = Pixels("123243121" "000000000" "00000000?");
+    EXPECT_EQ(RowKeepingArea(holes, shown, {true, false, true}, 9, kUnknown),
+              Pixels("123243121" "TTTTTTTTT" "00000000T"));
 }
 
 }  // namespace
